@@ -1,0 +1,143 @@
+#include "code_page.h"
+
+#include <unicode/ucnv.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+namespace platform {
+
+namespace {
+
+struct ConverterCloser
+{
+    void operator()(UConverter *converter) const { ucnv_close(converter); }
+};
+
+bool isSupported(int number)
+{
+    return number == 874 || (number >= 1250 && number <= 1258);
+}
+
+} // namespace
+
+const CodePage &CodePage::windows(int number)
+{
+    static std::mutex mutex;
+    static std::map<int, std::unique_ptr<CodePage>> built;
+    const std::lock_guard lock(mutex);
+    auto &slot = built[number];
+    if (!slot)
+        slot.reset(new CodePage(number));
+    return *slot;
+}
+
+CodePage::CodePage(int number) : m_number(number), m_fromUnicode(65536, -1)
+{
+    if (!isSupported(number))
+        throw std::invalid_argument("unsupported code page " + std::to_string(number));
+
+    UErrorCode status = U_ZERO_ERROR;
+    const std::string name = "windows-" + std::to_string(number);
+    const std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open(name.c_str(), &status));
+    if (U_FAILURE(status))
+        throw std::invalid_argument("ICU has no table for " + name);
+    // Stop at undefined bytes instead of substituting, so that they can be told apart.
+    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+
+    for (int byte = 0; byte < 256; ++byte) {
+        const char in = static_cast<char>(byte);
+        UChar out[4];
+        status = U_ZERO_ERROR;
+        ucnv_reset(converter.get());
+        const int32_t length = ucnv_toUChars(converter.get(), out, 4, &in, 1, &status);
+        if (U_FAILURE(status) || length != 1 || out[0] == 0xFFFD || (out[0] == 0x1A && byte != 0x1A))
+            continue;
+        m_toUnicode[byte] = out[0];
+        m_defined[byte] = true;
+        if (m_fromUnicode[out[0]] < 0)
+            m_fromUnicode[out[0]] = static_cast<short>(byte);
+    }
+}
+
+std::optional<char16_t> CodePage::toUnicode(unsigned char byte) const
+{
+    if (!m_defined[byte])
+        return std::nullopt;
+    return m_toUnicode[byte];
+}
+
+std::optional<unsigned char> CodePage::fromUnicode(char16_t character) const
+{
+    const short byte = m_fromUnicode[character];
+    if (byte < 0)
+        return std::nullopt;
+    return static_cast<unsigned char>(byte);
+}
+
+std::u16string CodePage::decode(std::string_view bytes) const
+{
+    std::u16string text(bytes.size(), u'\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        text[i] = m_defined[byte] ? m_toUnicode[byte] : u'\uFFFD';
+    }
+    return text;
+}
+
+std::string CodePage::encode(std::u16string_view text, char substitute) const
+{
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                          text[i + 1] <= 0xDFFF;
+        if (pair) {
+            bytes.push_back(substitute);
+            ++i;
+            continue;
+        }
+        const short byte = m_fromUnicode[c];
+        bytes.push_back(byte < 0 ? substitute : static_cast<char>(byte));
+    }
+    return bytes;
+}
+
+int ansiCodePageForLocale(std::string_view localeName)
+{
+    // The language is what precedes "_", "." or "@".
+    const std::string_view language = localeName.substr(0, localeName.find_first_of("_.@"));
+    static const std::map<std::string_view, int> byLanguage = {
+        // Cyrillic
+        {"ru", 1251}, {"uk", 1251}, {"be", 1251}, {"bg", 1251}, {"sr", 1251}, {"mk", 1251},
+        {"kk", 1251}, {"ky", 1251}, {"tt", 1251}, {"mn", 1251}, {"ba", 1251}, {"tg", 1251},
+        // Central European
+        {"cs", 1250}, {"sk", 1250}, {"pl", 1250}, {"hu", 1250}, {"sl", 1250}, {"hr", 1250},
+        {"bs", 1250}, {"ro", 1250}, {"sq", 1250}, {"tk", 1250},
+        {"el", 1253},
+        {"tr", 1254}, {"az", 1254}, {"uz", 1254},
+        {"he", 1255}, {"iw", 1255}, {"yi", 1255},
+        {"ar", 1256}, {"fa", 1256}, {"ur", 1256}, {"ps", 1256}, {"ug", 1256},
+        {"et", 1257}, {"lv", 1257}, {"lt", 1257},
+        {"vi", 1258},
+        {"th", 874},
+    };
+    const auto found = byLanguage.find(language);
+    return found == byLanguage.end() ? 1252 : found->second;
+}
+
+int systemAnsiCodePage()
+{
+    for (const char *variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char *value = std::getenv(variable);
+        if (value && *value)
+            return ansiCodePageForLocale(value);
+    }
+    return 1252;
+}
+
+} // namespace platform

@@ -1,0 +1,170 @@
+#include "byte_text_area.h"
+
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+
+namespace platform {
+
+namespace {
+
+constexpr char16_t paragraphSeparator = 0x2029; // what QTextCursor::selectedText() uses between blocks
+
+} // namespace
+
+ByteTextArea::ByteTextArea(const VisibleByteMap &map, QWidget *parent) : QPlainTextEdit(parent), m_map(map)
+{
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setTabChangesFocus(true);
+    setUndoRedoEnabled(true);
+}
+
+int ByteTextArea::lineCount() const
+{
+    const QTextDocument *doc = document();
+    const int blocks = doc->blockCount();
+    return doc->lastBlock().length() == 1 ? blocks - 1 : blocks; // an empty last block is no line
+}
+
+std::vector<std::string> ByteTextArea::lines() const
+{
+    std::vector<std::string> result;
+    const int count = lineCount();
+    result.reserve(static_cast<std::size_t>(count));
+    QTextBlock block = document()->begin();
+    for (int i = 0; i < count; ++i, block = block.next())
+        result.push_back(fromDisplay(block.text()));
+    return result;
+}
+
+void ByteTextArea::setLines(const std::vector<std::string> &lines)
+{
+    std::size_t total = 0;
+    for (const std::string &line : lines)
+        total += line.size() + 1;
+    QString text;
+    text.reserve(static_cast<qsizetype>(total));
+    for (const std::string &line : lines) {
+        for (const char byte : line)
+            text.append(QChar(m_map.toVisible(static_cast<unsigned char>(byte))));
+        text.append(QLatin1Char('\n'));
+    }
+    setPlainText(text);
+}
+
+std::string ByteTextArea::bytes() const
+{
+    std::string result;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (block != document()->begin())
+            result += "\r\n";
+        result += fromDisplay(block.text());
+    }
+    return result;
+}
+
+void ByteTextArea::setBytes(std::string_view bytes)
+{
+    setPlainText(toDisplay(bytes));
+}
+
+QString ByteTextArea::toDisplay(std::string_view bytes) const
+{
+    QString text;
+    text.reserve(static_cast<qsizetype>(bytes.size()));
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+            text.append(QLatin1Char('\n'));
+            ++i;
+        } else {
+            text.append(QChar(m_map.toVisible(static_cast<unsigned char>(bytes[i]))));
+        }
+    }
+    return text;
+}
+
+std::string ByteTextArea::fromDisplay(QStringView text) const
+{
+    std::string result;
+    result.reserve(static_cast<std::size_t>(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\n') || c.unicode() == paragraphSeparator) {
+            result += "\r\n";
+        } else if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            result += '?';
+            ++i;
+        } else {
+            result += static_cast<char>(m_map.toByte(c.unicode()));
+        }
+    }
+    return result;
+}
+
+QString ByteTextArea::representable(const QString &text) const
+{
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t') ||
+            c.unicode() == paragraphSeparator) {
+            result.append(c);
+        } else if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            result.append(QLatin1Char('?'));
+            ++i;
+        } else {
+            const unsigned char byte = m_map.toByte(c.unicode());
+            result.append(QChar(m_map.toVisible(byte)));
+        }
+    }
+    return result;
+}
+
+void ByteTextArea::keyPressEvent(QKeyEvent *event)
+{
+    const QString text = event->text();
+    if (text.isEmpty() || text.front().isNull() || text.front() < QLatin1Char(' ')) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    const QString shown = representable(text);
+    if (shown == text) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    QKeyEvent replaced(event->type(), event->key(), event->modifiers(), shown, event->isAutoRepeat(),
+                       static_cast<ushort>(event->count()));
+    QPlainTextEdit::keyPressEvent(&replaced);
+    event->setAccepted(replaced.isAccepted());
+}
+
+void ByteTextArea::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (event->commitString().isEmpty()) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent replaced(event->preeditString(), event->attributes());
+    replaced.setCommitString(representable(event->commitString()), event->replacementStart(),
+                             event->replacementLength());
+    QPlainTextEdit::inputMethodEvent(&replaced);
+}
+
+void ByteTextArea::insertFromMimeData(const QMimeData *source)
+{
+    if (!source->hasText()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    QString text = source->text();
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    textCursor().insertText(representable(text));
+    ensureCursorVisible();
+}
+
+} // namespace platform

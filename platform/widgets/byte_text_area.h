@@ -1,0 +1,53 @@
+#pragma once
+
+#include "../core/visible_bytes.h"
+
+#include <QPlainTextEdit>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// A multi-line text area that holds a byte string: lines separated by CR LF, every other byte kept as it is
+// (0, a lone CR or LF included) and shown as its own visible character. Reading the area back gives exactly
+// the bytes put in; typed or pasted characters become bytes through the same map, '?' where none fits.
+class ByteTextArea : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit ByteTextArea(const VisibleByteMap &map, QWidget *parent = nullptr);
+
+    const VisibleByteMap &byteMap() const { return m_map; }
+
+    // The lines: the text between CR LF pairs. A text that ends with CR LF has no empty line after it; an
+    // empty area has no line.
+    int lineCount() const;
+    std::vector<std::string> lines() const;
+
+    // Replaces the whole text by these lines, each followed by CR LF, the last one included.
+    void setLines(const std::vector<std::string> &lines);
+
+    // The whole text: CR LF between lines, and after the last one when the text ends with a line break.
+    std::string bytes() const;
+    void setBytes(std::string_view bytes);
+
+    // Bytes as the area shows them, and back; a line break of the area stands for CR LF.
+    QString toDisplay(std::string_view bytes) const;
+    std::string fromDisplay(QStringView text) const;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
+
+private:
+    // Characters without a byte become '?', so that the area shows what it holds.
+    QString representable(const QString &text) const;
+
+    const VisibleByteMap &m_map;
+};
+
+} // namespace platform

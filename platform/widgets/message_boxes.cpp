@@ -1,0 +1,59 @@
+#include "message_boxes.h"
+
+#include "../core/app_title.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+
+namespace platform {
+
+namespace {
+
+void centreOnScreen(QMessageBox &box)
+{
+    box.adjustSize();
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame = box.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        box.move(frame.topLeft());
+    }
+}
+
+void showBox(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text)
+{
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.setObjectName(icon == QMessageBox::Warning ? QStringLiteral("warningBox") : QStringLiteral("errorBox"));
+    centreOnScreen(box);
+    box.exec();
+}
+
+} // namespace
+
+QString withFullStop(const QString &message)
+{
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+QString applicationTitle()
+{
+    return QString::fromStdString(platform::applicationTitle(QCoreApplication::applicationFilePath().toStdString()));
+}
+
+void showWarning(QWidget *parent, const QString &message)
+{
+    showBox(parent, QMessageBox::Warning, QStringLiteral("Warning"), message);
+}
+
+void showError(QWidget *parent, const QString &message)
+{
+    showBox(parent, QMessageBox::Critical, applicationTitle(), withFullStop(message));
+}
+
+} // namespace platform

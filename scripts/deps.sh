@@ -1,0 +1,44 @@
+# Sourced by ./run and ./test: installs the Debian packages that are missing, quietly.
+
+vessik_build_packages=(
+    g++ cmake make pkg-config
+    qt6-base-dev libgl-dev libicu-dev
+    fonts-dejavu-core fonts-freefont-ttf fonts-liberation
+)
+vessik_test_packages=(
+    libgtest-dev libbenchmark-dev
+)
+
+vessik_ensure_packages()
+{
+    local missing=()
+    local pkg
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null || { echo "Need root or sudo to install ${missing[*]}" >&2; return 1; }
+        sudo=(sudo)
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo[@]}" apt-get update -qq || return 1
+    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null || return 1
+}
+
+# Configure once per build tree, then build only what changed.
+vessik_build()
+{
+    local preset=$1
+    shift
+    local dir="build/$preset"
+    if [ ! -f "$dir/CMakeCache.txt" ]; then
+        cmake --preset "$preset" >/dev/null || return 1
+    fi
+    cmake --build "$dir" --parallel "$(nproc)" "$@" -- --no-print-directory 2>&1 |
+        grep -v -E '^\[ *[0-9]+%\]|^(Consolidate|Scanning|Built target|Automatic MOC|Generating|Running)' || true
+    return "${PIPESTATUS[0]}"
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <deque>
+#include <vector>
+
+namespace testing_support {
+
+// What a test saw of a modal message box.
+struct SeenBox
+{
+    QString objectName;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    bool expected = true;
+};
+
+// Answers modal message boxes as a user would, so a window test never blocks: every box that becomes the
+// active modal widget is recorded and pressed with the next queued answer. A box that nobody expected is
+// recorded as unexpected and closed with its escape button.
+class BoxAnswerer : public QObject
+{
+    Q_OBJECT
+
+public:
+    BoxAnswerer();
+
+    void answer(QMessageBox::StandardButton button) { m_answers.push_back(button); }
+    const std::vector<SeenBox> &seen() const { return m_seen; }
+    int unexpectedCount() const;
+    void clear() { m_seen.clear(); }
+
+private:
+    void poll();
+
+    QTimer m_timer;
+    std::deque<QMessageBox::StandardButton> m_answers;
+    std::vector<SeenBox> m_seen;
+};
+
+// Visible top-level widgets other than the ones given; a window test checks this is empty when it ends.
+QStringList strayTopLevelWindows(const QList<const QWidget *> &allowed = {});
+
+} // namespace testing_support
