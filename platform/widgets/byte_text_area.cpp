@@ -49,11 +49,19 @@ void ByteTextArea::setLines(const std::vector<std::string> &lines)
     QString text;
     text.reserve(static_cast<qsizetype>(total));
     for (const std::string &line : lines) {
-        for (const char byte : line)
-            text.append(QChar(m_map.toVisible(static_cast<unsigned char>(byte))));
+        appendLine(text, line);
         text.append(QLatin1Char('\n'));
     }
     setPlainText(text);
+}
+
+void ByteTextArea::appendLine(QString &text, std::string_view line) const
+{
+    const qsizetype start = text.size();
+    text.resize(start + static_cast<qsizetype>(line.size()));
+    QChar *out = text.data() + start;
+    for (const char byte : line)
+        *out++ = QChar(m_map.toVisible(static_cast<unsigned char>(byte)));
 }
 
 std::string ByteTextArea::bytes() const
@@ -165,6 +173,21 @@ void ByteTextArea::insertFromMimeData(const QMimeData *source)
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     textCursor().insertText(representable(text));
     ensureCursorVisible();
+}
+
+LineReader::LineReader(const ByteTextArea &area)
+    : m_area(area), m_count(area.lineCount()), m_block(area.document()->begin())
+{
+}
+
+bool LineReader::next(std::string &line)
+{
+    if (m_read == m_count)
+        return false;
+    line = m_area.fromDisplay(m_block.text());
+    m_block = m_block.next();
+    ++m_read;
+    return true;
 }
 
 } // namespace platform

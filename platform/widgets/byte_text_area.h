@@ -3,6 +3,7 @@
 #include "../core/visible_bytes.h"
 
 #include <QPlainTextEdit>
+#include <QTextBlock>
 
 #include <string>
 #include <string_view>
@@ -38,6 +39,9 @@ public:
     QString toDisplay(std::string_view bytes) const;
     std::string fromDisplay(QStringView text) const;
 
+    // Appends one line's bytes as the area shows them, every byte (CR and LF too) as its own character.
+    void appendLine(QString &text, std::string_view line) const;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
@@ -48,6 +52,22 @@ private:
     QString representable(const QString &text) const;
 
     const VisibleByteMap &m_map;
+};
+
+// Reads the lines of an area one after another, without copying its whole text.
+class LineReader
+{
+public:
+    explicit LineReader(const ByteTextArea &area);
+    int count() const { return m_count; }
+    // The next line's bytes; false after the last line.
+    bool next(std::string &line);
+
+private:
+    const ByteTextArea &m_area;
+    int m_count;
+    int m_read = 0;
+    QTextBlock m_block;
 };
 
 } // namespace platform

@@ -1,0 +1,165 @@
+#include "app_title.h"
+#include "code_page.h"
+#include "visible_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using platform::CodePage;
+using platform::VisibleByteMap;
+
+TEST(CodePage, Windows1251DecodesCyrillicAndLeavesItsGapUndefined)
+{
+    const CodePage &cp = CodePage::windows(1251);
+    EXPECT_EQ(cp.toUnicode(0xE0), u'а');
+    EXPECT_EQ(cp.toUnicode(0xFF), u'я');
+    EXPECT_EQ(cp.toUnicode(0xA8), u'Ё');
+    EXPECT_EQ(cp.toUnicode(0xB8), u'ё');
+    EXPECT_EQ(cp.toUnicode(0x88), u'€');
+    EXPECT_EQ(cp.toUnicode(0x98), std::nullopt);
+    EXPECT_EQ(cp.fromUnicode(u'Я'), 0xDF);
+    EXPECT_EQ(cp.fromUnicode(u'ä'), std::nullopt);
+}
+
+TEST(CodePage, EncodeSubstitutesQuestionMarkForMissingCharacters)
+{
+    const CodePage &cp = CodePage::windows(1252);
+    // "ж" is not in Windows-1252, "€" is (0x80), and a character beyond the BMP is one missing character.
+    EXPECT_EQ(cp.encode(u"aж€\U0001F600b"), std::string("a?\x80?b"));
+    EXPECT_EQ(cp.decode("\xE9\x81"), std::u16string(u"é\uFFFD"));
+}
+
+TEST(CodePage, RejectsNumbersThatAreNoWindowsAnsiCodePage)
+{
+    EXPECT_THROW(CodePage::windows(437), std::invalid_argument);
+    EXPECT_THROW(CodePage::windows(65001), std::invalid_argument);
+}
+
+struct LocaleCase
+{
+    const char *name;
+    const char *locale;
+    int codePage;
+};
+
+class AnsiCodePageForLocale : public testing::TestWithParam<LocaleCase>
+{
+};
+
+TEST_P(AnsiCodePageForLocale, FollowsTheLanguage)
+{
+    EXPECT_EQ(platform::ansiCodePageForLocale(GetParam().locale), GetParam().codePage);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AnsiCodePageForLocale,
+                         testing::Values(LocaleCase{"Russian", "ru_RU.UTF-8", 1251},
+                                         LocaleCase{"Ukrainian", "uk_UA.UTF-8", 1251},
+                                         LocaleCase{"Belarusian", "be_BY", 1251},
+                                         LocaleCase{"Bulgarian", "bg_BG.CP1251", 1251},
+                                         LocaleCase{"Serbian", "sr_RS", 1251},
+                                         LocaleCase{"Macedonian", "mk_MK.UTF-8", 1251},
+                                         LocaleCase{"Czech", "cs_CZ.UTF-8", 1250},
+                                         LocaleCase{"Polish", "pl_PL", 1250},
+                                         LocaleCase{"Hungarian", "hu_HU.UTF-8", 1250},
+                                         LocaleCase{"Greek", "el_GR.UTF-8", 1253},
+                                         LocaleCase{"Turkish", "tr_TR.UTF-8", 1254},
+                                         LocaleCase{"Hebrew", "he_IL.UTF-8", 1255},
+                                         LocaleCase{"Arabic", "ar_EG.UTF-8", 1256},
+                                         LocaleCase{"Persian", "fa_IR", 1256},
+                                         LocaleCase{"Lithuanian", "lt_LT.UTF-8", 1257},
+                                         LocaleCase{"Latvian", "lv_LV", 1257},
+                                         LocaleCase{"Estonian", "et_EE.UTF-8", 1257},
+                                         LocaleCase{"Vietnamese", "vi_VN", 1258},
+                                         LocaleCase{"Thai", "th_TH.UTF-8", 874},
+                                         LocaleCase{"English", "en_US.UTF-8", 1252},
+                                         LocaleCase{"German", "de_DE@euro", 1252},
+                                         LocaleCase{"C", "C", 1252},
+                                         LocaleCase{"CUtf8", "C.UTF-8", 1252},
+                                         LocaleCase{"Posix", "POSIX", 1252},
+                                         LocaleCase{"Empty", "", 1252}),
+                         [](const testing::TestParamInfo<LocaleCase> &row) { return std::string(row.param.name); });
+
+TEST(SystemAnsiCodePage, TakesLcAllBeforeLcCtypeBeforeLang)
+{
+    setenv("LC_ALL", "", 1);
+    setenv("LC_CTYPE", "el_GR.UTF-8", 1);
+    setenv("LANG", "ru_RU.UTF-8", 1);
+    EXPECT_EQ(platform::systemAnsiCodePage(), 1253);
+    setenv("LC_ALL", "th_TH.UTF-8", 1);
+    EXPECT_EQ(platform::systemAnsiCodePage(), 874);
+    setenv("LC_ALL", "", 1);
+    setenv("LC_CTYPE", "", 1);
+    EXPECT_EQ(platform::systemAnsiCodePage(), 1251);
+    setenv("LC_ALL", "C.UTF-8", 1);
+}
+
+class VisibleBytes : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(VisibleBytes, EveryByteHasItsOwnVisibleCharacterAndReadsBack)
+{
+    const VisibleByteMap map(CodePage::windows(GetParam()));
+    std::set<char16_t> seen;
+    for (int byte = 0; byte < 256; ++byte) {
+        const char16_t shown = map.toVisible(static_cast<unsigned char>(byte));
+        EXPECT_FALSE(shown < 0x20 || (shown >= 0x7F && shown < 0xA0)) << "byte " << byte << " shows a control";
+        EXPECT_TRUE(seen.insert(shown).second) << "byte " << byte << " shares its character";
+        EXPECT_EQ(map.toByte(shown), byte);
+    }
+    std::string all;
+    for (int byte = 0; byte < 256; ++byte)
+        all.push_back(static_cast<char>(byte));
+    EXPECT_EQ(map.toBytes(map.toText(all)), all);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCodePage, VisibleBytes, testing::Values(874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258));
+
+TEST(VisibleBytes, ControlBytesShowAsControlPicturesAndGapsAsBraille)
+{
+    const VisibleByteMap map(CodePage::windows(1251));
+    EXPECT_EQ(map.toVisible(0), u'\u2400');
+    EXPECT_EQ(map.toVisible(10), u'\u240A');
+    EXPECT_EQ(map.toVisible(13), u'\u240D');
+    EXPECT_EQ(map.toVisible(127), u'\u2421');
+    EXPECT_EQ(map.toVisible(0x98), u'\u2898');
+    EXPECT_EQ(map.toVisible(0xC0), u'А');
+    EXPECT_EQ(map.toVisible('A'), u'A');
+}
+
+TEST(VisibleBytes, TypedControlsKeepTheirBytesAndMissingCharactersBecomeQuestionMarks)
+{
+    const VisibleByteMap map(CodePage::windows(1252));
+    EXPECT_EQ(map.toBytes(u"\ta\x01"), std::string("\ta\x01"));
+    EXPECT_EQ(map.toBytes(u"жé\U0001F600"), std::string("?\xE9?"));
+}
+
+struct TitleCase
+{
+    const char *name;
+    const char *path;
+    const char *title;
+};
+
+class ApplicationTitle : public testing::TestWithParam<TitleCase>
+{
+};
+
+TEST_P(ApplicationTitle, IsTheFileNameCutAtItsFirstFullStopInLowerCaseAfterTheFirstLetter)
+{
+    EXPECT_EQ(platform::applicationTitle(GetParam().path), GetParam().title);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ApplicationTitle,
+                         testing::Values(TitleCase{"Plain", "/usr/bin/Tovrin", "Tovrin"},
+                                         TitleCase{"Upper", "/opt/ENCODER", "Encoder"},
+                                         TitleCase{"Extension", "C:\\Apps\\TOVRIN.EXE", "Tovrin"},
+                                         TitleCase{"FirstDotCuts", "tovrin.v2.exe", "Tovrin"},
+                                         TitleCase{"LowerFirstStays", "bin/tovrin", "tovrin"},
+                                         TitleCase{"NoFolder", "Encoder", "Encoder"}),
+                         [](const testing::TestParamInfo<TitleCase> &row) { return std::string(row.param.name); });
+
+} // namespace

@@ -1,0 +1,72 @@
+#include "command.h"
+#include "message_boxes.h"
+#include "modal_boxes.h"
+
+#include <QApplication>
+#include <QTest>
+
+class MessageBoxesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fullStopRule_data();
+    void fullStopRule();
+    void warningBox();
+    void errorFromCommand();
+};
+
+void MessageBoxesTest::fullStopRule_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << "Stream write error" << "Stream write error.";
+    QTest::newRow("full stop") << "Done." << "Done.";
+    QTest::newRow("bracket") << "Cannot open file (x)" << "Cannot open file (x)";
+    QTest::newRow("hyphen sorts before") << "name-" << "name-";
+    QTest::newRow("slash sorts after") << "Cannot open file /tmp/" << "Cannot open file /tmp/.";
+    QTest::newRow("digit") << "Cannot open file a1" << "Cannot open file a1.";
+    QTest::newRow("empty") << "" << "";
+}
+
+void MessageBoxesTest::fullStopRule()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(platform::withFullStop(message), shown);
+}
+
+void MessageBoxesTest::warningBox()
+{
+    testing_support::BoxAnswerer answerer;
+    answerer.answer(QMessageBox::Ok);
+    platform::showWarning(nullptr, QStringLiteral("Key value is bad. Retype key."));
+    QCOMPARE(answerer.seen().size(), std::size_t(1));
+    const auto &box = answerer.seen().front();
+    QCOMPARE(box.title, QStringLiteral("Warning"));
+    QCOMPARE(box.text, QStringLiteral("Key value is bad. Retype key."));
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+}
+
+void MessageBoxesTest::errorFromCommand()
+{
+    testing_support::BoxAnswerer answerer;
+    answerer.answer(QMessageBox::Ok);
+    bool after = false;
+    platform::runCommand(nullptr, [&] {
+        throw platform::CommandError(QStringLiteral("Stream write error"));
+        after = true;
+    });
+    QVERIFY(!after);
+    QCOMPARE(answerer.seen().size(), std::size_t(1));
+    const auto &box = answerer.seen().front();
+    QCOMPARE(box.title, platform::applicationTitle());
+    QCOMPARE(box.title, QStringLiteral("Platform_message_boxes_test"));
+    QCOMPARE(box.text, QStringLiteral("Stream write error."));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+}
+
+QTEST_MAIN(MessageBoxesTest)
+#include "message_boxes_test.moc"
