@@ -1,1 +1,99 @@
 #include "warning.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+
+// The key picture is compiled into this static library; register it so the linker keeps it.
+static void registerReminderIcons()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(icons);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+namespace {
+
+// The picture's background is the colour of its bottom-left pixel; wherever that colour appears the dialog
+// shows through.
+QImage withBottomLeftColourTransparent(const QImage &picture)
+{
+    QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull())
+        return image;
+    const QRgb background = image.pixel(0, image.height() - 1);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (line[x] == background)
+                line[x] = qRgba(0, 0, 0, 0);
+        }
+    }
+    return image;
+}
+
+QPixmap keyPicture(QSize box)
+{
+    registerReminderIcons();
+    const QImage picture = withBottomLeftColourTransparent(QImage(QStringLiteral(":/icons/key_reminder.xpm")));
+    // Stretched pixel for pixel, without smoothing, so the small picture stays crisp.
+    return QPixmap::fromImage(picture.scaled(box, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+}
+
+QLabel *oneLineLabel(QWidget *parent, const char *name, const QString &text, QPoint place, int pixelHeight)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(false);
+    label->setFont(platform::classicFont(pixelHeight));
+    label->move(place);
+    label->adjustSize();
+    return label;
+}
+
+} // namespace
+
+Twar::Twar(QWidget *parent) : FixedDialog(parent, QSize(341, 104), Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("war"));
+    setWindowTitle(QStringLiteral("Warning !"));
+
+    Label1 = oneLineLabel(this, "Label1", QStringLiteral("Warning !"), QPoint(128, 8), 16);
+    Label2 = oneLineLabel(this, "Label2", QStringLiteral("Remember your key for decryption:"), QPoint(64, 40), 13);
+    Label3 = oneLineLabel(this, "Label3", QString(), QPoint(283, 40), 13);
+
+    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(144, 72, 75, 25);
+    Button1->setAutoDefault(true);
+    connect(Button1, &QPushButton::clicked, this, &Twar::Button1Click);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(8, 16, 49, 49);
+    Image1->setPixmap(keyPicture(Image1->size()));
+
+    // Where the window was designed; from then on it reappears wherever it was last.
+    move(504, 414);
+}
+
+void Twar::setKeyText(const QString &decimalText)
+{
+    Label3->setText(decimalText);
+    // The label grows to one line of the text; what passes the window's right edge is cut off there.
+    Label3->adjustSize();
+}
+
+void Twar::showReminder()
+{
+    showAndActivate(Button1);
+}
+
+void Twar::Button1Click()
+{
+    close();
+}

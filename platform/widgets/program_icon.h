@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+
+namespace platform {
+
+// The picture both programs carry: 32 x 32 pixels in 16 colours, transparent around the artwork.
+QImage programIconImage();
+
+// The same picture as a window icon.
+QIcon programIcon();
+
+} // namespace platform
+
+// Both programs' windows call this unqualified.
+using platform::programIcon;
