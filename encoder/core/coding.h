@@ -1,0 +1,27 @@
+#pragma once
+
+#include "alphabet_square.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace encoder {
+
+// The lowered key laid along a text of `length` symbols: repeated from its first symbol and cut off at the
+// text's end, so exactly `length` symbols long. An empty key forms no key stream: the result is empty.
+std::string KeyStream(std::string_view loweredKey, std::size_t length);
+
+// Encodes a message with a key phrase, both Windows-1251 texts as they stand in the fields (any bytes; both are
+// lowered on copies). Returns the code, exactly as long as the message. A message or key-stream symbol outside
+// the Alphabet keeps the last earlier number of its kind; where a number has never been found, or the key is
+// empty, the position yields its own lowered message symbol. Needs a built square to code anything.
+std::string EncodeMessage(std::string_view message, std::string_view key,
+                          const AlphabetSquare &square = alphabetSquare());
+
+// Decodes a code with the key it was made with. Returns the decoded text, exactly as long as the code. A position
+// whose key-stream or code symbol is outside the Alphabet, or any position when the key is empty, yields its own
+// lowered code symbol.
+std::string DecodeMessage(std::string_view code, std::string_view key, const AlphabetSquare &square = alphabetSquare());
+
+} // namespace encoder

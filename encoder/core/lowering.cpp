@@ -1,0 +1,47 @@
+#include "lowering.h"
+
+#include "code_page.h"
+
+#include <unicode/uchar.h>
+
+namespace encoder {
+
+namespace {
+
+// Read off ICU's simple case mapping through the code page's own tables, so the letters come from a
+// maintained source instead of a hand-typed list.
+std::array<char, 256> deriveLowerCaseTable()
+{
+    const platform::CodePage &cp1251 = platform::CodePage::windows(1251);
+    std::array<char, 256> table{};
+    for (int byte = 0; byte < 256; ++byte) {
+        auto lowered = static_cast<unsigned char>(byte);
+        if (const auto character = cp1251.toUnicode(lowered)) {
+            const UChar32 lower = u_tolower(*character);
+            // A lowercase letter the code page cannot hold leaves the byte as it was.
+            if (lower != *character && lower <= 0xFFFF)
+                lowered = cp1251.fromUnicode(static_cast<char16_t>(lower)).value_or(lowered);
+        }
+        table[static_cast<std::size_t>(byte)] = static_cast<char>(lowered);
+    }
+    return table;
+}
+
+} // namespace
+
+const std::array<char, 256> &windows1251LowerCaseTable()
+{
+    static const std::array<char, 256> table = deriveLowerCaseTable();
+    return table;
+}
+
+std::string lowerWindows1251(std::string_view text)
+{
+    const auto &table = windows1251LowerCaseTable();
+    std::string lowered(text.size(), '\0');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        lowered[i] = table[static_cast<unsigned char>(text[i])];
+    return lowered;
+}
+
+} // namespace encoder

@@ -1,0 +1,210 @@
+#include "coding.h"
+#include "cp1251_text.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <ostream>
+#include <string>
+
+namespace {
+
+using encoder::Alphabet;
+using encoder::DecodeMessage;
+using encoder::EncodeMessage;
+using encoder::KeyStream;
+using encoder_testing::cp1251;
+using encoder_testing::utf8;
+
+// Every coding test runs against the program's square, built as the window builds it.
+class BuiltSquare : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { encoder::BuildAlphabetSquare(); }
+};
+
+struct CodingCase
+{
+    const char *name;
+    const char *input; // UTF-8; the message when encoding, the code when decoding
+    const char *key;
+    const char *expected;
+};
+
+// Names the row in test listings instead of dumping its bytes.
+void PrintTo(const CodingCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+
+std::string caseName(const testing::TestParamInfo<CodingCase> &info)
+{
+    return info.param.name;
+}
+
+// Expected codes worked out from the indices in the Alphabet: code index = (i(m) + i(k)) mod 34, with
+// space 0, а 1, б 2, в 3, ..., е 6, ё 7, ж 8, ..., я 33.
+class Encoding : public BuiltSquare, public testing::WithParamInterface<CodingCase>
+{
+};
+
+TEST_P(Encoding, GivesTheCode)
+{
+    const std::string code = EncodeMessage(cp1251(GetParam().input), cp1251(GetParam().key));
+    EXPECT_EQ(utf8(code), GetParam().expected);
+    EXPECT_EQ(code.size(), cp1251(GetParam().input).size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Encoding,
+    testing::Values(
+        // п17+к12=ы29, р18+л13=я33, и10+ю32=ж8, в3+ч25=ъ28, е6+к12=р18, т20+л13=я33, space+ю=ю, м14+ч25=д5, ...
+        CodingCase{"KeyShorterThanMessage", "привет мир", "ключ", "ыэжъряюдфэ"},
+        CodingCase{"KeyAsLongAsMessage", "шифр", "ключ", "гхтз"},
+        CodingCase{"KeyLongerThanMessageUsesItsStart", "да", "ключ", "пм"},
+        CodingCase{"CapitalsFoldOntoTheAlphabet", "ПРИВЕТ МИР", "КЛЮЧ", "ыэжъряюдфэ"},
+        CodingCase{"CapitalYoIsYoNotYe", "ЁЛКА", "ё", "мтсж"},
+        CodingCase{"YeAndYoAreDistinct", "её", "б", "жз"},
+        CodingCase{"IndexSumWrapsAround", "яя", "бв", "аб"},
+        CodingCase{"OutsideAtStartPassesThrough", "12ая", "б", "12ва"},
+        CodingCase{"OutsideAfterAlphabetIsCodedAsTheLastAlphabetSymbol", "а1б,", "в", "ггдд"},
+        CodingCase{"LatinIsLoweredAndPassesThroughBeforeAnyAlphabetSymbol", "Hello мир", "к", "helloкшфь"},
+        CodingCase{"KeyOutsideAtStartPassesThrough", "аб", "1в", "ад"},
+        CodingCase{"KeyOutsideActsAsTheLastKeySymbol", "абв", "б!", "вгд"},
+        CodingCase{"KeyOfSpacesGivesTheMessage", "тест", "   ", "тест"},
+        CodingCase{"SpaceInMessageGivesTheKeySymbol", " а", "вг", "вд"},
+        CodingCase{"EmptyKeyGivesTheLoweredMessage", "Привет, Мир!", "", "привет, мир!"},
+        CodingCase{"EmptyMessage", "", "ключ", ""}, CodingCase{"EmptyMessageAndEmptyKey", "", "", ""}),
+    caseName);
+
+// Expected texts: decoded index = (i(c) - i(k)) mod 34, the remainder from 0 to 33.
+class Decoding : public BuiltSquare, public testing::WithParamInterface<CodingCase>
+{
+};
+
+TEST_P(Decoding, GivesTheText)
+{
+    const std::string text = DecodeMessage(cp1251(GetParam().input), cp1251(GetParam().key));
+    EXPECT_EQ(utf8(text), GetParam().expected);
+    EXPECT_EQ(text.size(), cp1251(GetParam().input).size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Decoding,
+    testing::Values(CodingCase{"KeyShorterThanCode", "ыэжъряюдфэ", "ключ", "привет мир"},
+                    CodingCase{"KeyAsLongAsCode", "гхтз", "ключ", "шифр"},
+                    CodingCase{"KeyLongerThanCode", "пм", "ключ", "да"},
+                    CodingCase{"CapitalsInCodeAndKey", "ЫЭЖЪРЯЮДФЭ", "КЛЮЧ", "привет мир"},
+                    CodingCase{"CapitalYoInCode", "МТСЖ", "Ё", "ёлка"},
+                    CodingCase{"IndexDifferenceWrapsAround", " а", "бв", "юю"},
+                    CodingCase{"CodeOutsideTheAlphabetPassesThrough", "1а!", "б", "1я!"},
+                    CodingCase{"LatinCapitalsInCodeAreLowered", "AZ", "б", "az"},
+                    CodingCase{"KeyOutsideAtStartPassesThrough", "аб", "1", "аб"},
+                    // Unlike encoding, the numbers start again at every position.
+                    CodingCase{"KeyOutsideDoesNotActAsTheLastKeySymbol", "ввв", "б1", "ава"},
+                    CodingCase{"KeyOfSpacesGivesTheCode", "тест", "  ", "тест"},
+                    CodingCase{"EmptyKeyGivesTheLoweredCode", "ПРИВЕТ, мир", "", "привет, мир"},
+                    CodingCase{"EmptyCode", "", "ключ", ""}, CodingCase{"EmptyCodeAndEmptyKey", "", "", ""}),
+    caseName);
+
+using KeyStreamTest = testing::Test;
+
+TEST(KeyStreamTest, RepeatsTheKeyFromItsFirstSymbolAndCutsItAtTheLength)
+{
+    EXPECT_EQ(utf8(KeyStream(cp1251("ключ"), 10)), "ключключкл");
+    EXPECT_EQ(utf8(KeyStream(cp1251("ключ"), 4)), "ключ");
+    EXPECT_EQ(utf8(KeyStream(cp1251("ключ"), 2)), "кл");
+    EXPECT_EQ(KeyStream(cp1251("ключ"), 0), "");
+}
+
+TEST(KeyStreamTest, EmptyKeyFormsNoKeyStream)
+{
+    EXPECT_EQ(KeyStream("", 5), "");
+}
+
+std::string randomAlphabetText(std::mt19937 &random, std::size_t length)
+{
+    std::uniform_int_distribution<std::size_t> pick(0, Alphabet.size() - 1);
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i)
+        text.push_back(Alphabet[pick(random)]);
+    return text;
+}
+
+using RoundTrip = BuiltSquare;
+
+TEST_F(RoundTrip, DecodingTheCodeWithItsKeyGivesTheMessageBack)
+{
+    std::mt19937 random(20240601);
+    std::uniform_int_distribution<std::size_t> messageLength(0, 300);
+    std::uniform_int_distribution<std::size_t> keyLength(1, 40);
+    for (int round = 0; round < 500; ++round) {
+        const std::string message = randomAlphabetText(random, messageLength(random));
+        const std::string key = randomAlphabetText(random, keyLength(random));
+        const std::string code = EncodeMessage(message, key);
+        ASSERT_EQ(DecodeMessage(code, key), message) << "message \"" << utf8(message) << "\", key \"" << utf8(key)
+                                                     << '"';
+    }
+}
+
+TEST_F(RoundTrip, KeyActsAsItsRepetitionCutToTheMessage)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < 200; ++round) {
+        const std::string message = randomAlphabetText(random, 1 + random() % 60);
+        const std::string key = randomAlphabetText(random, 1 + random() % 80);
+        std::string laid;
+        while (laid.size() < message.size())
+            laid += key;
+        laid.resize(message.size());
+        ASSERT_EQ(EncodeMessage(message, key), EncodeMessage(message, laid));
+    }
+}
+
+TEST_F(RoundTrip, AnyBytesKeepTheirLength)
+{
+    std::mt19937 random(99);
+    std::uniform_int_distribution<int> byte(1, 255);
+    for (int round = 0; round < 200; ++round) {
+        std::string message(random() % 100, '\0');
+        std::string key(random() % 10, '\0');
+        for (char &c : message)
+            c = static_cast<char>(byte(random));
+        for (char &c : key)
+            c = static_cast<char>(byte(random));
+        ASSERT_EQ(EncodeMessage(message, key).size(), message.size());
+        ASSERT_EQ(DecodeMessage(message, key).size(), message.size());
+    }
+}
+
+TEST_F(RoundTrip, LongMessageIsCodedWhole)
+{
+    std::mt19937 random(3);
+    const std::string message = randomAlphabetText(random, 1'000'000);
+    const std::string key = cp1251("длинный ключ");
+    const std::string code = EncodeMessage(message, key);
+    ASSERT_EQ(code.size(), message.size());
+    EXPECT_EQ(DecodeMessage(code, key), message);
+}
+
+using GivenTexts = BuiltSquare;
+
+TEST_F(GivenTexts, AreUnchangedCapitalsIncluded)
+{
+    const std::string message = cp1251("ПРИВЕТ Мир");
+    const std::string key = cp1251("КЛЮЧ");
+    const std::string code = EncodeMessage(message, key);
+    DecodeMessage(code, key);
+    EXPECT_EQ(utf8(message), "ПРИВЕТ Мир");
+    EXPECT_EQ(utf8(key), "КЛЮЧ");
+}
+
+TEST(UnbuiltSquare, CodesNothingAndPassesTheLoweredTextThrough)
+{
+    const encoder::AlphabetSquare empty;
+    EXPECT_EQ(utf8(EncodeMessage(cp1251("Привет"), cp1251("ключ"), empty)), "привет");
+    EXPECT_EQ(utf8(DecodeMessage(cp1251("Привет"), cp1251("ключ"), empty)), "привет");
+}
+
+} // namespace
