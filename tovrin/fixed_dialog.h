@@ -1,6 +1,7 @@
 #pragma once
 
 #include "classic_font.h"
+#include "program_icon.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -20,6 +21,7 @@ public:
         setFixedSize(clientSize);
         setFont(platform::classicFont(11));
         setSizeGripEnabled(false);
+        setWindowIcon(platform::programIcon());
         // A visible reminder or about box must not keep the program alive once the main window is closed.
         setAttribute(Qt::WA_QuitOnClose, false);
     }

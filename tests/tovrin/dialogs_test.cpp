@@ -128,6 +128,7 @@ void DialogsTest::borderIsFixedWithOnlyACloseBox()
         QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
         QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
         QVERIFY(!dialog->isSizeGripEnabled());
+        QCOMPARE(dialog->windowIcon().pixmap(32, 32).toImage(), programIcon().pixmap(32, 32).toImage());
     }
 }
 
