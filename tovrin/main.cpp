@@ -1,1 +1,297 @@
 #include "main.h"
+
+#include "about.h"
+#include "byte_text_area.h"
+#include "classic_font.h"
+#include "column_menu.h"
+#include "command.h"
+#include "key_text.h"
+#include "line_cipher_batch.h"
+#include "program_icon.h"
+#include "warning.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <algorithm>
+#include <span>
+
+namespace {
+
+constexpr QSize clientSize(714, 461);
+constexpr QPoint designedPlace(287, 182);
+
+// Lines are enciphered this many at a time, side by side, between two looks at the progress bar.
+constexpr int linesPerBatch = 4096;
+
+// Group boxes, edits and areas are drawn flat: one plain line instead of a sunken edge.
+const char *const flatLook = R"(
+QGroupBox { border: 1px solid palette(dark); margin-top: 6px; }
+QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 7px; padding: 0 1px; top: 0px; }
+QLineEdit { border: 1px solid palette(shadow); padding: 0 1px; background: palette(base); }
+)";
+
+template<typename Control>
+Control *place(Control *control, const char *name, QRect geometry)
+{
+    control->setObjectName(QString::fromLatin1(name));
+    control->setGeometry(geometry);
+    return control;
+}
+
+} // namespace
+
+Tmain_f::Tmain_f(QWidget *parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_codePage(platform::CodePage::windows(platform::systemAnsiCodePage())), m_byteMap(m_codePage)
+{
+    setObjectName(QStringLiteral("main_f"));
+    setWindowTitle(QStringLiteral("Vessik - line cipher by Vessik Soft"));
+    setWindowIcon(platform::programIcon());
+    setFont(platform::classicFont());
+    setStyleSheet(QString::fromLatin1(flatLook));
+
+    createControls();
+    createMenu();
+
+    // The designed client area lies below the menu bar; the window is taller by the bar's height.
+    setFixedSize(clientSize.width(), clientSize.height() + menuBar()->sizeHint().height());
+    move(designedPlace);
+}
+
+Tmain_f::~Tmain_f() = default;
+
+void Tmain_f::attachDialogs(TAboutBox *aboutBox, Twar *reminder)
+{
+    m_aboutBox = aboutBox;
+    m_reminder = reminder;
+}
+
+void Tmain_f::createControls()
+{
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+
+    GroupBox1 = place(new QGroupBox(QStringLiteral("Original Text"), client), "GroupBox1", {5, 16, 350, 370});
+    st = place(new platform::ByteTextArea(m_byteMap, GroupBox1), "st", {5, 16, 340, 345});
+    GroupBox2 = place(new QGroupBox(QStringLiteral("Encrypted Text"), client), "GroupBox2", {360, 16, 350, 369});
+    res = place(new platform::ByteTextArea(m_byteMap, GroupBox2), "res", {5, 16, 340, 345});
+    GroupBox3 = place(new QGroupBox(client), "GroupBox3", {5, 392, 705, 65});
+    Label1 = place(new QLabel(QStringLiteral("Key (Numbers only)."), GroupBox3), "Label1", {8, 16, 94, 13});
+    key = place(new QLineEdit(GroupBox3), "key", {8, 36, 121, 19});
+    key->setMaxLength(std::numeric_limits<int>::max());
+    Button1 = place(new QPushButton(QStringLiteral("Encrypt"), GroupBox3), "Button1", {152, 20, 73, 25});
+    Button2 = place(new QPushButton(QStringLiteral("Decrypt"), GroupBox3), "Button2", {232, 20, 75, 25});
+    pr = place(new QProgressBar(GroupBox3), "pr", {336, 24, 265, 17});
+    pr->setRange(0, 100);
+    pr->setTextVisible(false);
+    pr->hide();
+    Button3 = place(new QPushButton(QStringLiteral("Exit"), GroupBox3), "Button3", {616, 20, 75, 25});
+
+    for (auto *area : {st, res}) {
+        area->setFrameStyle(QFrame::Box | QFrame::Plain);
+        area->setLineWidth(1);
+    }
+    for (auto *button : {Button1, Button2, Button3})
+        button->setAutoDefault(false);
+
+    setTabOrder(st, res);
+    setTabOrder(res, key);
+    setTabOrder(key, Button1);
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, Button3);
+
+    connect(Button1, &QPushButton::clicked, this, &Tmain_f::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &Tmain_f::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &Tmain_f::Button3Click);
+}
+
+void Tmain_f::createMenu()
+{
+    QMenuBar *MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    MainMenu1->setNativeMenuBar(false);
+
+    const auto item = [this](platform::ColumnMenu *menu, const char *name, const char *caption, bool newColumn,
+                             void (Tmain_f::*handler)()) {
+        QAction *action = menu->addItem(QString::fromLatin1(caption), newColumn);
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    const auto menu = [MainMenu1](const char *name, const char *caption) {
+        auto *dropDown = new platform::ColumnMenu(QString::fromLatin1(caption), MainMenu1);
+        dropDown->setObjectName(QString::fromLatin1(name));
+        MainMenu1->addMenu(dropDown);
+        return dropDown;
+    };
+
+    auto *File1 = menu("File1", "File");
+    Open1 = item(File1, "Open1", "Open Original...", false, &Tmain_f::Open1Click);
+    Save1 = item(File1, "Save1", "Save Encrypted...", false, &Tmain_f::Save1Click);
+    OpenEncrypted1 = item(File1, "OpenEncrypted1", "Open Encrypted...", true, &Tmain_f::OpenEncrypted1Click);
+    SaveOriginal1 = item(File1, "SaveOriginal1", "Save Original...", false, &Tmain_f::SaveOriginal1Click);
+    Exit1 = item(File1, "Exit1", "Exit", true, &Tmain_f::Exit1Click);
+
+    auto *Vessik1 = menu("Vessik1", "Vessik");
+    Encrypt1 = item(Vessik1, "Encrypt1", "Encrypt", false, &Tmain_f::Encrypt1Click);
+    Decrypt1 = item(Vessik1, "Decrypt1", "Decrypt", false, &Tmain_f::Decrypt1Click);
+
+    auto *Window1 = menu("Window1", "Window");
+    ClearOriginal1 = item(Window1, "ClearOriginal1", "Clear Original", false, &Tmain_f::ClearOriginal1Click);
+    ClearEncrypted1 = item(Window1, "ClearEncrypted1", "Clear Encrypted", false, &Tmain_f::ClearEncrypted1Click);
+    ClearAll1 = item(Window1, "ClearAll1", "Clear All", true, &Tmain_f::ClearAll1Click);
+
+    auto *Help1 = menu("Help1", "Help");
+    About1 = item(Help1, "About1", "About", false, &Tmain_f::About1Click);
+
+    platform::assignAccessLetters(MainMenu1);
+}
+
+void Tmain_f::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    emit closed();
+}
+
+bool Tmain_f::readKeyValue(std::int32_t &keyValue)
+{
+    const QString keyText = key->text();
+    if (keyText.isEmpty()) {
+        platform::showWarning(this, QStringLiteral("Key value is bad. Retype key."));
+        return false;
+    }
+    const std::string bytes = m_codePage.encode(keyText.toStdU16String());
+    const std::optional<std::int32_t> value = tovrin::StrToInt(bytes);
+    if (!value)
+        throw platform::CommandError(QStringLiteral("'%1' is not a valid integer value").arg(keyText));
+    keyValue = *value;
+    return true;
+}
+
+void Tmain_f::cipherLines(const platform::ByteTextArea &source, platform::ByteTextArea &target, std::uint16_t key16,
+                          Direction direction)
+{
+    platform::LineReader reader(source);
+    const int count = reader.count();
+
+    // The result is built whole and handed to the area once: appending line by line to a text widget costs
+    // far more than the cipher.
+    QString text;
+    text.reserve(source.document()->characterCount());
+    std::vector<std::string> batch;
+    for (int first = 0; first < count; first += linesPerBatch) {
+        batch.resize(static_cast<std::size_t>(std::min(linesPerBatch, count - first)));
+        for (std::string &line : batch)
+            reader.next(line);
+        if (direction == Direction::Encrypt)
+            tovrin::EncryptLines(batch, key16);
+        else
+            tovrin::DecryptLines(batch, key16);
+        int i = first;
+        for (const std::string &line : batch) {
+            target.appendLine(text, line);
+            text.append(QLatin1Char('\n'));
+            pr->setValue(i++);
+        }
+    }
+    target.setPlainText(text);
+}
+
+void Tmain_f::Button1Click()
+{
+    platform::runCommand(this, [this] {
+        pr->setValue(0);
+        pr->setMaximum(st->lineCount());
+        res->clear();
+        std::int32_t keyValue = 0;
+        if (!readKeyValue(keyValue))
+            return;
+        pr->show();
+        cipherLines(*st, *res, tovrin::sixteenBitKey(keyValue), Direction::Encrypt);
+        pr->hide();
+        if (m_reminder) {
+            m_reminder->setKeyText(QString::fromStdString(tovrin::IntToStr(keyValue)));
+            m_reminder->showReminder();
+        }
+    });
+}
+
+void Tmain_f::Button2Click()
+{
+    platform::runCommand(this, [this] {
+        st->clear();
+        pr->setValue(0);
+        std::int32_t keyValue = 0;
+        if (!readKeyValue(keyValue))
+            return;
+        pr->show();
+        pr->setMaximum(res->lineCount());
+        cipherLines(*res, *st, tovrin::sixteenBitKey(keyValue), Direction::Decrypt);
+        pr->hide();
+    });
+}
+
+void Tmain_f::Button3Click()
+{
+    close();
+}
+
+void Tmain_f::Encrypt1Click()
+{
+    Button1Click();
+}
+
+void Tmain_f::Decrypt1Click()
+{
+    Button2Click();
+}
+
+void Tmain_f::Exit1Click()
+{
+    close();
+}
+
+void Tmain_f::Open1Click()
+{
+}
+
+void Tmain_f::Save1Click()
+{
+}
+
+void Tmain_f::OpenEncrypted1Click()
+{
+}
+
+void Tmain_f::SaveOriginal1Click()
+{
+}
+
+void Tmain_f::ClearOriginal1Click()
+{
+    st->clear();
+}
+
+void Tmain_f::ClearEncrypted1Click()
+{
+    res->clear();
+}
+
+void Tmain_f::ClearAll1Click()
+{
+    st->clear();
+    res->clear();
+}
+
+void Tmain_f::About1Click()
+{
+    if (m_aboutBox)
+        m_aboutBox->showAbout();
+}

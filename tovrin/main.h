@@ -1,1 +1,102 @@
 #pragma once
+
+#include "visible_bytes.h"
+
+#include <QMainWindow>
+
+#include <cstdint>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class TAboutBox;
+class Twar;
+
+namespace platform {
+class ByteTextArea;
+}
+
+// The main window of the line cipher tool: the two text areas, the key, the commands and the main menu.
+class Tmain_f : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit Tmain_f(QWidget *parent = nullptr);
+    ~Tmain_f() override;
+
+    // The dialogs are created after the main window and live beside it for the program's life.
+    void attachDialogs(TAboutBox *aboutBox, Twar *reminder);
+
+signals:
+    // The window was closed: the program ends.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createControls();
+    void createMenu();
+
+    // Enciphers or deciphers every line of one area into the other, the progress bar following the loop.
+    enum class Direction
+    {
+        Encrypt,
+        Decrypt
+    };
+    void cipherLines(const platform::ByteTextArea &source, platform::ByteTextArea &target, std::uint16_t key,
+                     Direction direction);
+    // The key value of the key field; false after the warning box for an empty key. Throws on a text that is
+    // no integer.
+    bool readKeyValue(std::int32_t &keyValue);
+
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Encrypt1Click();
+    void Decrypt1Click();
+    void Exit1Click();
+    void Open1Click();
+    void Save1Click();
+    void OpenEncrypted1Click();
+    void SaveOriginal1Click();
+    void ClearOriginal1Click();
+    void ClearEncrypted1Click();
+    void ClearAll1Click();
+    void About1Click();
+
+    const platform::CodePage &m_codePage;
+    const platform::VisibleByteMap m_byteMap;
+
+    // Controls, owned by the window.
+    QGroupBox *GroupBox1 = nullptr;
+    QGroupBox *GroupBox2 = nullptr;
+    QGroupBox *GroupBox3 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLineEdit *key = nullptr;
+    QPushButton *Button1 = nullptr;
+    QPushButton *Button2 = nullptr;
+    QAction *Open1 = nullptr;
+    QAction *Save1 = nullptr;
+    QAction *Exit1 = nullptr;
+    QAction *Encrypt1 = nullptr;
+    QAction *Decrypt1 = nullptr;
+    platform::ByteTextArea *st = nullptr;
+    platform::ByteTextArea *res = nullptr;
+    QProgressBar *pr = nullptr;
+    QAction *OpenEncrypted1 = nullptr;
+    QAction *SaveOriginal1 = nullptr;
+    QAction *ClearOriginal1 = nullptr;
+    QAction *ClearEncrypted1 = nullptr;
+    QAction *ClearAll1 = nullptr;
+    QAction *About1 = nullptr;
+    QPushButton *Button3 = nullptr;
+
+    TAboutBox *m_aboutBox = nullptr;
+    Twar *m_reminder = nullptr;
+};

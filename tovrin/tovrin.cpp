@@ -1,1 +1,14 @@
-int main() { return 0; }
+#include "forms.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    TovrinForms forms;
+    // Closing the main window ends the program, also while a dialog is still shown.
+    QObject::connect(&forms.main_f, &Tmain_f::closed, &application, &QCoreApplication::quit);
+    forms.main_f.show();
+    QApplication::exec();
+    return 0;
+}

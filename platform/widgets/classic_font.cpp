@@ -1,5 +1,7 @@
 #include "classic_font.h"
 
+#include <QStringList>
+
 namespace platform {
 
 QFont classicFont(int pixelHeight)
@@ -7,7 +9,7 @@ QFont classicFont(int pixelHeight)
     // Liberation Sans keeps the narrow metrics the designed places were made for; DejaVu Sans is wider but
     // is on every Debian desktop.
     QFont font(QStringLiteral("Liberation Sans"));
-    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"), QStringLiteral("FreeSans")});
+    font.setFamilies(QStringList{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"), QStringLiteral("FreeSans")});
     font.setPixelSize(pixelHeight);
     font.setStyleHint(QFont::SansSerif);
     return font;

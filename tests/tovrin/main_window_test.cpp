@@ -1,0 +1,585 @@
+#include "byte_text_area.h"
+#include "forms.h"
+#include "key_text.h"
+#include "line_cipher.h"
+#include "message_boxes.h"
+#include "modal_boxes.h"
+#include "typing.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using platform::ByteTextArea;
+using testing_support::BoxAnswerer;
+
+namespace {
+
+std::string bytesOf(const QByteArray &data)
+{
+    return data.toStdString();
+}
+
+// Lines whose enciphered forms, with this key, hold the bytes 0, 10 and 13 and a CR LF pair.
+std::vector<std::string> linesEncipheringToBreakBytes(std::uint16_t key)
+{
+    std::vector<std::string> found;
+    bool zero = false, cr = false, lf = false, pair = false;
+    for (int n = 0; !(zero && cr && lf && pair); ++n) {
+        const std::string line = "Line number " + std::to_string(n) + " of a plain text";
+        const std::string cipher = tovrin::EncryptLine(line, key);
+        const bool z = cipher.find('\0') != std::string::npos;
+        const bool c = cipher.find('\r') != std::string::npos;
+        const bool l = cipher.find('\n') != std::string::npos;
+        const bool p = cipher.find("\r\n") != std::string::npos;
+        if ((z && !zero) || (c && !cr) || (l && !lf) || (p && !pair)) {
+            found.push_back(line);
+            zero |= z;
+            cr |= c;
+            lf |= l;
+            pair |= p;
+        }
+    }
+    return found;
+}
+
+std::string joinedWithBreaks(const std::vector<std::string> &lines)
+{
+    std::string text;
+    for (const std::string &line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+} // namespace
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void controls_data();
+    void controls();
+    void windowFrame();
+    void tabOrder();
+    void menuCaptions();
+
+    void encryptEachLine_data();
+    void encryptEachLine();
+    void encryptThenDecryptKeepsEveryByte();
+    void clipboardKeepsEncryptedBytes();
+    void typedTextBecomesCodePageBytes();
+    void codePageFollowsTheLocale();
+
+    void emptyKey_data();
+    void emptyKey();
+    void rejectedKey_data();
+    void rejectedKey();
+    void reminderShowsTheKeyValue_data();
+    void reminderShowsTheKeyValue();
+    void keysDifferingBy65536EncipherAlike();
+    void progressBarFollowsTheLoop_data();
+    void progressBarFollowsTheLoop();
+    void menuItemsActLikeButtons();
+    void reminderIsReusedAndStaysOnTop();
+
+    void clearCommands_data();
+    void clearCommands();
+    void aboutShowsTheAboutBox();
+    void exitWays_data();
+    void exitWays();
+
+private:
+    Tmain_f &window() { return m_forms->main_f; }
+    ByteTextArea *area(const char *name) { return window().findChild<ByteTextArea *>(QLatin1String(name)); }
+    QLineEdit *keyField() { return window().findChild<QLineEdit *>(QStringLiteral("key")); }
+    QPushButton *button(const char *name) { return window().findChild<QPushButton *>(QLatin1String(name)); }
+    QProgressBar *progress() { return window().findChild<QProgressBar *>(QStringLiteral("pr")); }
+    QLabel *reminderKey() { return m_forms->war.findChild<QLabel *>(QStringLiteral("Label3")); }
+    void typeKey(const QString &text)
+    {
+        keyField()->clear();
+        testing_support::typeText(keyField(), text);
+    }
+    void chooseMenu(char menuLetter, char itemLetter);
+    void runCommand(const QString &how);
+
+    std::unique_ptr<TovrinForms> m_forms;
+    std::unique_ptr<BoxAnswerer> m_boxes;
+};
+
+void MainWindowTest::init()
+{
+    m_boxes = std::make_unique<BoxAnswerer>();
+    m_forms = std::make_unique<TovrinForms>();
+    window().show();
+    QVERIFY(QTest::qWaitForWindowActive(&window()));
+}
+
+void MainWindowTest::cleanup()
+{
+    QCOMPARE(m_boxes->unexpectedCount(), 0);
+    m_forms.reset();
+    m_boxes.reset();
+    QCOMPARE(testing_support::strayTopLevelWindows(), QStringList());
+}
+
+// Opens a drop-down of the menu bar by its access letter and chooses an item by its letter, as from the keyboard.
+void MainWindowTest::chooseMenu(char menuLetter, char itemLetter)
+{
+    QTest::keyClick(&window(), Qt::Key(menuLetter), Qt::AltModifier);
+    QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key(itemLetter));
+    QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+}
+
+void MainWindowTest::runCommand(const QString &how)
+{
+    if (how == QLatin1String("Button1") || how == QLatin1String("Button2"))
+        QTest::mouseClick(button(how.toLatin1().constData()), Qt::LeftButton);
+    else if (how == QLatin1String("Encrypt1"))
+        chooseMenu('V', 'E');
+    else if (how == QLatin1String("Decrypt1"))
+        chooseMenu('V', 'D');
+    else
+        QFAIL("unknown command");
+}
+
+void MainWindowTest::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("GroupBox1") << "GroupBox1" << "client" << QRect(5, 16, 350, 370) << "Original Text";
+    QTest::newRow("st") << "st" << "GroupBox1" << QRect(5, 16, 340, 345) << "";
+    QTest::newRow("GroupBox2") << "GroupBox2" << "client" << QRect(360, 16, 350, 369) << "Encrypted Text";
+    QTest::newRow("res") << "res" << "GroupBox2" << QRect(5, 16, 340, 345) << "";
+    QTest::newRow("GroupBox3") << "GroupBox3" << "client" << QRect(5, 392, 705, 65) << "";
+    QTest::newRow("Label1") << "Label1" << "GroupBox3" << QRect(8, 16, 94, 13) << "Key (Numbers only).";
+    QTest::newRow("key") << "key" << "GroupBox3" << QRect(8, 36, 121, 19) << "";
+    QTest::newRow("Button1") << "Button1" << "GroupBox3" << QRect(152, 20, 73, 25) << "Encrypt";
+    QTest::newRow("Button2") << "Button2" << "GroupBox3" << QRect(232, 20, 75, 25) << "Decrypt";
+    QTest::newRow("pr") << "pr" << "GroupBox3" << QRect(336, 24, 265, 17) << "";
+    QTest::newRow("Button3") << "Button3" << "GroupBox3" << QRect(616, 20, 75, 25) << "Exit";
+}
+
+void MainWindowTest::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, parent);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, caption);
+    auto *control = window().findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(control->parentWidget()->objectName(), parent);
+    QCOMPARE(control->geometry(), geometry);
+    if (auto *box = qobject_cast<QGroupBox *>(control))
+        QCOMPARE(box->title(), caption);
+    else if (auto *label = qobject_cast<QLabel *>(control))
+        QCOMPARE(label->text(), caption);
+    else if (auto *push = qobject_cast<QPushButton *>(control))
+        QCOMPARE(push->text(), caption);
+    else if (auto *edit = qobject_cast<QLineEdit *>(control))
+        QCOMPARE(edit->text(), caption);
+}
+
+void MainWindowTest::windowFrame()
+{
+    QVERIFY(window().windowTitle().startsWith(QLatin1String("Vessik - ")));
+    QCOMPARE(window().centralWidget()->geometry(), QRect(0, window().menuBar()->height(), 714, 461));
+    QCOMPARE(window().minimumSize(), window().maximumSize());
+    QCOMPARE(window().pos(), QPoint(287, 182));
+    const Qt::WindowFlags flags = window().windowFlags();
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!(flags & Qt::Tool & ~Qt::Window)); // an ordinary top-level, so it keeps its taskbar entry
+    QVERIFY(!progress()->isVisible());
+    QCOMPARE(progress()->minimum(), 0);
+    QCOMPARE(progress()->maximum(), 100);
+    QCOMPARE(area("st")->lineCount(), 0);
+    QCOMPARE(area("res")->lineCount(), 0);
+    QVERIFY(!m_forms->war.isVisible());
+    QVERIFY(!m_forms->AboutBox.isVisible());
+}
+
+void MainWindowTest::tabOrder()
+{
+    area("st")->setFocus();
+    QTRY_VERIFY(area("st")->hasFocus());
+    const QStringList expected = {"res", "key", "Button1", "Button2", "Button3", "st"};
+    for (const QString &name : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), name);
+    }
+}
+
+void MainWindowTest::menuCaptions()
+{
+    QStringList bar;
+    for (QAction *action : window().menuBar()->actions())
+        bar << action->text();
+    QCOMPARE(bar, (QStringList{"&File", "&Vessik", "&Window", "&Help"}));
+}
+
+void MainWindowTest::encryptEachLine_data()
+{
+    QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<QString>("keyText");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("two lines, final break") << QByteArray("Hello\r\nWorld\r\n") << "12345" << 2;
+    QTest::newRow("no final break gains one") << QByteArray("Hello\r\nWorld") << "12345" << 2;
+    QTest::newRow("empty line inside") << QByteArray("a\r\n\r\nb\r\n") << "7" << 3;
+    QTest::newRow("second break at end") << QByteArray("a\r\n\r\n") << "7" << 2;
+    QTest::newRow("empty area") << QByteArray() << "99" << 0;
+    QTest::newRow("line beyond 4096 bytes") << QByteArray(10000, 'x') << "-4242" << 1;
+}
+
+void MainWindowTest::encryptEachLine()
+{
+    QFETCH(QByteArray, original);
+    QFETCH(QString, keyText);
+    QFETCH(int, lines);
+    area("st")->setBytes(bytesOf(original));
+    typeKey(keyText);
+    QTest::mouseClick(button("Button1"), Qt::LeftButton);
+
+    const auto key16 = tovrin::sixteenBitKey(*tovrin::StrToInt(keyText.toStdString()));
+    const std::vector<std::string> source = area("st")->lines();
+    const std::vector<std::string> result = area("res")->lines();
+    QCOMPARE(int(result.size()), lines);
+    std::string expected;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        QCOMPARE(result[i], tovrin::EncryptLine(source[i], key16));
+        expected += result[i] + "\r\n";
+    }
+    QCOMPARE(area("res")->bytes(), expected);
+    QCOMPARE(area("st")->bytes(), bytesOf(original));
+    QTRY_VERIFY(m_forms->war.isVisible());
+    QCOMPARE(reminderKey()->text(), keyText);
+    m_forms->war.hide();
+}
+
+void MainWindowTest::encryptThenDecryptKeepsEveryByte()
+{
+    const std::vector<std::string> lines = linesEncipheringToBreakBytes(31337);
+    const std::string original = joinedWithBreaks(lines);
+    area("st")->setBytes(original);
+    typeKey(QStringLiteral("31337"));
+    QTest::mouseClick(button("Button1"), Qt::LeftButton);
+    m_forms->war.hide();
+
+    const std::vector<std::string> encrypted = area("res")->lines();
+    QCOMPARE(encrypted.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        QCOMPARE(encrypted[i], tovrin::EncryptLine(lines[i], 31337));
+
+    QTest::mouseClick(button("Button2"), Qt::LeftButton);
+    QCOMPARE(area("st")->bytes(), original);
+}
+
+void MainWindowTest::clipboardKeepsEncryptedBytes()
+{
+    area("st")->setBytes(joinedWithBreaks(linesEncipheringToBreakBytes(5)));
+    typeKey(QStringLiteral("5"));
+    QTest::mouseClick(button("Button1"), Qt::LeftButton);
+    m_forms->war.hide();
+    QVERIFY(QTest::qWaitForWindowActive(&window()));
+    const std::string encrypted = area("res")->bytes();
+
+    area("res")->setFocus();
+    QTest::keyClick(area("res"), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(area("res"), Qt::Key_C, Qt::ControlModifier);
+    chooseMenu('W', 'L'); // Clear Encrypted
+    QCOMPARE(area("res")->bytes(), std::string());
+    area("res")->setFocus();
+    QTest::keyClick(area("res"), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(area("res")->bytes(), encrypted);
+}
+
+void MainWindowTest::typedTextBecomesCodePageBytes()
+{
+    area("st")->setFocus();
+    testing_support::typeText(area("st"), QStringLiteral("café ж€"));
+    // The tests run in a C.UTF-8 locale, so the areas hold Windows-1252: "ж" has no byte there.
+    QCOMPARE(area("st")->bytes(), std::string("caf\xE9 ?\x80"));
+    QCOMPARE(area("st")->toPlainText(), QStringLiteral("café ?€"));
+}
+
+void MainWindowTest::codePageFollowsTheLocale()
+{
+    m_forms.reset();
+    const QByteArray saved = qgetenv("LC_ALL");
+    qputenv("LC_ALL", "ru_RU.UTF-8");
+    m_forms = std::make_unique<TovrinForms>();
+    qputenv("LC_ALL", saved);
+    window().show();
+    QVERIFY(QTest::qWaitForWindowActive(&window()));
+
+    area("st")->setFocus();
+    testing_support::typeText(area("st"), QStringLiteral("Жук é"));
+    QCOMPARE(area("st")->bytes(), std::string("\xC6\xF3\xEA ?"));
+    area("res")->setBytes(std::string("\xE0\x98\x00", 3));
+    QCOMPARE(area("res")->toPlainText(), QStringLiteral("а\u2898\u2400"));
+}
+
+void MainWindowTest::emptyKey_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Encrypt button") << "Button1";
+    QTest::newRow("Encrypt menu item") << "Encrypt1";
+    QTest::newRow("Decrypt button") << "Button2";
+    QTest::newRow("Decrypt menu item") << "Decrypt1";
+}
+
+void MainWindowTest::emptyKey()
+{
+    QFETCH(QString, how);
+    const bool encrypt = how.startsWith(QLatin1String("Button1")) || how.startsWith(QLatin1String("Encrypt"));
+    area("st")->setBytes("one\r\ntwo\r\nthree");
+    area("res")->setBytes("cipher\r\n");
+    m_boxes->answer(QMessageBox::Ok);
+    runCommand(how);
+
+    QCOMPARE(m_boxes->seen().size(), std::size_t(1));
+    const auto &box = m_boxes->seen().front();
+    QCOMPARE(box.title, QStringLiteral("Warning"));
+    QCOMPARE(box.text, QStringLiteral("Key value is bad. Retype key."));
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.buttons, QStringList{"OK"});
+
+    ByteTextArea *source = area(encrypt ? "st" : "res");
+    ByteTextArea *target = area(encrypt ? "res" : "st");
+    QCOMPARE(target->bytes(), std::string());
+    QCOMPARE(source->bytes(), std::string(encrypt ? "one\r\ntwo\r\nthree" : "cipher\r\n"));
+    QVERIFY(!progress()->isVisible());
+    QCOMPARE(progress()->value(), 0);
+    if (encrypt)
+        QCOMPARE(progress()->maximum(), 3);
+    QVERIFY(!m_forms->war.isVisible());
+}
+
+void MainWindowTest::rejectedKey_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("keyText");
+    QTest::newRow("spaces only, Encrypt") << "Button1" << "   ";
+    QTest::newRow("trailing space, Encrypt") << "Button1" << " 12 ";
+    QTest::newRow("letters, Encrypt menu") << "Encrypt1" << "secret";
+    QTest::newRow("beyond 32 bits, Decrypt") << "Button2" << "2147483648";
+    QTest::newRow("nine hex digits, Decrypt menu") << "Decrypt1" << "$123456789";
+    QTest::newRow("character without a byte, Encrypt") << "Button1" << "12ж";
+}
+
+void MainWindowTest::rejectedKey()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, keyText);
+    const bool encrypt = how == QLatin1String("Button1") || how == QLatin1String("Encrypt1");
+    area("st")->setBytes("plain\r\n");
+    area("res")->setBytes("cipher\r\n");
+    typeKey(keyText);
+    m_boxes->answer(QMessageBox::Ok);
+    runCommand(how);
+
+    QCOMPARE(m_boxes->seen().size(), std::size_t(1));
+    const auto &box = m_boxes->seen().front();
+    QCOMPARE(box.title, platform::applicationTitle());
+    QCOMPARE(box.text, QStringLiteral("'%1' is not a valid integer value.").arg(keyText));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons, QStringList{"OK"});
+    QCOMPARE(area(encrypt ? "res" : "st")->bytes(), std::string());
+    QCOMPARE(area(encrypt ? "st" : "res")->bytes(), std::string(encrypt ? "plain\r\n" : "cipher\r\n"));
+    QVERIFY(!progress()->isVisible());
+    QCOMPARE(progress()->value(), 0);
+    QVERIFY(!m_forms->war.isVisible());
+}
+
+void MainWindowTest::reminderShowsTheKeyValue_data()
+{
+    QTest::addColumn<QString>("keyText");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("leading spaces") << "   42" << "42";
+    QTest::newRow("sign and zeros") << "+0007" << "7";
+    QTest::newRow("negative") << "-1" << "-1";
+    QTest::newRow("hex") << "0x1F" << "31";
+    QTest::newRow("hex two's complement") << "$FFFFFFFF" << "-1";
+    QTest::newRow("beyond 16 bits") << "65541" << "65541";
+}
+
+void MainWindowTest::reminderShowsTheKeyValue()
+{
+    QFETCH(QString, keyText);
+    QFETCH(QString, shown);
+    area("st")->setBytes("text\r\n");
+    typeKey(keyText);
+    QTest::mouseClick(button("Button1"), Qt::LeftButton);
+    QTRY_VERIFY(m_forms->war.isVisible());
+    QCOMPARE(reminderKey()->text(), shown);
+    m_forms->war.hide();
+}
+
+void MainWindowTest::keysDifferingBy65536EncipherAlike()
+{
+    area("st")->setBytes("The same text\r\nfor both keys\r\n");
+    std::string first;
+    for (const char *keyText : {"5", "65541", "-65531"}) {
+        typeKey(QString::fromLatin1(keyText));
+        QTest::mouseClick(button("Button1"), Qt::LeftButton);
+        if (first.empty())
+            first = area("res")->bytes();
+        QCOMPARE(area("res")->bytes(), first);
+        QCOMPARE(reminderKey()->text(), QString::fromLatin1(keyText));
+    }
+    typeKey(QStringLiteral("-1"));
+    QTest::mouseClick(button("Button1"), Qt::LeftButton);
+    QCOMPARE(area("res")->lines().front(), tovrin::EncryptLine("The same text", 65535));
+    m_forms->war.hide();
+}
+
+void MainWindowTest::progressBarFollowsTheLoop_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Encrypt") << "Button1";
+    QTest::newRow("Decrypt") << "Button2";
+}
+
+void MainWindowTest::progressBarFollowsTheLoop()
+{
+    QFETCH(QString, how);
+    const int lines = 10000;
+    std::string text;
+    for (int i = 0; i < lines; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
+    area(how == QLatin1String("Button1") ? "st" : "res")->setBytes(text);
+    typeKey(QStringLiteral("777"));
+
+    QList<int> values;
+    bool alwaysShown = true;
+    int maximumSeen = -1;
+    connect(progress(), &QProgressBar::valueChanged, this, [&](int value) {
+        values << value;
+        if (value > 0) // position 0 is set before the bar is shown
+            alwaysShown = alwaysShown && progress()->isVisible();
+        maximumSeen = progress()->maximum();
+    });
+    runCommand(how);
+    disconnect(progress(), &QProgressBar::valueChanged, this, nullptr);
+
+    QList<int> expected; // position 0 first, then one step after each line, the last at N - 1
+    for (int i = 0; i < lines; ++i)
+        expected << i;
+    QCOMPARE(values, expected);
+    QVERIFY(alwaysShown);
+    QCOMPARE(maximumSeen, lines);
+    QVERIFY(!progress()->isVisible());
+    QCOMPARE(progress()->value(), lines - 1);
+    m_forms->war.hide();
+}
+
+void MainWindowTest::menuItemsActLikeButtons()
+{
+    area("st")->setBytes("menu\r\n");
+    typeKey(QStringLiteral("1000"));
+    chooseMenu('V', 'E');
+    QCOMPARE(area("res")->lines(), std::vector<std::string>{tovrin::EncryptLine("menu", 1000)});
+    QTRY_VERIFY(m_forms->war.isVisible());
+    m_forms->war.hide();
+    QVERIFY(QTest::qWaitForWindowActive(&window()));
+    chooseMenu('V', 'D');
+    QCOMPARE(area("st")->bytes(), std::string("menu\r\n"));
+    QVERIFY(!m_forms->war.isVisible());
+}
+
+void MainWindowTest::reminderIsReusedAndStaysOnTop()
+{
+    area("st")->setBytes("x\r\n");
+    typeKey(QStringLiteral("1"));
+    QTest::mouseClick(button("Button1"), Qt::LeftButton);
+    QTRY_VERIFY(m_forms->war.isVisible());
+    QVERIFY(m_forms->war.windowFlags() & Qt::WindowStaysOnTopHint);
+
+    // The main window stays usable beside the reminder.
+    typeKey(QStringLiteral("2"));
+    QCOMPARE(keyField()->text(), QStringLiteral("2"));
+    QTest::mouseClick(button("Button1"), Qt::LeftButton);
+    QCOMPARE(reminderKey()->text(), QStringLiteral("2"));
+    int reminders = 0;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        reminders += widget->isVisible() && widget->objectName() == QLatin1String("war") ? 1 : 0;
+    QCOMPARE(reminders, 1);
+    m_forms->war.hide();
+}
+
+void MainWindowTest::clearCommands_data()
+{
+    QTest::addColumn<char>("itemLetter");
+    QTest::addColumn<bool>("originalCleared");
+    QTest::addColumn<bool>("encryptedCleared");
+    QTest::newRow("Clear Original") << 'C' << true << false;
+    QTest::newRow("Clear Encrypted") << 'L' << false << true;
+    QTest::newRow("Clear All") << 'E' << true << true;
+}
+
+void MainWindowTest::clearCommands()
+{
+    QFETCH(char, itemLetter);
+    QFETCH(bool, originalCleared);
+    QFETCH(bool, encryptedCleared);
+    area("st")->setBytes("plain");
+    area("res")->setBytes("cipher");
+    typeKey(QStringLiteral("123"));
+    chooseMenu('W', itemLetter);
+    QCOMPARE(area("st")->bytes(), std::string(originalCleared ? "" : "plain"));
+    QCOMPARE(area("res")->bytes(), std::string(encryptedCleared ? "" : "cipher"));
+    QCOMPARE(keyField()->text(), QStringLiteral("123"));
+}
+
+void MainWindowTest::aboutShowsTheAboutBox()
+{
+    chooseMenu('H', 'A');
+    QTRY_VERIFY(m_forms->AboutBox.isVisible());
+    m_forms->AboutBox.hide();
+}
+
+void MainWindowTest::exitWays_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Exit button") << "button";
+    QTest::newRow("Exit menu item") << "menu";
+    QTest::newRow("close box") << "close";
+}
+
+void MainWindowTest::exitWays()
+{
+    QFETCH(QString, how);
+    area("st")->setBytes("unsaved text");
+    typeKey(QStringLiteral("1"));
+    QTest::mouseClick(button("Button1"), Qt::LeftButton); // the reminder is showing too
+    QVERIFY(QTest::qWaitForWindowActive(&window()));
+    QSignalSpy closed(&window(), &Tmain_f::closed);
+    if (how == QLatin1String("button"))
+        QTest::mouseClick(button("Button3"), Qt::LeftButton);
+    else if (how == QLatin1String("menu"))
+        chooseMenu('F', 'E');
+    else
+        window().close();
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(!window().isVisible());
+    m_forms->war.hide();
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
