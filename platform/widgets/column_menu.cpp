@@ -85,7 +85,8 @@ void ColumnMenu::chooseItem(QAction *item)
     setActiveAction(m_host);
     QKeyEvent choose(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QMenu::keyPressEvent(&choose);
-    triggerPendingChoice(); // in case the menu did not activate (it always does while shown)
+    // A menu that refused the activation (QMenu does so only while disabled) still runs the choice.
+    triggerPendingChoice();
 }
 
 void ColumnMenu::keyPressEvent(QKeyEvent *event)

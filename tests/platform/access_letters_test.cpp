@@ -1,7 +1,7 @@
 #include "access_letters.h"
 
 #include <gtest/gtest.h>
-
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +13,12 @@ struct AccessLetterCase
     std::vector<std::u16string> captions;
     std::vector<int> positions;
 };
+
+// A row shows as its name, not as the bytes of its fields.
+void PrintTo(const AccessLetterCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class AccessLetters : public testing::TestWithParam<AccessLetterCase>
 {

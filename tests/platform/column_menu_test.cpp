@@ -5,16 +5,13 @@
 #include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
-#include <QHash>
 #include <QImage>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QSignalSpy>
 #include <QTest>
 
-#include <map>
 #include <memory>
 
 using platform::ColumnMenu;
@@ -70,8 +67,7 @@ public:
             for (const ItemSpec &item : spec.items) {
                 QAction *action = menu->addItem(QString::fromLatin1(item.caption), item.startsNewColumn);
                 action->setObjectName(QString::fromLatin1(item.name));
-                m_chosen.emplace(action, std::make_unique<QSignalSpy>(action, &QAction::triggered));
-                connect(action, &QAction::triggered, [this, action] {
+                QObject::connect(action, &QAction::triggered, &m_window, [this, action] {
                     m_choices.append(action->objectName());
                     m_popupWhenChosen = QApplication::activePopupWidget();
                 });
@@ -115,15 +111,8 @@ public:
 private:
     QMainWindow m_window;
     QLineEdit *m_edit;
-    std::map<QAction *, std::unique_ptr<QSignalSpy>> m_chosen;
     QStringList m_choices;
     QWidget *m_popupWhenChosen = nullptr;
-
-    template<typename Functor>
-    void connect(QAction *action, void (QAction::*signal)(bool), Functor functor)
-    {
-        QObject::connect(action, signal, &m_window, functor);
-    }
 };
 
 QImage grabbed(QWidget *widget)
@@ -252,8 +241,7 @@ void ColumnMenuTest::itemsStandInColumns_data()
     QTest::addColumn<QList<QStringList>>("columns");
     QTest::newRow("File") << "File1"
                           << QList<QStringList>{{"Open1", "Save1"}, {"OpenEncrypted1", "SaveOriginal1"}, {"Exit1"}};
-    QTest::newRow("Window") << "Window1"
-                            << QList<QStringList>{{"ClearOriginal1", "ClearEncrypted1"}, {"ClearAll1"}};
+    QTest::newRow("Window") << "Window1" << QList<QStringList>{{"ClearOriginal1", "ClearEncrypted1"}, {"ClearAll1"}};
     QTest::newRow("Vessik") << "Vessik1" << QList<QStringList>{{"Encrypt1", "Decrypt1"}};
 }
 
@@ -413,12 +401,10 @@ void ColumnMenuTest::keysDriveTheMenu_data()
     QTest::newRow("Up wraps round in the column") << "Alt+F Up Return" << QStringList{"Save1"} << "";
     QTest::newRow("Right keeps the row") << "Alt+F Down Right Return" << QStringList{"SaveOriginal1"} << "";
     QTest::newRow("Right into a shorter column") << "Alt+F Down Right Right Return" << QStringList{"Exit1"} << "";
-    QTest::newRow("Left goes back a column") << "Alt+F Right Right Left Return" << QStringList{"OpenEncrypted1"}
-                                             << "";
+    QTest::newRow("Left goes back a column") << "Alt+F Right Right Left Return" << QStringList{"OpenEncrypted1"} << "";
     QTest::newRow("Down in a one-item column") << "Alt+F End Down Return" << QStringList{"Exit1"} << "";
     QTest::newRow("Home") << "Alt+F End Home Return" << QStringList{"Open1"} << "";
-    QTest::newRow("Right past the last column opens the next menu")
-        << "Alt+F Right Right Right" << none << "Vessik1";
+    QTest::newRow("Right past the last column opens the next menu") << "Alt+F Right Right Right" << none << "Vessik1";
     QTest::newRow("next menu chosen from") << "Alt+F Right Right Right Down Return" << QStringList{"Decrypt1"} << "";
     QTest::newRow("Left before the first column opens the previous menu") << "Alt+W Left" << none << "Vessik1";
     QTest::newRow("Left in the first menu wraps to the last") << "Alt+F Left A" << QStringList{"About1"} << "";
