@@ -5,6 +5,7 @@
 #include "classic_font.h"
 #include "column_menu.h"
 #include "command.h"
+#include "flat_group_box.h"
 #include "key_text.h"
 #include "line_cipher_batch.h"
 #include "program_icon.h"
@@ -29,12 +30,6 @@ constexpr QPoint designedPlace(287, 182);
 // Lines are enciphered this many at a time, side by side, between two looks at the progress bar.
 constexpr int linesPerBatch = 4096;
 
-// Group boxes, edits and areas are drawn flat: one plain line instead of a sunken edge.
-const char *const flatLook = R"(
-QGroupBox { border: 1px solid palette(dark); margin-top: 6px; }
-QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 7px; padding: 0 1px; top: 0px; }
-QLineEdit { border: 1px solid palette(shadow); padding: 0 1px; background: palette(base); }
-)";
 
 template<typename Control>
 Control *place(Control *control, const char *name, QRect geometry)
@@ -54,8 +49,6 @@ Tmain_f::Tmain_f(QWidget *parent)
     setWindowTitle(QStringLiteral("Vessik - line cipher by Vessik Soft"));
     setWindowIcon(platform::programIcon());
     setFont(platform::classicFont());
-    setStyleSheet(QString::fromLatin1(flatLook));
-
     createControls();
     createMenu();
 
@@ -78,12 +71,13 @@ void Tmain_f::createControls()
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
 
-    GroupBox1 = place(new QGroupBox(QStringLiteral("Original Text"), client), "GroupBox1", {5, 16, 350, 370});
+    GroupBox1 = place(new platform::FlatGroupBox(QStringLiteral("Original Text"), client), "GroupBox1", {5, 16, 350, 370});
     st = place(new platform::ByteTextArea(m_byteMap, GroupBox1), "st", {5, 16, 340, 345});
-    GroupBox2 = place(new QGroupBox(QStringLiteral("Encrypted Text"), client), "GroupBox2", {360, 16, 350, 369});
+    GroupBox2 = place(new platform::FlatGroupBox(QStringLiteral("Encrypted Text"), client), "GroupBox2", {360, 16, 350, 369});
     res = place(new platform::ByteTextArea(m_byteMap, GroupBox2), "res", {5, 16, 340, 345});
-    GroupBox3 = place(new QGroupBox(client), "GroupBox3", {5, 392, 705, 65});
+    GroupBox3 = place(new platform::FlatGroupBox(client), "GroupBox3", {5, 392, 705, 65});
     Label1 = place(new QLabel(QStringLiteral("Key (Numbers only)."), GroupBox3), "Label1", {8, 16, 94, 13});
+    Label1->adjustSize(); // labels size themselves to their text, whatever the stand-in font's widths
     key = place(new QLineEdit(GroupBox3), "key", {8, 36, 121, 19});
     key->setMaxLength(std::numeric_limits<int>::max());
     Button1 = place(new QPushButton(QStringLiteral("Encrypt"), GroupBox3), "Button1", {152, 20, 73, 25});

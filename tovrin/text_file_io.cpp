@@ -1,1 +1,115 @@
 #include "text_file_io.h"
+
+#include "byte_text_area.h"
+#include "command.h"
+#include "text_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSaveFile>
+
+namespace tovrin {
+
+namespace {
+
+[[noreturn]] void failToOpen(const QString &path)
+{
+    throw platform::CommandError(QStringLiteral("Cannot open file %1").arg(path));
+}
+
+[[noreturn]] void failToCreate(const QString &path)
+{
+    throw platform::CommandError(QStringLiteral("Cannot create file %1").arg(path));
+}
+
+[[noreturn]] void failToWrite()
+{
+    throw platform::CommandError(QStringLiteral("Stream write error"));
+}
+
+[[noreturn]] void exceedCapacity()
+{
+    throw platform::CommandError(QStringLiteral("Text exceeds memo capacity"));
+}
+
+} // namespace
+
+std::string loadTextFile(const QString &path, qint64 capacity)
+{
+    QFile file(path);
+    // Qt refuses to open a folder, so a folder fails here like a missing file.
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        failToOpen(path);
+    const qint64 size = file.size();
+    if (size > capacity)
+        exceedCapacity();
+
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    const qint64 read = size == 0 ? 0 : file.read(bytes.data(), size);
+    if (read < 0)
+        throw platform::CommandError(QStringLiteral("Stream read error"));
+    bytes.resize(static_cast<std::size_t>(read));
+    file.close();
+
+    std::string text = textFromFileBytes(std::move(bytes));
+    if (static_cast<qint64>(text.size()) > capacity)
+        exceedCapacity();
+    return text;
+}
+
+void saveTextFile(const QString &path, std::string_view bytes)
+{
+    // Replacing the file through a temporary one would let root, or the owner of the folder, replace a file
+    // that its permissions keep them from writing.
+    const QFileInfo existing(path);
+    if (path.isEmpty() || existing.isDir() || (existing.exists() && !existing.isWritable()))
+        failToCreate(path);
+
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly))
+        failToCreate(path);
+    const auto size = static_cast<qint64>(bytes.size());
+    if (size > 0 && file.write(bytes.data(), size) != size) {
+        file.cancelWriting();
+        failToWrite();
+    }
+    if (!file.commit())
+        failToWrite();
+}
+
+void loadArea(platform::ByteTextArea &area, const QString &path)
+{
+    const std::string text = loadTextFile(path);
+    area.setBytes(text);
+}
+
+bool saveArea(QWidget *parent, const platform::ByteTextArea &area, const QString &path)
+{
+    const std::string text = area.bytes();
+    if (const std::size_t lossy = linesNotReadBackUnchanged(text); lossy > 0 && !confirmLossySave(parent, lossy))
+        return false;
+    saveTextFile(path, text);
+    return true;
+}
+
+bool confirmLossySave(QWidget *parent, std::size_t lines)
+{
+    const QString message =
+        lines == 1 ? QStringLiteral("1 line of this text holds a zero byte or a line-break byte and will not read "
+                                    "back unchanged. Save anyway?")
+                   : QStringLiteral("%1 lines of this text hold a zero byte or a line-break byte and will not read "
+                                    "back unchanged. Save anyway?")
+                         .arg(lines);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), message, QMessageBox::Yes | QMessageBox::No,
+                    parent);
+    box.setObjectName(QStringLiteral("lossySaveBox"));
+    box.setTextFormat(Qt::PlainText);
+    // Writing nothing is the safe answer to a stray Enter or Escape.
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+} // namespace tovrin

@@ -184,7 +184,13 @@ void MainWindowTest::controls()
     auto *control = window().findChild<QWidget *>(name);
     QVERIFY(control);
     QCOMPARE(control->parentWidget()->objectName(), parent);
-    QCOMPARE(control->geometry(), geometry);
+    if (auto *label = qobject_cast<QLabel *>(control)) {
+        // Labels size themselves to their caption in the stand-in font.
+        QCOMPARE(label->pos(), geometry.topLeft());
+        QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(label->text()));
+    } else {
+        QCOMPARE(control->geometry(), geometry);
+    }
     if (auto *box = qobject_cast<QGroupBox *>(control))
         QCOMPARE(box->title(), caption);
     else if (auto *label = qobject_cast<QLabel *>(control))

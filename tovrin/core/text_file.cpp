@@ -1,1 +1,65 @@
 #include "text_file.h"
+
+namespace tovrin {
+
+std::string textFromFileBytes(std::string bytes)
+{
+    if (const std::size_t zero = bytes.find('\0'); zero != std::string::npos)
+        bytes.resize(zero);
+
+    // Each lone CR or LF grows by one byte; count them to fill the result back to front in place.
+    std::size_t lone = 0;
+    const std::size_t size = bytes.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        if (bytes[i] == '\r') {
+            if (i + 1 < size && bytes[i + 1] == '\n')
+                ++i;
+            else
+                ++lone;
+        } else if (bytes[i] == '\n') {
+            ++lone;
+        }
+    }
+    if (lone == 0)
+        return bytes;
+
+    bytes.resize(size + lone);
+    std::size_t out = size + lone;
+    std::size_t in = size;
+    while (in > 0) {
+        const char byte = bytes[--in];
+        if (byte == '\n') {
+            // An LF after a CR is one pair with it; either way the result is CR LF.
+            if (in > 0 && bytes[in - 1] == '\r')
+                --in;
+            bytes[--out] = '\n';
+            bytes[--out] = '\r';
+        } else if (byte == '\r') {
+            bytes[--out] = '\n';
+            bytes[--out] = '\r';
+        } else {
+            bytes[--out] = byte;
+        }
+    }
+    return bytes;
+}
+
+std::size_t linesNotReadBackUnchanged(std::string_view areaText)
+{
+    std::size_t count = 0;
+    bool lineSpoilt = false;
+    const std::size_t size = areaText.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        const char byte = areaText[i];
+        if (byte == '\r' && i + 1 < size && areaText[i + 1] == '\n') {
+            count += lineSpoilt ? 1 : 0;
+            lineSpoilt = false;
+            ++i;
+        } else if (byte == '\0' || byte == '\r' || byte == '\n') {
+            lineSpoilt = true;
+        }
+    }
+    return count + (lineSpoilt ? 1 : 0);
+}
+
+} // namespace tovrin

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QFileDialog;
+class QWidget;
+
+namespace platform {
+
+// Qt name filters ("description (pattern pattern)") for a filter string "description|pattern;pattern|...". A
+// "*.*" pattern becomes "*": it means every file, also names without a dot, which Qt's own "*.*" would hide.
+QStringList toQtNameFilters(const QString &filter);
+
+// An open or save file dialog that remembers the confirmed name and the chosen file type between uses, and runs
+// its confirmation handler at the moment the user confirms a name, while the dialog is still shown. Qt's own
+// dialog is used, not the desktop's, so that the handler can run before it closes.
+class FileDialog : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Kind
+    {
+        Open, // accepts any name, also one that does not exist
+        Save, // replaces an existing file without asking
+    };
+
+    // `parent` is the window the dialog is modal to; it owns this object.
+    FileDialog(Kind kind, const QString &objectName, QWidget *parent);
+
+    Kind kind() const { return m_kind; }
+
+    QString filter() const { return m_filter; }
+    void setFilter(const QString &filter) { m_filter = filter; }
+
+    // The path last confirmed, as the dialog gave it; the dialog opens with it.
+    QString fileName() const { return m_fileName; }
+    void setFileName(const QString &fileName) { m_fileName = fileName; }
+
+    // The file-type entry (from 1) selected when a name was last confirmed; the dialog opens with it.
+    int filterIndex() const { return m_filterIndex; }
+    void setFilterIndex(int index) { m_filterIndex = index; }
+
+    // Runs when the user confirms a name, with fileName() and filterIndex() already updated. An error it throws
+    // is shown in the default error box over the dialog, which then closes as though the name were accepted.
+    void setConfirmHandler(std::function<void()> handler) { m_confirm = std::move(handler); }
+
+    // Shows the dialog modally; true when a name was confirmed.
+    bool execute();
+
+private:
+    void confirm(QFileDialog &shown);
+
+    Kind m_kind;
+    QString m_filter;
+    QString m_fileName;
+    int m_filterIndex = 1;
+    std::function<void()> m_confirm;
+};
+
+} // namespace platform

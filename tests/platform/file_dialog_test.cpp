@@ -1,0 +1,187 @@
+#include "command.h"
+#include "file_dialog.h"
+#include "file_dialog_driver.h"
+#include "modal_boxes.h"
+
+#include <QAbstractItemModel>
+#include <QFile>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+using platform::FileDialog;
+using testing_support::BoxAnswerer;
+using testing_support::FileDialogDriver;
+using testing_support::FileDialogStep;
+
+namespace {
+
+QStringList shownNames(QFileDialog &dialog)
+{
+    QStringList names;
+    auto *list = dialog.findChild<QListView *>(QStringLiteral("listView"));
+    if (!list || !list->model())
+        return names;
+    const QAbstractItemModel *model = list->model();
+    for (int row = 0; row < model->rowCount(list->rootIndex()); ++row)
+        names << model->index(row, 0, list->rootIndex()).data().toString();
+    names.sort();
+    return names;
+}
+
+void touch(const QString &path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+} // namespace
+
+class FileDialogTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_window = std::make_unique<QWidget>();
+        m_window->show();
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        QCOMPARE(testing_support::strayTopLevelWindows(), QStringList());
+    }
+
+    void convertsFilterStrings_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("nameFilters");
+        QTest::newRow("original texts") << "All Text Files|*.txt;*.rtf|All Files|*.*"
+                                        << QStringList{"All Text Files (*.txt *.rtf)", "All Files (*)"};
+        QTest::newRow("one entry") << "Vudavoda Files|*.vkf" << QStringList{"Vudavoda Files (*.vkf)"};
+        QTest::newRow("empty") << "" << QStringList{};
+    }
+
+    void convertsFilterStrings()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, nameFilters);
+        QCOMPARE(platform::toQtNameFilters(filter), nameFilters);
+    }
+
+    void allFilesListsNamesWithoutDot()
+    {
+        touch(m_dir.filePath("README"));
+        touch(m_dir.filePath("a.txt"));
+        touch(m_dir.filePath("b.rtf"));
+        FileDialog dialog(FileDialog::Kind::Open, "Op", m_window.get());
+        dialog.setFilter("All Text Files|*.txt;*.rtf|All Files|*.*");
+        dialog.setFileName(m_dir.filePath("a.txt"));
+        dialog.setFilterIndex(2);
+        QStringList listed;
+        FileDialogDriver driver;
+        driver.cancel({}, [&](QFileDialog &shown) {
+            (void)QTest::qWaitFor([&] { return shownNames(shown).size() == 3; }, 5000);
+            listed = shownNames(shown);
+        });
+        QVERIFY(!dialog.execute());
+        QCOMPARE(listed, (QStringList{"README", "a.txt", "b.rtf"}));
+        QCOMPARE(driver.seen().at(0).fileTypes, (QStringList{"All Text Files", "All Files"}));
+        QCOMPARE(driver.seen().at(0).fileType, QString("All Files"));
+    }
+
+    void confirmsWhileShownAndRemembers()
+    {
+        FileDialog dialog(FileDialog::Kind::Open, "op1", m_window.get());
+        dialog.setFilter("All Zivevav Files|*.vkf|All Files|*.*");
+        QString confirmedName;
+        int confirmedIndex = 0;
+        bool shownDuringConfirm = false;
+        dialog.setConfirmHandler([&] {
+            confirmedName = dialog.fileName();
+            confirmedIndex = dialog.filterIndex();
+            shownDuringConfirm = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()) != nullptr;
+        });
+        FileDialogDriver driver;
+        // A name that does not exist is accepted by an open dialog.
+        driver.confirm(m_dir.filePath("missing.vkf"), "All Files");
+        driver.cancel();
+        QVERIFY(dialog.execute());
+        QVERIFY(shownDuringConfirm);
+        QCOMPARE(confirmedName, m_dir.filePath("missing.vkf"));
+        QCOMPARE(confirmedIndex, 2);
+        QCOMPARE(dialog.fileName(), m_dir.filePath("missing.vkf"));
+        QCOMPARE(dialog.filterIndex(), 2);
+
+        QVERIFY(!dialog.execute());
+        const auto &again = driver.seen().at(1);
+        QCOMPARE(again.objectName, QString("op1"));
+        QCOMPARE(again.name, QString("missing.vkf"));
+        QCOMPARE(again.directory, QDir(m_dir.path()).absolutePath());
+        QCOMPARE(again.fileType, QString("All Files"));
+        QCOMPARE(again.acceptMode, QFileDialog::AcceptOpen);
+        QCOMPARE(driver.unexpectedCount(), 0);
+    }
+
+    void cancelConfirmsNothing()
+    {
+        FileDialog dialog(FileDialog::Kind::Save, "SD", m_window.get());
+        dialog.setFilter("Vudavoda Files|*.vkf");
+        dialog.setFileName(m_dir.filePath("kept"));
+        int confirms = 0;
+        dialog.setConfirmHandler([&] { ++confirms; });
+        FileDialogDriver driver;
+        driver.cancel(m_dir.filePath("other"));
+        QVERIFY(!dialog.execute());
+        QCOMPARE(confirms, 0);
+        QCOMPARE(dialog.fileName(), m_dir.filePath("kept"));
+    }
+
+    void errorIsShownThenDialogCloses()
+    {
+        FileDialog dialog(FileDialog::Kind::Open, "Op", m_window.get());
+        dialog.setFilter("All Files|*.*");
+        dialog.setConfirmHandler([] { throw platform::CommandError("Cannot open file /nowhere/x"); });
+        BoxAnswerer boxes;
+        boxes.answer(QMessageBox::Ok);
+        FileDialogDriver driver;
+        driver.confirm(m_dir.filePath("x"));
+        QVERIFY(dialog.execute());
+        QCOMPARE(boxes.seen().size(), std::size_t(1));
+        QCOMPARE(boxes.seen().at(0).text, QString("Cannot open file /nowhere/x."));
+        QCOMPARE(boxes.seen().at(0).icon, QMessageBox::Critical);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // Qt would swap a typed ".txt" for ".doc" when the type changes; the typed name is what the user chose.
+    void saveKeepsTypedNameAndReplacesWithoutAsking()
+    {
+        touch(m_dir.filePath("notes.txt"));
+        FileDialog dialog(FileDialog::Kind::Save, "SD1", m_window.get());
+        dialog.setFilter("Text Files|*.txt|Doc Files|*.doc");
+        dialog.setConfirmHandler([] {});
+        BoxAnswerer boxes;
+        FileDialogDriver driver;
+        driver.confirm(m_dir.filePath("notes.txt"), "Doc Files");
+        driver.confirm(m_dir.filePath("notes.txt"), "Text Files");
+        QVERIFY(dialog.execute());
+        QCOMPARE(dialog.fileName(), m_dir.filePath("notes.txt"));
+        QCOMPARE(dialog.filterIndex(), 2);
+        QVERIFY(dialog.execute());
+        QCOMPARE(driver.seen().at(1).fileType, QString("Doc Files"));
+        QCOMPARE(driver.seen().at(1).acceptMode, QFileDialog::AcceptSave);
+        QCOMPARE(dialog.filterIndex(), 1);
+        QCOMPARE(boxes.seen().size(), std::size_t(0));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<QWidget> m_window;
+};
+
+QTEST_MAIN(FileDialogTest)
+#include "file_dialog_test.moc"
