@@ -9,6 +9,7 @@
 #include "key_text.h"
 #include "line_cipher_batch.h"
 #include "program_icon.h"
+#include "text_file_io.h"
 #include "warning.h"
 
 #include <QCloseEvent>
@@ -30,6 +31,30 @@ constexpr QPoint designedPlace(287, 182);
 // Lines are enciphered this many at a time, side by side, between two looks at the progress bar.
 constexpr int linesPerBatch = 4096;
 
+
+// Moves the progress bar after the lines it can show: the bar repaints itself at once whenever its drawn
+// position changes, but asking it after every line of a large text costs more than the cipher does.
+class ProgressSteps
+{
+public:
+    ProgressSteps(QProgressBar &bar, int lines)
+        : m_bar(bar), m_last(lines - 1), m_step(std::max(1, lines / std::max(1, bar.width())))
+    {
+    }
+    void lineDone(int line)
+    {
+        if (line - m_shown >= m_step || line == m_last) {
+            m_bar.setValue(line);
+            m_shown = line;
+        }
+    }
+
+private:
+    QProgressBar &m_bar;
+    int m_last;
+    int m_step;
+    int m_shown = 0;
+};
 
 template<typename Control>
 Control *place(Control *control, const char *name, QRect geometry)
@@ -174,6 +199,7 @@ void Tmain_f::cipherLines(const platform::ByteTextArea &source, platform::ByteTe
 {
     platform::LineReader reader(source);
     const int count = reader.count();
+    ProgressSteps progress(*pr, count);
 
     // The result is built whole and handed to the area once: appending line by line to a text widget costs
     // far more than the cipher.
@@ -192,7 +218,7 @@ void Tmain_f::cipherLines(const platform::ByteTextArea &source, platform::ByteTe
         for (const std::string &line : batch) {
             target.appendLine(text, line);
             text.append(QLatin1Char('\n'));
-            pr->setValue(i++);
+            progress.lineDone(i++);
         }
     }
     target.setPlainText(text);
@@ -254,18 +280,44 @@ void Tmain_f::Exit1Click()
 
 void Tmain_f::Open1Click()
 {
+    Op->execute();
+}
+
+void Tmain_f::OpCanClose(QWidget *, bool &)
+{
+    tovrin::loadArea(*st, Op->fileName());
 }
 
 void Tmain_f::Save1Click()
 {
+    SD->execute();
 }
 
 void Tmain_f::OpenEncrypted1Click()
 {
+    op1->execute();
+}
+
+void Tmain_f::op1CanClose(QWidget *, bool &)
+{
+    tovrin::loadArea(*res, op1->fileName());
 }
 
 void Tmain_f::SaveOriginal1Click()
 {
+    SD1->execute();
+}
+
+void Tmain_f::SD1CanClose(QWidget *Sender, bool &)
+{
+    // The extension goes behind the name as confirmed, whatever it ends with.
+    const QString extension = SD1->filterIndex() == 2 ? QStringLiteral(".doc") : QStringLiteral(".txt");
+    tovrin::saveArea(Sender, *st, SD1->fileName() + extension);
+}
+
+void Tmain_f::SDCanClose(QWidget *Sender, bool &)
+{
+    tovrin::saveArea(Sender, *res, SD->fileName() + QStringLiteral(".vkf"));
 }
 
 void Tmain_f::ClearOriginal1Click()

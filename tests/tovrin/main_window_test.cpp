@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using platform::ByteTextArea;
@@ -484,10 +485,13 @@ void MainWindowTest::progressBarFollowsTheLoop()
     runCommand(how);
     disconnect(progress(), &QProgressBar::valueChanged, this, nullptr);
 
-    QList<int> expected; // position 0 first, then one step after each line, the last at N - 1
-    for (int i = 0; i < lines; ++i)
-        expected << i;
-    QCOMPARE(values, expected);
+    // Position 0 first, then forward in steps no larger than the bar can draw, the last at N - 1.
+    QCOMPARE(values.front(), 0);
+    QCOMPARE(values.back(), lines - 1);
+    QVERIFY(std::is_sorted(values.begin(), values.end()));
+    QVERIFY2(values.size() >= progress()->width() / 2, qPrintable(QString::number(values.size())));
+    for (qsizetype i = 1; i < values.size(); ++i)
+        QVERIFY(values[i] - values[i - 1] <= lines / progress()->width() + 1);
     QVERIFY(alwaysShown);
     QCOMPARE(maximumSeen, lines);
     QVERIFY(!progress()->isVisible());
