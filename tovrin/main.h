@@ -1,5 +1,6 @@
 #pragma once
 
+#include "file_dialog.h"
 #include "visible_bytes.h"
 
 #include <QMainWindow>
@@ -65,6 +66,11 @@ private:
     void Save1Click();
     void OpenEncrypted1Click();
     void SaveOriginal1Click();
+    // The file dialogs' confirmations: the file is read or written while the dialog is still shown.
+    void OpCanClose(QWidget *Sender, bool &CanClose);
+    void op1CanClose(QWidget *Sender, bool &CanClose);
+    void SDCanClose(QWidget *Sender, bool &CanClose);
+    void SD1CanClose(QWidget *Sender, bool &CanClose);
     void ClearOriginal1Click();
     void ClearEncrypted1Click();
     void ClearAll1Click();
@@ -86,11 +92,22 @@ private:
     QAction *Exit1 = nullptr;
     QAction *Encrypt1 = nullptr;
     QAction *Decrypt1 = nullptr;
+    platform::FileDialog *Op = new platform::FileDialog(platform::FileDialog::Kind::Open, "Op",
+                                                        "All Text Files|*.txt;*.rtf|All Files|*.*", this,
+                                                        &Tmain_f::OpCanClose);
     platform::ByteTextArea *st = nullptr;
     platform::ByteTextArea *res = nullptr;
     QProgressBar *pr = nullptr;
+    platform::FileDialog *SD = new platform::FileDialog(platform::FileDialog::Kind::Save, "SD", "Vudavoda Files|*.vkf",
+                                                        this, &Tmain_f::SDCanClose);
     QAction *OpenEncrypted1 = nullptr;
     QAction *SaveOriginal1 = nullptr;
+    platform::FileDialog *op1 = new platform::FileDialog(platform::FileDialog::Kind::Open, "op1",
+                                                         "All Zivevav Files|*.vkf|All Files|*.*", this,
+                                                         &Tmain_f::op1CanClose);
+    platform::FileDialog *SD1 = new platform::FileDialog(platform::FileDialog::Kind::Save, "SD1",
+                                                         "Text Files|*.txt|Doc Files|*.doc", this,
+                                                         &Tmain_f::SD1CanClose);
     QAction *ClearOriginal1 = nullptr;
     QAction *ClearEncrypted1 = nullptr;
     QAction *ClearAll1 = nullptr;

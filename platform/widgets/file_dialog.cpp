@@ -19,20 +19,21 @@ namespace {
 class ConfirmingFileDialog : public QFileDialog
 {
 public:
-    ConfirmingFileDialog(QWidget *parent, std::function<void(QFileDialog &)> onAccepted)
+    // `onAccepted` says whether the dialog may close.
+    ConfirmingFileDialog(QWidget *parent, std::function<bool(QFileDialog &)> onAccepted)
         : QFileDialog(parent), m_onAccepted(std::move(onAccepted))
     {
     }
 
     void done(int result) override
     {
-        if (result == QDialog::Accepted)
-            m_onAccepted(*this);
+        if (result == QDialog::Accepted && !m_onAccepted(*this))
+            return;
         QFileDialog::done(result);
     }
 
 private:
-    std::function<void(QFileDialog &)> m_onAccepted;
+    std::function<bool(QFileDialog &)> m_onAccepted;
 };
 
 // A save dialog of Qt swaps the extension of the typed name for the new file type's when the type changes; the
@@ -88,7 +89,7 @@ FileDialog::FileDialog(Kind kind, const QString &objectName, QWidget *parent) : 
 
 bool FileDialog::execute()
 {
-    ConfirmingFileDialog dialog(qobject_cast<QWidget *>(parent()), [this](QFileDialog &shown) { confirm(shown); });
+    ConfirmingFileDialog dialog(qobject_cast<QWidget *>(parent()), [this](QFileDialog &shown) { return confirm(shown); });
     dialog.setObjectName(objectName());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     // The file-type box shows the descriptions only, as the filter strings give them.
@@ -112,14 +113,21 @@ bool FileDialog::execute()
     return dialog.exec() == QDialog::Accepted;
 }
 
-void FileDialog::confirm(QFileDialog &shown)
+bool FileDialog::confirm(QFileDialog &shown)
 {
     m_fileName = shown.selectedFiles().value(0);
     if (const int index = selectedFilterIndex(shown); index > 0)
         m_filterIndex = index;
-    // Errors are shown over the file dialog, which stays open until the handler has run.
-    if (m_confirm)
-        runCommand(&shown, m_confirm);
+    if (!m_confirm)
+        return true;
+    // Errors are shown over the file dialog, which stays open until the handler has run; after an error it closes.
+    bool canClose = true;
+    bool failed = true;
+    runCommand(&shown, [&] {
+        m_confirm(&shown, canClose);
+        failed = false;
+    });
+    return canClose || failed;
 }
 
 } // namespace platform

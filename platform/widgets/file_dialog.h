@@ -29,8 +29,23 @@ public:
         Save, // replaces an existing file without asking
     };
 
+    // Runs when the user confirms a name, with fileName() and filterIndex() already updated, given the dialog
+    // being shown and whether it may close (true; false keeps it open). An error it throws is shown in the
+    // default error box over the dialog, which then closes as though the name were accepted.
+    using ConfirmHandler = std::function<void(QWidget *shown, bool &canClose)>;
+
     // `parent` is the window the dialog is modal to; it owns this object.
     FileDialog(Kind kind, const QString &objectName, QWidget *parent);
+
+    // A dialog of a window with its filter, confirmed through one of the window's handlers.
+    template<typename Window>
+    FileDialog(Kind kind, const char *objectName, const char *filter, Window *window,
+               void (Window::*onConfirm)(QWidget *, bool &))
+        : FileDialog(kind, QString::fromLatin1(objectName), window)
+    {
+        m_filter = QString::fromLatin1(filter);
+        m_confirm = [window, onConfirm](QWidget *shown, bool &canClose) { (window->*onConfirm)(shown, canClose); };
+    }
 
     Kind kind() const { return m_kind; }
 
@@ -45,21 +60,19 @@ public:
     int filterIndex() const { return m_filterIndex; }
     void setFilterIndex(int index) { m_filterIndex = index; }
 
-    // Runs when the user confirms a name, with fileName() and filterIndex() already updated. An error it throws
-    // is shown in the default error box over the dialog, which then closes as though the name were accepted.
-    void setConfirmHandler(std::function<void()> handler) { m_confirm = std::move(handler); }
+    void setConfirmHandler(ConfirmHandler handler) { m_confirm = std::move(handler); }
 
     // Shows the dialog modally; true when a name was confirmed.
     bool execute();
 
 private:
-    void confirm(QFileDialog &shown);
+    bool confirm(QFileDialog &shown);
 
     Kind m_kind;
     QString m_filter;
     QString m_fileName;
     int m_filterIndex = 1;
-    std::function<void()> m_confirm;
+    ConfirmHandler m_confirm;
 };
 
 } // namespace platform

@@ -101,7 +101,7 @@ private slots:
         QString confirmedName;
         int confirmedIndex = 0;
         bool shownDuringConfirm = false;
-        dialog.setConfirmHandler([&] {
+        dialog.setConfirmHandler([&](QWidget *, bool &) {
             confirmedName = dialog.fileName();
             confirmedIndex = dialog.filterIndex();
             shownDuringConfirm = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()) != nullptr;
@@ -133,7 +133,7 @@ private slots:
         dialog.setFilter("Vudavoda Files|*.vkf");
         dialog.setFileName(m_dir.filePath("kept"));
         int confirms = 0;
-        dialog.setConfirmHandler([&] { ++confirms; });
+        dialog.setConfirmHandler([&](QWidget *, bool &) { ++confirms; });
         FileDialogDriver driver;
         driver.cancel(m_dir.filePath("other"));
         QVERIFY(!dialog.execute());
@@ -145,7 +145,8 @@ private slots:
     {
         FileDialog dialog(FileDialog::Kind::Open, "Op", m_window.get());
         dialog.setFilter("All Files|*.*");
-        dialog.setConfirmHandler([] { throw platform::CommandError("Cannot open file /nowhere/x"); });
+        dialog.setConfirmHandler(
+            [](QWidget *, bool &) { throw platform::CommandError("Cannot open file /nowhere/x"); });
         BoxAnswerer boxes;
         boxes.answer(QMessageBox::Ok);
         FileDialogDriver driver;
@@ -157,13 +158,32 @@ private slots:
         QVERIFY(!QApplication::activeModalWidget());
     }
 
+    void handlerCanKeepTheDialogOpen()
+    {
+        FileDialog dialog(FileDialog::Kind::Open, "Op", m_window.get());
+        dialog.setFilter("All Files|*.*");
+        bool stillShown = false;
+        dialog.setConfirmHandler([&](QWidget *shown, bool &canClose) {
+            canClose = false;
+            // The user then gives up.
+            QTimer::singleShot(0, shown, [&stillShown, shown] {
+                stillShown = shown->isVisible();
+                qobject_cast<QDialog *>(shown)->reject();
+            });
+        });
+        FileDialogDriver driver;
+        driver.confirm(m_dir.filePath("x"));
+        QVERIFY(!dialog.execute());
+        QVERIFY(stillShown);
+    }
+
     // Qt would swap a typed ".txt" for ".doc" when the type changes; the typed name is what the user chose.
     void saveKeepsTypedNameAndReplacesWithoutAsking()
     {
         touch(m_dir.filePath("notes.txt"));
         FileDialog dialog(FileDialog::Kind::Save, "SD1", m_window.get());
         dialog.setFilter("Text Files|*.txt|Doc Files|*.doc");
-        dialog.setConfirmHandler([] {});
+        dialog.setConfirmHandler([](QWidget *, bool &) {});
         BoxAnswerer boxes;
         FileDialogDriver driver;
         driver.confirm(m_dir.filePath("notes.txt"), "Doc Files");
