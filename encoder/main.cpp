@@ -1,10 +1,12 @@
 #include "main.h"
 
+#include "classic_font.h"
 #include "coding.h"
 #include "command.h"
 #include "field_text.h"
+#include "flat_group_box.h"
+#include "flat_line_edit.h"
 
-#include <QFont>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -21,24 +23,10 @@ namespace {
 constexpr QSize OuterSize(338, 228);
 constexpr QSize ClientSize(330, 203);
 
-// Edit fields and group boxes drawn flat: a thin line instead of a sunken three-dimensional edge.
-const char *const FlatLook = R"(
-QLineEdit { border: 1px solid palette(dark); background: palette(base); padding: 0px 1px; }
-QGroupBox { border: 1px solid palette(dark); margin-top: 6px; }
-QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 7px; top: -1px; padding: 0px 1px; }
-)";
-
-QFont windowFont()
-{
-    // Liberation Sans has the metrics of the design font at 11 pixels and carries Cyrillic.
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(11);
-    return font;
-}
-
+// Edit fields and group boxes are drawn flat, a thin line instead of a sunken three-dimensional edge.
 QGroupBox *makePanel(QWidget *parent, const char *name, const char *caption)
 {
-    auto *panel = new QGroupBox(QString::fromUtf8(caption), parent);
+    auto *panel = new platform::FlatGroupBox(QString::fromUtf8(caption), parent);
     panel->setObjectName(QLatin1String(name));
     panel->setGeometry(0, 16, 329, 145);
     return panel;
@@ -55,7 +43,7 @@ QLabel *makeLabel(QWidget *parent, const char *name, QPoint place, const char *c
 
 QLineEdit *makeEdit(QWidget *parent, const char *name, QPoint place, const char *hint)
 {
-    auto *edit = new QLineEdit(parent);
+    auto *edit = new FlatLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
     edit->setGeometry(QRect(place, QSize(265, 19)));
     edit->setToolTip(QString::fromUtf8(hint));
@@ -102,8 +90,7 @@ Tmn::Tmn(QWidget *parent)
 {
     setObjectName(QStringLiteral("mn"));
     setWindowTitle(QStringLiteral("Тарвелин 1.0"));
-    setFont(windowFont());
-    setStyleSheet(QLatin1String(FlatLook));
+    setFont(platform::classicFont(11));
     // Labels take the size of their caption in the window's font.
     for (QLabel *label : {Label1, Label2, Label3, Label4, Label5, Label6, Label7})
         label->adjustSize();

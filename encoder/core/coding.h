@@ -8,9 +8,31 @@
 
 namespace encoder {
 
-// The lowered key laid along a text of `length` symbols: repeated from its first symbol and cut off at the
-// text's end, so exactly `length` symbols long. An empty key forms no key stream: the result is empty.
-std::string KeyStream(std::string_view loweredKey, std::size_t length);
+// The lowered key laid along a text: its symbols in order, starting again from the first after the last, one per
+// position of the text. An empty key forms no key stream. The coding walks it symbol by symbol rather than
+// building it, so a long text costs no second buffer.
+class KeyStream
+{
+public:
+    explicit KeyStream(std::string_view loweredKey) : m_key(loweredKey) {}
+
+    bool formed() const { return !m_key.empty(); }
+
+    // The symbol for the next position of the text; only for a formed stream.
+    char next()
+    {
+        if (m_position == m_key.size())
+            m_position = 0;
+        return m_key[m_position++];
+    }
+
+    // The first `length` symbols as one text; empty when no stream is formed.
+    static std::string text(std::string_view loweredKey, std::size_t length);
+
+private:
+    std::string_view m_key;
+    std::size_t m_position = 0;
+};
 
 // Encodes a message with a key phrase, both Windows-1251 texts as they stand in the fields (any bytes; both are
 // lowered on copies). Returns the code, exactly as long as the message. A message or key-stream symbol outside

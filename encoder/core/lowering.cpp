@@ -37,10 +37,13 @@ const std::array<char, 256> &windows1251LowerCaseTable()
 
 std::string lowerWindows1251(std::string_view text)
 {
-    const auto &table = windows1251LowerCaseTable();
+    const char *const table = windows1251LowerCaseTable().data();
     std::string lowered(text.size(), '\0');
+    // Plain pointers: a char store may alias anything, and would make the compiler reload the string's.
+    char *const out = lowered.data();
+    const char *const in = text.data();
     for (std::size_t i = 0; i < text.size(); ++i)
-        lowered[i] = table[static_cast<unsigned char>(text[i])];
+        out[i] = table[static_cast<unsigned char>(in[i])];
     return lowered;
 }
 

@@ -1,5 +1,6 @@
 #include "coding.h"
 #include "cp1251_text.h"
+#include "lowering.h"
 
 #include <gtest/gtest.h>
 
@@ -108,19 +109,17 @@ INSTANTIATE_TEST_SUITE_P(
                     CodingCase{"EmptyCode", "", "ключ", ""}, CodingCase{"EmptyCodeAndEmptyKey", "", "", ""}),
     caseName);
 
-using KeyStreamTest = testing::Test;
-
 TEST(KeyStreamTest, RepeatsTheKeyFromItsFirstSymbolAndCutsItAtTheLength)
 {
-    EXPECT_EQ(utf8(KeyStream(cp1251("ключ"), 10)), "ключключкл");
-    EXPECT_EQ(utf8(KeyStream(cp1251("ключ"), 4)), "ключ");
-    EXPECT_EQ(utf8(KeyStream(cp1251("ключ"), 2)), "кл");
-    EXPECT_EQ(KeyStream(cp1251("ключ"), 0), "");
+    EXPECT_EQ(utf8(KeyStream::text(cp1251("ключ"), 10)), "ключключкл");
+    EXPECT_EQ(utf8(KeyStream::text(cp1251("ключ"), 4)), "ключ");
+    EXPECT_EQ(utf8(KeyStream::text(cp1251("ключ"), 2)), "кл");
+    EXPECT_EQ(KeyStream::text(cp1251("ключ"), 0), "");
 }
 
 TEST(KeyStreamTest, EmptyKeyFormsNoKeyStream)
 {
-    EXPECT_EQ(KeyStream("", 5), "");
+    EXPECT_EQ(KeyStream::text("", 5), "");
 }
 
 std::string randomAlphabetText(std::mt19937 &random, std::size_t length)
@@ -186,6 +185,71 @@ TEST_F(RoundTrip, LongMessageIsCodedWhole)
     const std::string code = EncodeMessage(message, key);
     ASSERT_EQ(code.size(), message.size());
     EXPECT_EQ(DecodeMessage(code, key), message);
+}
+
+// The coding steps written out plainly, one search per symbol, to hold the table-driven coding against.
+std::string referenceEncode(std::string_view message, std::string_view key)
+{
+    const encoder::AlphabetSquare &square = encoder::alphabetSquare();
+    const std::string m = encoder::lowerWindows1251(message);
+    const std::string s = KeyStream::text(encoder::lowerWindows1251(key), m.size());
+    std::string code;
+    int row = 0;
+    int column = 0;
+    for (std::size_t i = 0; i < m.size(); ++i) {
+        if (const int found = square.rowNumber(m[i]))
+            row = found;
+        if (i < s.size())
+            if (const int found = square.columnNumber(s[i]))
+                column = found;
+        code.push_back(row != 0 && column != 0 ? square.cell(row, column) : m[i]);
+    }
+    return code;
+}
+
+std::string referenceDecode(std::string_view code, std::string_view key)
+{
+    const encoder::AlphabetSquare &square = encoder::alphabetSquare();
+    const std::string c = encoder::lowerWindows1251(code);
+    const std::string s = KeyStream::text(encoder::lowerWindows1251(key), c.size());
+    std::string text;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        const int row = i < s.size() ? square.rowNumber(s[i]) : 0;
+        const int column = row != 0 ? square.columnNumberInRow(row, c[i]) : 0;
+        text.push_back(column != 0 ? square.cell(1, column) : c[i]);
+    }
+    return text;
+}
+
+// Texts where symbols outside the Alphabet come alone and in runs, at the start and inside, in capitals too.
+std::string randomMixedText(std::mt19937 &random, std::size_t length)
+{
+    static const std::string pool = std::string(Alphabet) + cp1251("ЁАБЯ.,7 Zz") + std::string("\x98\x01\xA0", 3);
+    std::string text;
+    while (text.size() < length) {
+        const bool run = random() % 8 == 0;
+        const char symbol = run ? cp1251("9,")[random() % 2] : pool[random() % pool.size()];
+        text.append(run ? 1 + random() % 5 : 1, symbol);
+    }
+    text.resize(length);
+    return text;
+}
+
+using TableDrivenCoding = BuiltSquare;
+
+TEST_F(TableDrivenCoding, AgreesWithTheStepByStepCoding)
+{
+    std::mt19937 random(2024);
+    for (int round = 0; round < 2000; ++round) {
+        const std::string message = randomMixedText(random, random() % 120);
+        // Keys shorter than, as long as and longer than the message, some without any Alphabet symbol.
+        const std::size_t keyLength = round % 10 == 0 ? message.size() : random() % 30;
+        const std::string key = round % 7 == 0 ? std::string(keyLength, '5') : randomMixedText(random, keyLength);
+        ASSERT_EQ(utf8(EncodeMessage(message, key)), utf8(referenceEncode(message, key)))
+            << "message \"" << utf8(message) << "\", key \"" << utf8(key) << '"';
+        ASSERT_EQ(utf8(DecodeMessage(message, key)), utf8(referenceDecode(message, key)))
+            << "code \"" << utf8(message) << "\", key \"" << utf8(key) << '"';
+    }
 }
 
 using GivenTexts = BuiltSquare;

@@ -1,0 +1,20 @@
+#include "flat_line_edit.h"
+
+#include <QPainter>
+
+FlatLineEdit::FlatLineEdit(QWidget *parent) : QLineEdit(parent)
+{
+    setFrame(false);
+    // Room for the line, so the text never runs under it.
+    setTextMargins(1, 1, 1, 1);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+}
+
+void FlatLineEdit::paintEvent(QPaintEvent *event)
+{
+    QLineEdit::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
