@@ -3,7 +3,6 @@
 #include "coding.h"
 
 #include <benchmark/benchmark.h>
-
 #include <random>
 #include <string>
 
@@ -33,7 +32,7 @@ std::string mixedText(std::size_t length, unsigned seed)
     return text;
 }
 
-template<std::string (*Code)(std::string_view, std::string_view, const encoder::AlphabetSquare &)>
+template <std::string (*Code)(std::string_view, std::string_view, const encoder::AlphabetSquare &)>
 void codeMessage(benchmark::State &state, const std::string &text)
 {
     encoder::BuildAlphabetSquare();

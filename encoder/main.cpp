@@ -65,6 +65,8 @@ QPushButton *makeButton(QWidget *parent, const char *name, QRect geometry, const
 
 } // namespace
 
+// One control per line, in the order the fields are declared, as the form lists them.
+// clang-format off
 Tmn::Tmn(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       encc(makePanel(this, "encc", "Кодировщик")),
@@ -87,6 +89,7 @@ Tmn::Tmn(QWidget *parent)
       Label7(makeLabel(this, "Label7", {0, 0}, "Тарвелин версия 1.0. (c) Vessik Soft")),
       Button4(makeButton(this, "Button4", {8, 168, 97, 25}, "Кодировщик")),
       Button5(makeButton(this, "Button5", {112, 168, 97, 25}, "Раскодировщик"))
+// clang-format on
 {
     setObjectName(QStringLiteral("mn"));
     setWindowTitle(QStringLiteral("Тарвелин 1.0"));

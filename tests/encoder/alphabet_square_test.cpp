@@ -1,11 +1,10 @@
 #include "alphabet_square.h"
 #include "cp1251_text.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
-#include <stdexcept>
+#include <gtest/gtest.h>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -141,7 +140,6 @@ void PrintTo(const SearchCase &row, std::ostream *out)
 {
     *out << row.name;
 }
-
 
 class SymbolSearch : public testing::TestWithParam<SearchCase>
 {

@@ -3,9 +3,8 @@
 #include "lowering.h"
 
 #include <gtest/gtest.h>
-
-#include <random>
 #include <ostream>
+#include <random>
 #include <string>
 
 namespace {
@@ -38,7 +37,6 @@ void PrintTo(const CodingCase &row, std::ostream *out)
     *out << row.name;
 }
 
-
 std::string caseName(const testing::TestParamInfo<CodingCase> &info)
 {
     return info.param.name;
@@ -65,8 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         CodingCase{"KeyAsLongAsMessage", "шифр", "ключ", "гхтз"},
         CodingCase{"KeyLongerThanMessageUsesItsStart", "да", "ключ", "пм"},
         CodingCase{"CapitalsFoldOntoTheAlphabet", "ПРИВЕТ МИР", "КЛЮЧ", "ыэжъряюдфэ"},
-        CodingCase{"CapitalYoIsYoNotYe", "ЁЛКА", "ё", "мтсж"},
-        CodingCase{"YeAndYoAreDistinct", "её", "б", "жз"},
+        CodingCase{"CapitalYoIsYoNotYe", "ЁЛКА", "ё", "мтсж"}, CodingCase{"YeAndYoAreDistinct", "её", "б", "жз"},
         CodingCase{"IndexSumWrapsAround", "яя", "бв", "аб"},
         CodingCase{"OutsideAtStartPassesThrough", "12ая", "б", "12ва"},
         CodingCase{"OutsideAfterAlphabetIsCodedAsTheLastAlphabetSymbol", "а1б,", "в", "ггдд"},
@@ -91,23 +88,23 @@ TEST_P(Decoding, GivesTheText)
     EXPECT_EQ(text.size(), cp1251(GetParam().input).size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Decoding,
-    testing::Values(CodingCase{"KeyShorterThanCode", "ыэжъряюдфэ", "ключ", "привет мир"},
-                    CodingCase{"KeyAsLongAsCode", "гхтз", "ключ", "шифр"},
-                    CodingCase{"KeyLongerThanCode", "пм", "ключ", "да"},
-                    CodingCase{"CapitalsInCodeAndKey", "ЫЭЖЪРЯЮДФЭ", "КЛЮЧ", "привет мир"},
-                    CodingCase{"CapitalYoInCode", "МТСЖ", "Ё", "ёлка"},
-                    CodingCase{"IndexDifferenceWrapsAround", " а", "бв", "юю"},
-                    CodingCase{"CodeOutsideTheAlphabetPassesThrough", "1а!", "б", "1я!"},
-                    CodingCase{"LatinCapitalsInCodeAreLowered", "AZ", "б", "az"},
-                    CodingCase{"KeyOutsideAtStartPassesThrough", "аб", "1", "аб"},
-                    // Unlike encoding, the numbers start again at every position.
-                    CodingCase{"KeyOutsideDoesNotActAsTheLastKeySymbol", "ввв", "б1", "ава"},
-                    CodingCase{"KeyOfSpacesGivesTheCode", "тест", "  ", "тест"},
-                    CodingCase{"EmptyKeyGivesTheLoweredCode", "ПРИВЕТ, мир", "", "привет, мир"},
-                    CodingCase{"EmptyCode", "", "ключ", ""}, CodingCase{"EmptyCodeAndEmptyKey", "", "", ""}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Table, Decoding,
+                         testing::Values(CodingCase{"KeyShorterThanCode", "ыэжъряюдфэ", "ключ", "привет мир"},
+                                         CodingCase{"KeyAsLongAsCode", "гхтз", "ключ", "шифр"},
+                                         CodingCase{"KeyLongerThanCode", "пм", "ключ", "да"},
+                                         CodingCase{"CapitalsInCodeAndKey", "ЫЭЖЪРЯЮДФЭ", "КЛЮЧ", "привет мир"},
+                                         CodingCase{"CapitalYoInCode", "МТСЖ", "Ё", "ёлка"},
+                                         CodingCase{"IndexDifferenceWrapsAround", " а", "бв", "юю"},
+                                         CodingCase{"CodeOutsideTheAlphabetPassesThrough", "1а!", "б", "1я!"},
+                                         CodingCase{"LatinCapitalsInCodeAreLowered", "AZ", "б", "az"},
+                                         CodingCase{"KeyOutsideAtStartPassesThrough", "аб", "1", "аб"},
+                                         // Unlike encoding, the numbers start again at every position.
+                                         CodingCase{"KeyOutsideDoesNotActAsTheLastKeySymbol", "ввв", "б1", "ава"},
+                                         CodingCase{"KeyOfSpacesGivesTheCode", "тест", "  ", "тест"},
+                                         CodingCase{"EmptyKeyGivesTheLoweredCode", "ПРИВЕТ, мир", "", "привет, мир"},
+                                         CodingCase{"EmptyCode", "", "ключ", ""},
+                                         CodingCase{"EmptyCodeAndEmptyKey", "", "", ""}),
+                         caseName);
 
 TEST(KeyStreamTest, RepeatsTheKeyFromItsFirstSymbolAndCutsItAtTheLength)
 {
@@ -142,8 +139,8 @@ TEST_F(RoundTrip, DecodingTheCodeWithItsKeyGivesTheMessageBack)
         const std::string message = randomAlphabetText(random, messageLength(random));
         const std::string key = randomAlphabetText(random, keyLength(random));
         const std::string code = EncodeMessage(message, key);
-        ASSERT_EQ(DecodeMessage(code, key), message) << "message \"" << utf8(message) << "\", key \"" << utf8(key)
-                                                     << '"';
+        ASSERT_EQ(DecodeMessage(code, key), message)
+            << "message \"" << utf8(message) << "\", key \"" << utf8(key) << '"';
     }
 }
 

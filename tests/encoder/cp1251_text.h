@@ -2,10 +2,9 @@
 
 #include "code_page.h"
 
-#include <unicode/unistr.h>
-
 #include <string>
 #include <string_view>
+#include <unicode/unistr.h>
 
 namespace encoder_testing {
 

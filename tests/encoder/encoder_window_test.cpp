@@ -8,10 +8,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
 #include <limits>
 #include <memory>
 
@@ -43,12 +45,12 @@ private slots:
     void tabOrder();
     void resizingMovesNothing();
     void frameAndFont();
+    void placedAtTheScreenCentre();
     void closingEndsTheProgram_data();
     void closingEndsTheProgram();
 
 private:
-    template<typename T>
-    T *control(const char *name) const
+    template <typename T> T *control(const char *name) const
     {
         auto *found = m_window->findChild<T *>(QLatin1String(name));
         if (!found)
@@ -451,6 +453,15 @@ void EncoderWindowTest::frameAndFont()
         QCOMPARE(QFontInfo(child->font()).family(), family);
         QCOMPARE(child->font().pixelSize(), 11);
     }
+}
+
+void EncoderWindowTest::placedAtTheScreenCentre()
+{
+    // The frame the desktop adds is at most a few pixels on each side, and under the offscreen platform none.
+    const QPoint screenCentre = m_window->screen()->availableGeometry().center();
+    const QPoint offset = m_window->frameGeometry().center() - screenCentre;
+    QVERIFY2(std::abs(offset.x()) <= 6 && std::abs(offset.y()) <= 14,
+             qPrintable(QStringLiteral("%1, %2").arg(offset.x()).arg(offset.y())));
 }
 
 void EncoderWindowTest::closingEndsTheProgram_data()

@@ -2,7 +2,6 @@
 #include "lowering.h"
 
 #include <gtest/gtest.h>
-
 #include <ostream>
 #include <string>
 
@@ -29,7 +28,6 @@ void PrintTo(const LowerCase &row, std::ostream *out)
     *out << row.name;
 }
 
-
 class LowerCaseTable : public testing::TestWithParam<LowerCase>
 {
 };
@@ -39,20 +37,21 @@ TEST_P(LowerCaseTable, MapsTheByte)
     EXPECT_EQ(int{lowered(GetParam().byte)}, int{GetParam().expected});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows1251, LowerCaseTable,
-    testing::Values(LowerCase{"CapitalA", 0xC0, 0xE0}, LowerCase{"CapitalYa", 0xDF, 0xFF},
-                    LowerCase{"CapitalYo", 0xA8, 0xB8}, LowerCase{"CapitalDje", 0x80, 0x90},
-                    LowerCase{"CapitalGje", 0x81, 0x83}, LowerCase{"CapitalGheUpturn", 0xA5, 0xB4},
-                    LowerCase{"CapitalDze", 0xBD, 0xBE}, LowerCase{"CapitalByelorussianI", 0xB2, 0xB3},
-                    LowerCase{"CapitalYi", 0xAF, 0xBF}, LowerCase{"CapitalJe", 0xA3, 0xBC},
-                    LowerCase{"CapitalShortU", 0xA1, 0xA2}, LowerCase{"CapitalDzhe", 0x8F, 0x9F},
-                    LowerCase{"LatinCapitalA", 'A', 'a'}, LowerCase{"LatinCapitalZ", 'Z', 'z'},
-                    LowerCase{"SmallYoStays", 0xB8, 0xB8}, LowerCase{"SmallYaStays", 0xFF, 0xFF},
-                    LowerCase{"SpaceStays", ' ', ' '}, LowerCase{"DigitStays", '5', '5'},
-                    LowerCase{"MicroSignStays", 0xB5, 0xB5}, LowerCase{"UndefinedByteStays", 0x98, 0x98},
-                    LowerCase{"ZeroByteStays", 0x00, 0x00}),
-    [](const testing::TestParamInfo<LowerCase> &row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Windows1251, LowerCaseTable,
+                         testing::Values(LowerCase{"CapitalA", 0xC0, 0xE0}, LowerCase{"CapitalYa", 0xDF, 0xFF},
+                                         LowerCase{"CapitalYo", 0xA8, 0xB8}, LowerCase{"CapitalDje", 0x80, 0x90},
+                                         LowerCase{"CapitalGje", 0x81, 0x83}, LowerCase{"CapitalGheUpturn", 0xA5, 0xB4},
+                                         LowerCase{"CapitalDze", 0xBD, 0xBE},
+                                         LowerCase{"CapitalByelorussianI", 0xB2, 0xB3},
+                                         LowerCase{"CapitalYi", 0xAF, 0xBF}, LowerCase{"CapitalJe", 0xA3, 0xBC},
+                                         LowerCase{"CapitalShortU", 0xA1, 0xA2}, LowerCase{"CapitalDzhe", 0x8F, 0x9F},
+                                         LowerCase{"LatinCapitalA", 'A', 'a'}, LowerCase{"LatinCapitalZ", 'Z', 'z'},
+                                         LowerCase{"SmallYoStays", 0xB8, 0xB8}, LowerCase{"SmallYaStays", 0xFF, 0xFF},
+                                         LowerCase{"SpaceStays", ' ', ' '}, LowerCase{"DigitStays", '5', '5'},
+                                         LowerCase{"MicroSignStays", 0xB5, 0xB5},
+                                         LowerCase{"UndefinedByteStays", 0x98, 0x98},
+                                         LowerCase{"ZeroByteStays", 0x00, 0x00}),
+                         [](const testing::TestParamInfo<LowerCase> &row) { return row.param.name; });
 
 TEST(LowerCaseTable, ChangesExactlyTheCapitalsOfTheCodePage)
 {
