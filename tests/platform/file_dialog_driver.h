@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QObject>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -63,12 +65,13 @@ public:
         m_steps.push_back(FileDialogStep{name, QString(), false, std::move(look)});
     }
     const std::vector<SeenFileDialog> &seen() const { return m_seen; }
+    // Dialogs nobody expected, and dialogs that stayed open after their name was confirmed.
     int unexpectedCount() const
     {
         int count = 0;
         for (const SeenFileDialog &dialog : m_seen)
             count += dialog.expected ? 0 : 1;
-        return count;
+        return count + m_stuck;
     }
     bool idle() const { return m_steps.empty(); }
 
@@ -76,7 +79,15 @@ private:
     void poll()
     {
         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible() || dialog->property("driven").toBool())
+        if (dialog && dialog == m_driven && m_drivenFor.hasExpired(10000)) {
+            // A name the dialog would not take leaves it open; give up rather than hang the test.
+            qWarning("The file dialog %s stayed open after its name was confirmed", qPrintable(dialog->objectName()));
+            ++m_stuck;
+            dialog->reject();
+            return;
+        }
+        // A menu closing as the dialog opens would take the activation back; wait until it has gone.
+        if (!dialog || !dialog->isVisible() || dialog->property("driven").toBool() || QApplication::activePopupWidget())
             return;
         dialog->setProperty("driven", true);
         auto *nameBox = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
@@ -105,8 +116,14 @@ private:
             step.look(*dialog);
 
         // The dialog follows typing only in the name box that has the focus, as it has for a user.
-        dialog->activateWindow();
-        if (!QTest::qWaitForWindowActive(dialog))
+        const bool active = QTest::qWaitFor(
+            [dialog] {
+                if (!dialog->isActiveWindow())
+                    dialog->activateWindow();
+                return dialog->isActiveWindow();
+            },
+            5000);
+        if (!active)
             qWarning("The file dialog did not become the active window");
         // The name box's completion pop-up would take the Enter key; its suggestions play no part here.
         nameBox->setCompleter(nullptr);
@@ -123,10 +140,15 @@ private:
                 QTest::keyClick(typeBox, typeBox->currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up);
         }
         nameBox->setFocus();
+        m_driven = dialog;
+        m_drivenFor.start();
         QTest::keyClick(nameBox, step.confirm ? Qt::Key_Return : Qt::Key_Escape);
     }
 
     QTimer m_timer;
+    QPointer<QFileDialog> m_driven;
+    QElapsedTimer m_drivenFor;
+    int m_stuck = 0;
     std::deque<FileDialogStep> m_steps;
     std::vector<SeenFileDialog> m_seen;
 };

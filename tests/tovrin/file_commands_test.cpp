@@ -1,0 +1,557 @@
+#include "../platform/file_dialog_driver.h"
+#include "byte_text_area.h"
+#include "command.h"
+#include "forms.h"
+#include "modal_boxes.h"
+#include "text_file_io.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <string>
+
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using platform::ByteTextArea;
+using testing_support::BoxAnswerer;
+using testing_support::FileDialogDriver;
+
+Q_DECLARE_METATYPE(std::string)
+
+namespace {
+
+std::string readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<cannot read " + path.toStdString() + ">";
+    return file.readAll().toStdString();
+}
+
+void writeFile(const QString &path, const std::string &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
+}
+
+// Every byte but 0, CR and LF, over several lines.
+std::string everyKeptByte()
+{
+    std::string text;
+    for (int byte = 1; byte < 256; ++byte) {
+        if (byte != '\r' && byte != '\n')
+            text += static_cast<char>(byte);
+        if (byte % 50 == 0)
+            text += "\r\n";
+    }
+    return text;
+}
+
+// The error message that saveTextFile throws, or "" when it succeeds.
+QString saveError(const QString &path, const std::string &bytes)
+{
+    try {
+        tovrin::saveTextFile(path, bytes);
+    } catch (const platform::CommandError &error) {
+        return error.message();
+    }
+    return {};
+}
+
+// Runs saveTextFile as a user without root's rights: the test runs as root in CI, and root may write any file.
+// Gives the error message, "" on success, or a null string when no such user can be had.
+QString saveErrorAsUnprivilegedUser(const QString &path, const std::string &bytes)
+{
+    if (geteuid() != 0)
+        return saveError(path, bytes);
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return QString();
+    const pid_t child = fork();
+    if (child < 0)
+        return QString();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        constexpr uid_t nobody = 65534;
+        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
+            _exit(2);
+        const QByteArray message = saveError(path, bytes).toUtf8();
+        const bool written = write(pipeEnds[1], message.constData(), static_cast<size_t>(message.size())) ==
+                             static_cast<ssize_t>(message.size());
+        _exit(written ? 0 : 3);
+    }
+    close(pipeEnds[1]);
+    QByteArray message;
+    char buffer[512];
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, got);
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return QString();
+    return QString::fromUtf8(message.isEmpty() ? QByteArray("") : message);
+}
+
+// Limits the size of any file this process writes, as a full disk would; restored on destruction.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_savedHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool active() const { return m_active; }
+
+private:
+    rlimit m_saved{};
+    void (*m_savedHandler)(int) = nullptr;
+    bool m_active = false;
+};
+
+} // namespace
+
+class FileCommandsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void dialogsOfTheFourCommands_data();
+    void dialogsOfTheFourCommands();
+    void openOriginalReadsByTheReadingRules_data();
+    void openOriginalReadsByTheReadingRules();
+    void openEncryptedLoadsTheEncryptedArea();
+    void saveOriginalAppendsTheTypesExtension_data();
+    void saveOriginalAppendsTheTypesExtension();
+    void saveEncryptedAppendsVkf_data();
+    void saveEncryptedAppendsVkf();
+    void dialogsRememberNameAndType();
+    void savedAreaReadsBackByteForByte_data();
+    void savedAreaReadsBackByteForByte();
+    void savingKeepsTheFilesPermissions();
+
+    void openFailures_data();
+    void openFailures();
+    void saveFailures_data();
+    void saveFailures();
+    void fullDiskLeavesTheFileAsItWas();
+    void unwritableFileIsNotReplaced();
+    void folderWithoutRoomForTemporaryFileIsWrittenInPlace();
+
+    void unreadableTextAsksFirst_data();
+    void unreadableTextAsksFirst();
+
+private:
+    enum class Command
+    {
+        OpenOriginal,
+        SaveEncrypted,
+        OpenEncrypted,
+        SaveOriginal,
+    };
+
+    Tmain_f &window() { return m_forms->main_f; }
+    ByteTextArea &area(const char *name) { return *window().findChild<ByteTextArea *>(QLatin1String(name)); }
+    QString path(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
+    QStringList filesInDir() const { return QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+
+    // Chooses the command from the File menu by its access letter, as from the keyboard.
+    void choose(Command command);
+    // The command, with a name typed (and a file type picked) in its dialog and confirmed.
+    void run(Command command, const QString &name, const QString &fileType = {});
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<BoxAnswerer> m_boxes;
+    std::unique_ptr<FileDialogDriver> m_dialogs;
+    std::unique_ptr<TovrinForms> m_forms;
+};
+
+void FileCommandsTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_boxes = std::make_unique<BoxAnswerer>();
+    m_dialogs = std::make_unique<FileDialogDriver>();
+    m_forms = std::make_unique<TovrinForms>();
+    window().show();
+    QVERIFY(QTest::qWaitForWindowActive(&window()));
+}
+
+void FileCommandsTest::cleanup()
+{
+    QCOMPARE(m_boxes->unexpectedCount(), 0);
+    QCOMPARE(m_dialogs->unexpectedCount(), 0);
+    QVERIFY(m_dialogs->idle());
+    m_forms.reset();
+    m_dialogs.reset();
+    m_boxes.reset();
+    QCOMPARE(testing_support::strayTopLevelWindows(), QStringList());
+}
+
+void FileCommandsTest::choose(Command command)
+{
+    const char letter = command == Command::OpenOriginal    ? 'O'
+                        : command == Command::SaveEncrypted ? 'S'
+                        : command == Command::OpenEncrypted ? 'P'
+                                                            : 'A';
+    // The menu's access keys work in the active window; a closing file dialog hands the activation back late.
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    QVERIFY(QTest::qWaitFor(
+        [this] {
+            if (!window().isActiveWindow())
+                window().activateWindow();
+            return window().isActiveWindow();
+        },
+        5000));
+    QTest::keyClick(&window(), Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+    // The command's dialog runs to its end inside this key press.
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key(letter));
+    QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void FileCommandsTest::run(Command command, const QString &name, const QString &fileType)
+{
+    m_dialogs->confirm(name, fileType);
+    choose(command);
+}
+
+void FileCommandsTest::dialogsOfTheFourCommands_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("acceptMode");
+    QTest::addColumn<QStringList>("fileTypes");
+    QTest::newRow("Open Original") << int(Command::OpenOriginal) << "Op" << "Open" << int(QFileDialog::AcceptOpen)
+                                   << QStringList{"All Text Files", "All Files"};
+    QTest::newRow("Save Original") << int(Command::SaveOriginal) << "SD1" << "Save As"
+                                   << int(QFileDialog::AcceptSave) << QStringList{"Text Files", "Doc Files"};
+    QTest::newRow("Open Encrypted") << int(Command::OpenEncrypted) << "op1" << "Open" << int(QFileDialog::AcceptOpen)
+                                    << QStringList{"All Zivevav Files", "All Files"};
+    QTest::newRow("Save Encrypted") << int(Command::SaveEncrypted) << "SD" << "Save As"
+                                    << int(QFileDialog::AcceptSave) << QStringList{"Vudavoda Files"};
+}
+
+void FileCommandsTest::dialogsOfTheFourCommands()
+{
+    QFETCH(int, command);
+    QFETCH(QString, dialog);
+    QFETCH(QString, title);
+    QFETCH(int, acceptMode);
+    QFETCH(QStringList, fileTypes);
+    m_dialogs->cancel();
+    choose(Command(command));
+    QCOMPARE(m_dialogs->seen().size(), std::size_t(1));
+    const testing_support::SeenFileDialog &seen = m_dialogs->seen().front();
+    QCOMPARE(seen.objectName, dialog);
+    QCOMPARE(seen.title, title);
+    QCOMPARE(int(seen.acceptMode), acceptMode);
+    QCOMPARE(seen.fileTypes, fileTypes);
+    QCOMPARE(seen.fileType, fileTypes.front());
+    QCOMPARE(seen.name, QString());
+}
+
+void FileCommandsTest::openOriginalReadsByTheReadingRules_data()
+{
+    using namespace std::string_literals;
+    QTest::addColumn<std::string>("fileBytes");
+    QTest::addColumn<std::string>("areaBytes");
+    QTest::newRow("CR LF") << "one\r\ntwo\r\n"s << "one\r\ntwo\r\n"s;
+    QTest::newRow("LF only") << "one\ntwo\n"s << "one\r\ntwo\r\n"s;
+    QTest::newRow("CR only") << "one\rtwo\r"s << "one\r\ntwo\r\n"s;
+    QTest::newRow("mixed") << "a\r\nb\nc\rd\n\re"s << "a\r\nb\r\nc\r\nd\r\n\r\ne"s;
+    QTest::newRow("no final break") << "one\r\ntwo"s << "one\r\ntwo"s;
+    QTest::newRow("empty") << ""s << ""s;
+    QTest::newRow("zero byte") << "before\r\nhal\0f\r\nafter"s << "before\r\nhal"s;
+    QTest::newRow("UTF-16") << "T\0e\0x\0t\0"s << "T"s;
+    QTest::newRow("RTF as markup") << "{\\rtf1 x}\r\n"s << "{\\rtf1 x}\r\n"s;
+}
+
+void FileCommandsTest::openOriginalReadsByTheReadingRules()
+{
+    QFETCH(std::string, fileBytes);
+    QFETCH(std::string, areaBytes);
+    writeFile(path("text.txt"), fileBytes);
+    area("st").setBytes("old text\r\n");
+    area("res").setBytes("encrypted\r\n");
+    run(Command::OpenOriginal, path("text.txt"));
+    QCOMPARE(area("st").bytes(), areaBytes);
+    QCOMPARE(area("res").bytes(), std::string("encrypted\r\n"));
+    QCOMPARE(readFile(path("text.txt")), fileBytes);
+}
+
+void FileCommandsTest::openEncryptedLoadsTheEncryptedArea()
+{
+    writeFile(path("letter.vkf"), "abc\ndef");
+    area("st").setBytes("plain\r\n");
+    run(Command::OpenEncrypted, path("letter.vkf"));
+    QCOMPARE(area("res").bytes(), std::string("abc\r\ndef"));
+    QCOMPARE(area("st").bytes(), std::string("plain\r\n"));
+}
+
+void FileCommandsTest::saveOriginalAppendsTheTypesExtension_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("fileType");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("text") << "notes" << "Text Files" << "notes.txt";
+    QTest::newRow("doc") << "notes" << "Doc Files" << "notes.doc";
+    QTest::newRow("text again") << "notes.txt" << "Text Files" << "notes.txt.txt";
+    QTest::newRow("text as doc") << "notes.txt" << "Doc Files" << "notes.txt.doc";
+}
+
+void FileCommandsTest::saveOriginalAppendsTheTypesExtension()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, fileType);
+    QFETCH(QString, written);
+    area("st").setBytes("first line\r\nsecond line");
+    run(Command::SaveOriginal, path(typed), fileType);
+    QCOMPARE(filesInDir(), QStringList{written});
+    QCOMPARE(readFile(path(written)), std::string("first line\r\nsecond line"));
+}
+
+void FileCommandsTest::saveEncryptedAppendsVkf_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("plain name") << "letter" << "letter.vkf";
+    QTest::newRow("name ending in .vkf") << "letter.vkf" << "letter.vkf.vkf";
+}
+
+void FileCommandsTest::saveEncryptedAppendsVkf()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    area("res").setLines({"one", "two"});
+    run(Command::SaveEncrypted, path(typed));
+    QCOMPARE(filesInDir(), QStringList{written});
+    QCOMPARE(readFile(path(written)), std::string("one\r\ntwo\r\n"));
+}
+
+void FileCommandsTest::dialogsRememberNameAndType()
+{
+    area("st").setBytes("text");
+    run(Command::SaveOriginal, path("notes"), "Doc Files");
+    m_dialogs->cancel(); // the next Save Original
+    m_dialogs->cancel(); // Save Encrypted keeps its own name
+    m_dialogs->cancel(); // Open Original
+    choose(Command::SaveOriginal);
+    choose(Command::SaveEncrypted);
+    choose(Command::OpenOriginal);
+    QCOMPARE(m_dialogs->seen().size(), std::size_t(4));
+    const auto &again = m_dialogs->seen().at(1);
+    QCOMPARE(again.name, QString("notes")); // without the appended ".doc"
+    QCOMPARE(again.fileType, QString("Doc Files"));
+    QCOMPARE(again.directory, QDir(m_dir->path()).absolutePath());
+    QCOMPARE(m_dialogs->seen().at(2).name, QString());
+    QCOMPARE(m_dialogs->seen().at(3).fileType, QString("All Text Files"));
+
+    writeFile(path("any"), "x");
+    run(Command::OpenOriginal, path("any"), "All Files");
+    m_dialogs->cancel();
+    choose(Command::OpenOriginal);
+    QCOMPARE(m_dialogs->seen().back().name, QString("any"));
+    QCOMPARE(m_dialogs->seen().back().fileType, QString("All Files"));
+}
+
+void FileCommandsTest::savedAreaReadsBackByteForByte_data()
+{
+    QTest::addColumn<std::string>("text");
+    QTest::newRow("every byte, final break") << everyKeptByte() + "\r\n";
+    QTest::newRow("every byte, no final break") << everyKeptByte();
+    QTest::newRow("empty lines") << std::string("\r\n\r\nx\r\n\r\n");
+    QTest::newRow("empty area") << std::string();
+}
+
+void FileCommandsTest::savedAreaReadsBackByteForByte()
+{
+    QFETCH(std::string, text);
+    area("st").setBytes(text);
+    run(Command::SaveOriginal, path("copy"));
+    QCOMPARE(readFile(path("copy.txt")), text);
+    area("st").setBytes("something else");
+    run(Command::OpenOriginal, path("copy.txt"));
+    QCOMPARE(area("st").bytes(), text);
+}
+
+void FileCommandsTest::savingKeepsTheFilesPermissions()
+{
+    writeFile(path("shared.vkf"), "old");
+    QVERIFY(QFile::setPermissions(path("shared.vkf"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    area("res").setBytes("new");
+    run(Command::SaveEncrypted, path("shared"));
+    QCOMPARE(readFile(path("shared.vkf")), std::string("new"));
+    QCOMPARE(QFile::permissions(path("shared.vkf")),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
+}
+
+void FileCommandsTest::openFailures_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing file") << "missing.txt" << "Cannot open file %1/missing.txt.";
+    QTest::newRow("path through a file") << "plain.txt/inner.txt" << "Cannot open file %1/plain.txt/inner.txt.";
+    QTest::newRow("above capacity") << "huge.txt" << "Text exceeds memo capacity.";
+}
+
+void FileCommandsTest::openFailures()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    writeFile(path("plain.txt"), "plain");
+    {
+        // Sparse, so it costs no disk; the size is refused before anything is read.
+        QFile huge(path("huge.txt"));
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(tovrin::areaCapacity + 1));
+    }
+    area("st").setBytes("kept\r\ntext");
+    m_boxes->answer(QMessageBox::Ok);
+    run(Command::OpenOriginal, path(typed));
+    QCOMPARE(m_boxes->seen().size(), std::size_t(1));
+    const testing_support::SeenBox &box = m_boxes->seen().front();
+    QCOMPARE(box.text, message.contains("%1") ? message.arg(QDir(m_dir->path()).absolutePath()) : message);
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.title, platform::applicationTitle());
+    QCOMPARE(box.buttons, QStringList{"OK"});
+    QCOMPARE(area("st").bytes(), std::string("kept\r\ntext"));
+}
+
+void FileCommandsTest::saveFailures_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing folder") << "nowhere/notes" << "Cannot create file %1/nowhere/notes.txt.";
+    QTest::newRow("folder of that name") << "folder" << "Cannot create file %1/folder.txt.";
+    QTest::newRow("path through a file") << "plain.txt/notes" << "Cannot create file %1/plain.txt/notes.txt.";
+}
+
+void FileCommandsTest::saveFailures()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    writeFile(path("plain.txt"), "plain");
+    QVERIFY(QDir(m_dir->path()).mkdir("folder.txt"));
+    area("st").setBytes("text");
+    m_boxes->answer(QMessageBox::Ok);
+    run(Command::SaveOriginal, path(typed));
+    QCOMPARE(m_boxes->seen().size(), std::size_t(1));
+    QCOMPARE(m_boxes->seen().front().text, message.arg(QDir(m_dir->path()).absolutePath()));
+    QCOMPARE(m_boxes->seen().front().icon, QMessageBox::Critical);
+    QCOMPARE(filesInDir(), (QStringList{"folder.txt", "plain.txt"}));
+    QCOMPARE(readFile(path("plain.txt")), std::string("plain"));
+    QVERIFY(QDir(path("folder.txt")).isEmpty());
+}
+
+void FileCommandsTest::fullDiskLeavesTheFileAsItWas()
+{
+    writeFile(path("letter.vkf"), "the letter as it was\r\n");
+    area("res").setBytes(std::string(1 << 20, 'x'));
+    m_boxes->answer(QMessageBox::Ok);
+    {
+        FileSizeLimit limit(64 * 1024);
+        QVERIFY(limit.active());
+        run(Command::SaveEncrypted, path("letter"));
+    }
+    QCOMPARE(m_boxes->seen().size(), std::size_t(1));
+    QCOMPARE(m_boxes->seen().front().text, QString("Stream write error."));
+    QCOMPARE(readFile(path("letter.vkf")), std::string("the letter as it was\r\n"));
+    QCOMPARE(filesInDir(), QStringList{"letter.vkf"}); // no partial or temporary file left
+}
+
+void FileCommandsTest::unwritableFileIsNotReplaced()
+{
+    // A folder the unprivileged user may write, holding a file it may only read.
+    QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                     QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(QDir(m_dir->path()).mkdir("open"));
+    QVERIFY(QFile::setPermissions(path("open"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                    QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+    const QString target = path("open/locked.txt");
+    writeFile(target, "locked");
+    QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadOther));
+
+    const QString message = saveErrorAsUnprivilegedUser(target, "replaced");
+    if (message.isNull())
+        QSKIP("No unprivileged user to run as");
+    QCOMPARE(message, "Cannot create file " + target);
+    QCOMPARE(readFile(target), std::string("locked"));
+    QCOMPARE(QDir(path("open")).entryList(QDir::Files | QDir::Hidden), QStringList{"locked.txt"});
+}
+
+void FileCommandsTest::folderWithoutRoomForTemporaryFileIsWrittenInPlace()
+{
+    QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                     QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(QDir(m_dir->path()).mkdir("closed"));
+    const QString target = path("closed/open.txt");
+    writeFile(target, "old content");
+    const auto everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther;
+    QVERIFY(QFile::setPermissions(target, everyone));
+    QVERIFY(QFile::setPermissions(path("closed"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                                      QFile::ExeOther));
+
+    const QString message = saveErrorAsUnprivilegedUser(target, "new");
+    QVERIFY(QFile::setPermissions(path("closed"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    if (message.isNull())
+        QSKIP("No unprivileged user to run as");
+    QCOMPARE(message, QString(""));
+    QCOMPARE(readFile(target), std::string("new"));
+}
+
+void FileCommandsTest::unreadableTextAsksFirst_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("yes writes") << int(QMessageBox::Yes);
+    QTest::newRow("no writes nothing") << int(QMessageBox::No);
+}
+
+void FileCommandsTest::unreadableTextAsksFirst()
+{
+    QFETCH(int, answer);
+    using namespace std::string_literals;
+    // Enciphered lines as they may come out: a zero byte, a lone CR and a lone LF in three of four lines.
+    const std::string text = "ze\0ro\r\nfine\r\nlone\rcr\r\nlone\nlf\r\n"s;
+    area("res").setBytes(text);
+    writeFile(path("letter.vkf"), "old");
+    m_boxes->answer(QMessageBox::StandardButton(answer));
+    run(Command::SaveEncrypted, path("letter"));
+    QCOMPARE(m_boxes->seen().size(), std::size_t(1));
+    const testing_support::SeenBox &box = m_boxes->seen().front();
+    QCOMPARE(box.title, QString("Warning"));
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.buttons, (QStringList{"Yes", "No"}));
+    QCOMPARE(box.text, QString("3 lines of this text hold a zero byte or a line-break byte and will not read back "
+                               "unchanged. Save anyway?"));
+    QCOMPARE(readFile(path("letter.vkf")), answer == QMessageBox::Yes ? text : std::string("old"));
+    QCOMPARE(area("res").bytes(), text);
+}
+
+QTEST_MAIN(FileCommandsTest)
+#include "file_commands_test.moc"
