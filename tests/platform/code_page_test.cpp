@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ApplicationTitle,
                          testing::Values(TitleCase{"Plain", "/usr/bin/Tovrin", "Tovrin"},
                                          TitleCase{"Upper", "/opt/ENCODER", "Encoder"},
                                          TitleCase{"Extension", "C:\\Apps\\TOVRIN.EXE", "Tovrin"},
-                                         TitleCase{"FirstDotCuts", "tovrin.v2.exe", "Tovrin"},
+                                         TitleCase{"FirstDotCuts", "TOVRIN.v2.exe", "Tovrin"},
                                          TitleCase{"LowerFirstStays", "bin/tovrin", "tovrin"},
                                          TitleCase{"NoFolder", "Encoder", "Encoder"}),
                          [](const testing::TestParamInfo<TitleCase> &row) { return std::string(row.param.name); });

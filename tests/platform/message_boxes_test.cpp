@@ -62,7 +62,7 @@ void MessageBoxesTest::errorFromCommand()
     QCOMPARE(answerer.seen().size(), std::size_t(1));
     const auto &box = answerer.seen().front();
     QCOMPARE(box.title, platform::applicationTitle());
-    QCOMPARE(box.title, QStringLiteral("Platform_message_boxes_test"));
+    QCOMPARE(box.title, QStringLiteral("platform_message_boxes_test")); // the first letter keeps its case
     QCOMPARE(box.text, QStringLiteral("Stream write error."));
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
