@@ -1,0 +1,157 @@
+// Times loading a 64 MiB text file of 800,000 lines into the real main window's "Original Text" area and saving
+// it again, the work the Open Original and Save Original commands do once a name is confirmed, against putting
+// the same text into the area directly. Compares the peak memory of Open then Save with a run that only puts the
+// text into the area; each memory figure comes from a child process of its own.
+//
+//   QT_QPA_PLATFORM=offscreen file_commands_bench
+
+#include "byte_text_area.h"
+#include "forms.h"
+#include "text_file_io.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+constexpr int lineCount = 800'000;
+constexpr std::size_t fileSize = std::size_t(64) << 20;
+
+// Printable lines, CR LF after each, exactly fileSize bytes in all: no byte that would ask before saving.
+std::string plainText()
+{
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> printable(32, 126);
+    const std::size_t textBytes = fileSize - std::size_t(lineCount) * 2;
+    std::string text;
+    text.reserve(fileSize);
+    for (int i = 0; i < lineCount; ++i) {
+        const std::size_t length = textBytes / lineCount + (std::size_t(i) < textBytes % lineCount ? 1 : 0);
+        for (std::size_t j = 0; j < length; ++j)
+            text.push_back(static_cast<char>(printable(random)));
+        text += "\r\n";
+    }
+    return text;
+}
+
+template<typename Step>
+double seconds(Step &&step)
+{
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The best of a few runs, so that one disturbed run does not decide.
+template<typename Step>
+double bestSeconds(Step &&step)
+{
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run)
+        best = std::min(best, seconds(step));
+    return best;
+}
+
+long peakKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+platform::ByteTextArea &originalArea(TovrinForms &forms)
+{
+    return *forms.main_f.findChild<platform::ByteTextArea *>(QStringLiteral("st"));
+}
+
+std::string fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+int runTimes(const QString &folder)
+{
+    TovrinForms forms;
+    forms.main_f.show();
+    platform::ByteTextArea &st = originalArea(forms);
+    const QString input = QDir(folder).filePath(QStringLiteral("input.txt"));
+    const QString output = QDir(folder).filePath(QStringLiteral("output.txt"));
+
+    const std::string text = plainText();
+    const double put = bestSeconds([&] {
+        st.clear();
+        st.setBytes(text);
+    });
+    const double open = bestSeconds([&] {
+        st.clear();
+        tovrin::loadArea(st, input);
+    });
+    const double save = bestSeconds([&] { tovrin::saveArea(&forms.main_f, st, output); });
+    const bool same = fileBytes(output) == text;
+
+    std::printf("put text into area   %.3f s\n", put);
+    std::printf("Open (load into st)  %.3f s  (%.2fx putting)\n", open, open / put);
+    std::printf("Save (st to file)    %.3f s  (%.2fx putting)\n", save, save / put);
+    std::printf("saved file           %s\n", same ? "identical to the opened one" : "DIFFERS");
+    return same ? 0 : 1;
+}
+
+// Child modes: print the peak resident size in KiB.
+int runMemory(const QString &mode, const QString &folder)
+{
+    TovrinForms forms;
+    forms.main_f.show();
+    platform::ByteTextArea &st = originalArea(forms);
+    if (mode == QLatin1String("put")) {
+        st.setBytes(plainText());
+    } else {
+        tovrin::loadArea(st, QDir(folder).filePath(QStringLiteral("input.txt")));
+        tovrin::saveArea(&forms.main_f, st, QDir(folder).filePath(QStringLiteral("output.txt")));
+    }
+    std::printf("%ld\n", peakKiB());
+    return 0;
+}
+
+long childPeak(const QString &mode, const QString &folder)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {mode, folder});
+    child.waitForFinished(-1);
+    return child.readAllStandardOutput().trimmed().toLong();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() > 2)
+        return runMemory(arguments.at(1), arguments.at(2));
+
+    QTemporaryDir folder;
+    {
+        QFile input(QDir(folder.path()).filePath(QStringLiteral("input.txt")));
+        const std::string text = plainText();
+        if (!input.open(QIODevice::WriteOnly) || input.write(text.data(), qint64(text.size())) != qint64(text.size()))
+            return 2;
+    }
+    std::printf("%d lines, %.1f MiB\n", lineCount, double(fileSize) / (1 << 20));
+    const int status = runTimes(folder.path());
+    const long put = childPeak(QStringLiteral("put"), folder.path());
+    const long openSave = childPeak(QStringLiteral("open-save"), folder.path());
+    std::printf("peak memory, put text         %ld MiB\n", put / 1024);
+    std::printf("peak memory, Open then Save   %ld MiB  (%.2fx)\n", openSave / 1024, double(openSave) / double(put));
+    return status;
+}
