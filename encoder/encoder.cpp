@@ -6,6 +6,7 @@
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0.9"));
     QApplication::setWindowIcon(platform::programIcon());
     Tmn mn;
     mn.show();

@@ -5,6 +5,7 @@
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral("1.0.1.24"));
     TovrinForms forms;
     // Closing the main window ends the program, also while a dialog is still shown.
     QObject::connect(&forms.main_f, &Tmain_f::closed, &application, &QCoreApplication::quit);
