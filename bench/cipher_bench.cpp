@@ -90,6 +90,25 @@ void BM_DecryptLines(benchmark::State &state)
     setBytesProcessed(state, lineCount * kAreaLineSize);
 }
 
+// An area of mixed line lengths, 0 to 160 bytes (80 on average), in random order: the batch form has to group
+// the lines by length.
+void BM_EncryptLinesMixedLengths(benchmark::State &state)
+{
+    std::mt19937 random(4);
+    std::uniform_int_distribution<std::size_t> length(0, 2 * kAreaLineSize);
+    std::vector<std::string> lines;
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < 200'000; ++i) {
+        lines.push_back(randomBytes(length(random), random));
+        bytes += lines.back().size();
+    }
+    for (auto _ : state) {
+        tovrin::EncryptLines(lines, kKey);
+        benchmark::ClobberMemory();
+    }
+    setBytesProcessed(state, bytes);
+}
+
 // The same area one line at a time, for comparison with the batch form.
 void BM_EncryptLineEachOfArea(benchmark::State &state)
 {
@@ -120,6 +139,7 @@ void BM_DecryptLineEachOfArea(benchmark::State &state)
 // 200,000 lines are far more than the caches hold; 2,000 lines (160 KB) show the speed once the bytes are near.
 BENCHMARK(BM_EncryptLines)->Arg(200'000)->Arg(2'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecryptLines)->Arg(200'000)->Arg(2'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EncryptLinesMixedLengths)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EncryptLineEachOfArea)->Arg(200'000)->Arg(2'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecryptLineEachOfArea)->Arg(200'000)->Arg(2'000)->Unit(benchmark::kMicrosecond);
 

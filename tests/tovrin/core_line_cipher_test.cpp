@@ -242,7 +242,7 @@ std::vector<BatchCase> batchCases()
     std::mt19937 random(13);
     std::vector<BatchCase> cases;
     cases.push_back({"NoLines", {}});
-    cases.push_back({"MixedLengths", mixedLines(701, random)});
+    cases.push_back({"MixedLengthsOverSeveralWindows", mixedLines(2'500, random)});
     std::vector<std::string> equal;
     for (int i = 0; i < 43; ++i) {
         equal.push_back(everyByteValue(80, random));

@@ -34,7 +34,6 @@ constexpr std::size_t kGroups = 2; // vectors going through a step together
 constexpr std::size_t kRows = kLanes * kGroups;
 constexpr std::size_t kStep = 16;           // bytes of each line per step
 constexpr std::size_t kPrefetchBytes = 256; // of each line of the next group
-constexpr std::size_t kSimilarLengths = 16; // lines differing by less go together as they come
 
 struct Row
 {
@@ -133,7 +132,7 @@ public:
             step(at, states);
             for (std::size_t row = 0; row < kRows; ++row) {
                 if (rows[row].size > position && rows[row].size < position + kStep) {
-                    std::memcpy(rows[row].data + position, m_scratch[row].data(), rows[row].size - position);
+                    copyShort(rows[row].data + position, m_scratch[row].data(), rows[row].size - position);
                 }
             }
         }
@@ -154,14 +153,38 @@ private:
             std::count_if(rows.begin(), rows.end(), [position](const Row &row) { return row.size > position; }));
     }
 
+    // The scratch bytes past a row's end need no clearing: what the lane makes of them is never copied back,
+    // and its state is not used again.
     unsigned char *scratchFilled(std::size_t row, const Row &line, std::size_t position)
     {
         unsigned char *scratch = m_scratch[row].data();
-        std::memset(scratch, 0, kStep);
         if (line.size > position) {
-            std::memcpy(scratch, line.data + position, line.size - position);
+            copyShort(scratch, line.data + position, line.size - position);
         }
         return scratch;
+    }
+
+    // Copies fewer than 16 bytes with a few fixed-size moves (two overlapping ones for 2..15 bytes): a call to
+    // memcpy for every partial row would cost more than the step itself.
+    static void copyShort(unsigned char *to, const unsigned char *from, std::size_t count)
+    {
+        auto copyTwoOverlapping = [&](auto unit) {
+            constexpr std::size_t size = sizeof(unit);
+            std::memcpy(&unit, from, size);
+            decltype(unit) last;
+            std::memcpy(&last, from + count - size, size);
+            std::memcpy(to, &unit, size);
+            std::memcpy(to + count - size, &last, size);
+        };
+        if (count >= 8) {
+            copyTwoOverlapping(std::uint64_t{});
+        } else if (count >= 4) {
+            copyTwoOverlapping(std::uint32_t{});
+        } else if (count >= 2) {
+            copyTwoOverlapping(std::uint16_t{});
+        } else if (count == 1) {
+            *to = *from;
+        }
     }
 
     // Two neighbouring positions of eight lines, one in the low and one in the high byte of each lane: the
@@ -281,69 +304,51 @@ void cipherInGroups(GroupCipher<direction> &group, std::size_t count, LineAt &&l
     }
 }
 
-bool similarLengths(const Rows &rows)
+// The indices first .. first + count - 1 ordered by length in steps of 16 bytes, lines of equal steps in
+// their given order (a counting sort, linear in the number of lines); false, with order left as it was, when
+// the lines already come in that order.
+bool orderByLength(std::span<std::string> lines, std::size_t first, std::size_t count, std::vector<std::size_t> &order)
 {
-    std::size_t shortest = rows[0].size;
-    std::size_t longest = 0;
-    for (const Row &row : rows) {
-        shortest = std::min(shortest, row.size);
-        longest = std::max(longest, row.size);
+    constexpr std::size_t kBuckets = 64; // lines of 1008 bytes or more go together
+    auto bucketOf = [&](std::size_t i) { return std::min(lines[i].size() / kStep, kBuckets - 1); };
+    std::array<std::size_t, kBuckets + 1> firstOfBucket{};
+    bool ordered = true;
+    std::size_t previous = 0;
+    for (std::size_t i = first; i < first + count; ++i) {
+        const std::size_t bucket = bucketOf(i);
+        ++firstOfBucket[bucket + 1];
+        ordered = ordered && bucket >= previous;
+        previous = bucket;
     }
-    return longest - shortest < kSimilarLengths;
-}
-
-// Indices ordered by length in steps of 16 bytes: a counting sort, linear in the number of lines.
-void orderByLength(std::vector<std::size_t> &indices, std::span<std::string> lines)
-{
-    constexpr std::size_t kBuckets = 1024;
-    auto bucketOf = [&](std::size_t i) { return std::min(lines[i].size() / kSimilarLengths, kBuckets - 1); };
-    std::vector<std::size_t> firstOfBucket(kBuckets + 1, 0);
-    for (const std::size_t i : indices) {
-        ++firstOfBucket[bucketOf(i) + 1];
+    if (ordered) {
+        return false;
     }
     for (std::size_t b = 1; b <= kBuckets; ++b) {
         firstOfBucket[b] += firstOfBucket[b - 1];
     }
-    std::vector<std::size_t> ordered(indices.size());
-    for (const std::size_t i : indices) {
-        ordered[firstOfBucket[bucketOf(i)]++] = i;
+    order.resize(count);
+    for (std::size_t i = first; i < first + count; ++i) {
+        order[firstOfBucket[bucketOf(i)]++] = i;
     }
-    indices = std::move(ordered);
+    return true;
 }
 
-// Runs of 16 neighbouring lines of about one length (as in most texts, and in any text of equal lines) go
-// through as they come. The other lines are collected, ordered by length and grouped with lines of their own
-// length, so that no lane idles long beside a longer line.
+// Lines are grouped with lines of about their length, so that no lane idles long beside a longer line. They
+// are ordered in windows of neighbouring lines rather than all at once: a window's lines stay in the caches
+// while it is worked on.
 template <Direction direction> void cipherLines(std::span<std::string> lines, std::uint16_t key)
 {
+    constexpr std::size_t kWindow = 64 * kRows;
     GroupCipher<direction> group(key);
-    std::vector<std::size_t> mixed;
-    auto groupAt = [&](std::size_t first) {
-        Rows rows;
-        for (std::size_t row = 0; row < kRows; ++row) {
-            rows[row] = rowOf(lines[first + row]);
-        }
-        return rows;
-    };
-    std::size_t first = 0;
-    for (; first + kRows <= lines.size(); first += kRows) {
-        const Rows rows = groupAt(first);
-        if (first + 2 * kRows <= lines.size()) {
-            prefetch(groupAt(first + kRows));
-        }
-        if (similarLengths(rows)) {
-            group.run(rows);
+    std::vector<std::size_t> order;
+    for (std::size_t first = 0; first < lines.size(); first += kWindow) {
+        const std::size_t count = std::min(kWindow, lines.size() - first);
+        if (orderByLength(lines, first, count, order)) {
+            cipherInGroups(group, count, [&](std::size_t i) -> std::string & { return lines[order[i]]; });
         } else {
-            for (std::size_t row = 0; row < kRows; ++row) {
-                mixed.push_back(first + row);
-            }
+            cipherInGroups(group, count, [&](std::size_t i) -> std::string & { return lines[first + i]; });
         }
     }
-    for (; first < lines.size(); ++first) {
-        mixed.push_back(first);
-    }
-    orderByLength(mixed, lines);
-    cipherInGroups(group, mixed.size(), [&](std::size_t i) -> std::string & { return lines[mixed[i]]; });
 }
 
 } // namespace
