@@ -15,12 +15,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <sys/resource.h>
 
 namespace {
 
@@ -44,8 +43,7 @@ std::string plainText()
     return text;
 }
 
-template<typename Step>
-double seconds(Step &&step)
+template <typename Step> double seconds(Step &&step)
 {
     const auto start = std::chrono::steady_clock::now();
     step();
@@ -53,8 +51,7 @@ double seconds(Step &&step)
 }
 
 // The best of a few runs, so that one disturbed run does not decide.
-template<typename Step>
-double bestSeconds(Step &&step)
+template <typename Step> double bestSeconds(Step &&step)
 {
     double best = 1e9;
     for (int run = 0; run < 3; ++run)

@@ -1,7 +1,7 @@
 #include "file_dialog.h"
 
-#include "command.h"
 #include "../core/file_filter.h"
+#include "command.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -89,7 +89,8 @@ FileDialog::FileDialog(Kind kind, const QString &objectName, QWidget *parent) : 
 
 bool FileDialog::execute()
 {
-    ConfirmingFileDialog dialog(qobject_cast<QWidget *>(parent()), [this](QFileDialog &shown) { return confirm(shown); });
+    ConfirmingFileDialog dialog(qobject_cast<QWidget *>(parent()),
+                                [this](QFileDialog &shown) { return confirm(shown); });
     dialog.setObjectName(objectName());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     // The file-type box shows the descriptions only, as the filter strings give them.

@@ -38,7 +38,7 @@ public:
     FileDialog(Kind kind, const QString &objectName, QWidget *parent);
 
     // A dialog of a window with its filter, confirmed through one of the window's handlers.
-    template<typename Window>
+    template <typename Window>
     FileDialog(Kind kind, const char *objectName, const char *filter, Window *window,
                void (Window::*onConfirm)(QWidget *, bool &))
         : FileDialog(kind, QString::fromLatin1(objectName), window)

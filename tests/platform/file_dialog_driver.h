@@ -22,9 +22,9 @@ namespace testing_support {
 // What the user does in one file dialog.
 struct FileDialogStep
 {
-    QString name;     // typed into the name box in place of what it shows; empty keeps the name shown
-    QString fileType; // description to pick in the type box; empty keeps the type shown
-    bool confirm = true;                    // Enter, or Escape when false
+    QString name;        // typed into the name box in place of what it shows; empty keeps the name shown
+    QString fileType;    // description to pick in the type box; empty keeps the type shown
+    bool confirm = true; // Enter, or Escape when false
     std::function<void(QFileDialog &)> look; // runs first, to check what the dialog shows
 };
 

@@ -1,7 +1,6 @@
 #include "file_filter.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -17,7 +16,8 @@ struct FilterCase
 };
 
 class ParseFileFilter : public testing::TestWithParam<FilterCase>
-{};
+{
+};
 
 TEST_P(ParseFileFilter, GivesEntriesInOrder)
 {
@@ -26,16 +26,15 @@ TEST_P(ParseFileFilter, GivesEntriesInOrder)
 
 INSTANTIATE_TEST_SUITE_P(
     Filters, ParseFileFilter,
-    testing::Values(
-        FilterCase{"Empty", "", {}},
-        FilterCase{"OriginalTexts",
-                   "All Text Files|*.txt;*.rtf|All Files|*.*",
-                   {{"All Text Files", {"*.txt", "*.rtf"}}, {"All Files", {"*.*"}}}},
-        FilterCase{"OneEntry", "Vudavoda Files|*.vkf", {{"Vudavoda Files", {"*.vkf"}}}},
-        FilterCase{"SpacesAroundPatterns", "Texts| *.txt ; *.doc ", {{"Texts", {"*.txt", "*.doc"}}}},
-        FilterCase{"EmptyPatternsDropped", "Texts|*.txt;;", {{"Texts", {"*.txt"}}}},
-        FilterCase{"DescriptionKeptAsIs", " Texts (plain) |*.txt", {{" Texts (plain) ", {"*.txt"}}}},
-        FilterCase{"LastDescriptionWithoutPatterns", "Texts|*.txt|Orphan", {{"Texts", {"*.txt"}}}}),
+    testing::Values(FilterCase{"Empty", "", {}},
+                    FilterCase{"OriginalTexts",
+                               "All Text Files|*.txt;*.rtf|All Files|*.*",
+                               {{"All Text Files", {"*.txt", "*.rtf"}}, {"All Files", {"*.*"}}}},
+                    FilterCase{"OneEntry", "Vudavoda Files|*.vkf", {{"Vudavoda Files", {"*.vkf"}}}},
+                    FilterCase{"SpacesAroundPatterns", "Texts| *.txt ; *.doc ", {{"Texts", {"*.txt", "*.doc"}}}},
+                    FilterCase{"EmptyPatternsDropped", "Texts|*.txt;;", {{"Texts", {"*.txt"}}}},
+                    FilterCase{"DescriptionKeptAsIs", " Texts (plain) |*.txt", {{" Texts (plain) ", {"*.txt"}}}},
+                    FilterCase{"LastDescriptionWithoutPatterns", "Texts|*.txt|Orphan", {{"Texts", {"*.txt"}}}}),
     [](const testing::TestParamInfo<FilterCase> &row) { return std::string(row.param.name); });
 
 } // namespace

@@ -12,10 +12,9 @@
 #include <QTest>
 
 #include <csignal>
+#include <grp.h>
 #include <memory>
 #include <string>
-
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -176,7 +175,10 @@ private:
     Tmain_f &window() { return m_forms->main_f; }
     ByteTextArea &area(const char *name) { return *window().findChild<ByteTextArea *>(QLatin1String(name)); }
     QString path(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
-    QStringList filesInDir() const { return QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+    QStringList filesInDir() const
+    {
+        return QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
 
     // Chooses the command from the File menu by its access letter, as from the keyboard.
     void choose(Command command);
@@ -247,14 +249,17 @@ void FileCommandsTest::dialogsOfTheFourCommands_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<int>("acceptMode");
     QTest::addColumn<QStringList>("fileTypes");
-    QTest::newRow("Open Original") << int(Command::OpenOriginal) << "Op" << "Open" << int(QFileDialog::AcceptOpen)
+    QTest::newRow("Open Original") << int(Command::OpenOriginal) << "Op"
+                                   << "Open" << int(QFileDialog::AcceptOpen)
                                    << QStringList{"All Text Files", "All Files"};
-    QTest::newRow("Save Original") << int(Command::SaveOriginal) << "SD1" << "Save As"
-                                   << int(QFileDialog::AcceptSave) << QStringList{"Text Files", "Doc Files"};
-    QTest::newRow("Open Encrypted") << int(Command::OpenEncrypted) << "op1" << "Open" << int(QFileDialog::AcceptOpen)
+    QTest::newRow("Save Original") << int(Command::SaveOriginal) << "SD1"
+                                   << "Save As" << int(QFileDialog::AcceptSave)
+                                   << QStringList{"Text Files", "Doc Files"};
+    QTest::newRow("Open Encrypted") << int(Command::OpenEncrypted) << "op1"
+                                    << "Open" << int(QFileDialog::AcceptOpen)
                                     << QStringList{"All Zivevav Files", "All Files"};
-    QTest::newRow("Save Encrypted") << int(Command::SaveEncrypted) << "SD" << "Save As"
-                                    << int(QFileDialog::AcceptSave) << QStringList{"Vudavoda Files"};
+    QTest::newRow("Save Encrypted") << int(Command::SaveEncrypted) << "SD"
+                                    << "Save As" << int(QFileDialog::AcceptSave) << QStringList{"Vudavoda Files"};
 }
 
 void FileCommandsTest::dialogsOfTheFourCommands()
@@ -281,15 +286,24 @@ void FileCommandsTest::openOriginalReadsByTheReadingRules_data()
     using namespace std::string_literals;
     QTest::addColumn<std::string>("fileBytes");
     QTest::addColumn<std::string>("areaBytes");
-    QTest::newRow("CR LF") << "one\r\ntwo\r\n"s << "one\r\ntwo\r\n"s;
-    QTest::newRow("LF only") << "one\ntwo\n"s << "one\r\ntwo\r\n"s;
-    QTest::newRow("CR only") << "one\rtwo\r"s << "one\r\ntwo\r\n"s;
-    QTest::newRow("mixed") << "a\r\nb\nc\rd\n\re"s << "a\r\nb\r\nc\r\nd\r\n\r\ne"s;
-    QTest::newRow("no final break") << "one\r\ntwo"s << "one\r\ntwo"s;
-    QTest::newRow("empty") << ""s << ""s;
-    QTest::newRow("zero byte") << "before\r\nhal\0f\r\nafter"s << "before\r\nhal"s;
-    QTest::newRow("UTF-16") << "T\0e\0x\0t\0"s << "T"s;
-    QTest::newRow("RTF as markup") << "{\\rtf1 x}\r\n"s << "{\\rtf1 x}\r\n"s;
+    QTest::newRow("CR LF") << "one\r\ntwo\r\n"s
+                           << "one\r\ntwo\r\n"s;
+    QTest::newRow("LF only") << "one\ntwo\n"s
+                             << "one\r\ntwo\r\n"s;
+    QTest::newRow("CR only") << "one\rtwo\r"s
+                             << "one\r\ntwo\r\n"s;
+    QTest::newRow("mixed") << "a\r\nb\nc\rd\n\re"s
+                           << "a\r\nb\r\nc\r\nd\r\n\r\ne"s;
+    QTest::newRow("no final break") << "one\r\ntwo"s
+                                    << "one\r\ntwo"s;
+    QTest::newRow("empty") << ""s
+                           << ""s;
+    QTest::newRow("zero byte") << "before\r\nhal\0f\r\nafter"s
+                               << "before\r\nhal"s;
+    QTest::newRow("UTF-16") << "T\0e\0x\0t\0"s
+                            << "T"s;
+    QTest::newRow("RTF as markup") << "{\\rtf1 x}\r\n"s
+                                   << "{\\rtf1 x}\r\n"s;
 }
 
 void FileCommandsTest::openOriginalReadsByTheReadingRules()
@@ -319,10 +333,18 @@ void FileCommandsTest::saveOriginalAppendsTheTypesExtension_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("fileType");
     QTest::addColumn<QString>("written");
-    QTest::newRow("text") << "notes" << "Text Files" << "notes.txt";
-    QTest::newRow("doc") << "notes" << "Doc Files" << "notes.doc";
-    QTest::newRow("text again") << "notes.txt" << "Text Files" << "notes.txt.txt";
-    QTest::newRow("text as doc") << "notes.txt" << "Doc Files" << "notes.txt.doc";
+    QTest::newRow("text") << "notes"
+                          << "Text Files"
+                          << "notes.txt";
+    QTest::newRow("doc") << "notes"
+                         << "Doc Files"
+                         << "notes.doc";
+    QTest::newRow("text again") << "notes.txt"
+                                << "Text Files"
+                                << "notes.txt.txt";
+    QTest::newRow("text as doc") << "notes.txt"
+                                 << "Doc Files"
+                                 << "notes.txt.doc";
 }
 
 void FileCommandsTest::saveOriginalAppendsTheTypesExtension()
@@ -340,8 +362,10 @@ void FileCommandsTest::saveEncryptedAppendsVkf_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("written");
-    QTest::newRow("plain name") << "letter" << "letter.vkf";
-    QTest::newRow("name ending in .vkf") << "letter.vkf" << "letter.vkf.vkf";
+    QTest::newRow("plain name") << "letter"
+                                << "letter.vkf";
+    QTest::newRow("name ending in .vkf") << "letter.vkf"
+                                         << "letter.vkf.vkf";
 }
 
 void FileCommandsTest::saveEncryptedAppendsVkf()
@@ -415,9 +439,12 @@ void FileCommandsTest::openFailures_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message");
-    QTest::newRow("missing file") << "missing.txt" << "Cannot open file %1/missing.txt.";
-    QTest::newRow("path through a file") << "plain.txt/inner.txt" << "Cannot open file %1/plain.txt/inner.txt.";
-    QTest::newRow("above capacity") << "huge.txt" << "Text exceeds memo capacity.";
+    QTest::newRow("missing file") << "missing.txt"
+                                  << "Cannot open file %1/missing.txt.";
+    QTest::newRow("path through a file") << "plain.txt/inner.txt"
+                                         << "Cannot open file %1/plain.txt/inner.txt.";
+    QTest::newRow("above capacity") << "huge.txt"
+                                    << "Text exceeds memo capacity.";
 }
 
 void FileCommandsTest::openFailures()
@@ -447,9 +474,12 @@ void FileCommandsTest::saveFailures_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message");
-    QTest::newRow("missing folder") << "nowhere/notes" << "Cannot create file %1/nowhere/notes.txt.";
-    QTest::newRow("folder of that name") << "folder" << "Cannot create file %1/folder.txt.";
-    QTest::newRow("path through a file") << "plain.txt/notes" << "Cannot create file %1/plain.txt/notes.txt.";
+    QTest::newRow("missing folder") << "nowhere/notes"
+                                    << "Cannot create file %1/nowhere/notes.txt.";
+    QTest::newRow("folder of that name") << "folder"
+                                         << "Cannot create file %1/folder.txt.";
+    QTest::newRow("path through a file") << "plain.txt/notes"
+                                         << "Cannot create file %1/plain.txt/notes.txt.";
 }
 
 void FileCommandsTest::saveFailures()
@@ -514,8 +544,8 @@ void FileCommandsTest::folderWithoutRoomForTemporaryFileIsWrittenInPlace()
     writeFile(target, "old content");
     const auto everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther;
     QVERIFY(QFile::setPermissions(target, everyone));
-    QVERIFY(QFile::setPermissions(path("closed"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
-                                                      QFile::ExeOther));
+    QVERIFY(
+        QFile::setPermissions(path("closed"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
 
     const QString message = saveErrorAsUnprivilegedUser(target, "new");
     QVERIFY(QFile::setPermissions(path("closed"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
