@@ -3,7 +3,9 @@
 #include <array>
 #include <cstddef>
 
-#if defined(__SSE2__)
+// The vector form of deciphering needs SSE2 (always there on x86-64) and the GNU dialect for its attributes.
+#if defined(__SSE2__) && defined(__GNUC__)
+#define TOVRIN_LINE_CIPHER_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -52,18 +54,16 @@ void encryptBytes(const unsigned char *in, unsigned char *out, std::size_t size,
 #endif
 }
 
-// Returns the state after the last byte, for callers that go on with the vector form.
-std::uint16_t decryptBytesScalar(const unsigned char *in, unsigned char *out, std::size_t size, std::uint32_t state)
+void decryptBytesScalar(const unsigned char *in, unsigned char *out, std::size_t size, std::uint32_t state)
 {
     for (std::size_t i = 0; i < size; ++i) {
         const std::uint32_t c = in[i]; // read before the write: out may be in
         out[i] = static_cast<unsigned char>(c ^ ((state >> 8) & 0xFFu));
         state = ((state + c) * kMultiplier + kAddend) & 0xFFFFu;
     }
-    return static_cast<std::uint16_t>(state);
 }
 
-#if defined(__SSE2__)
+#if defined(TOVRIN_LINE_CIPHER_SSE2)
 
 // Deciphering knows every enciphered byte in advance, so the states need not be found one after the other.
 // With d[j] = c[j] * M + A the state obeys s[j+1] = s[j] * M + d[j], hence
@@ -85,11 +85,10 @@ constexpr std::array<std::uint16_t, 17> powersOfMultiplier()
 constexpr auto kPowers = powersOfMultiplier();
 static_assert(kPowers[16] == 0, "the block form relies on M^16 = 0 mod 65536");
 
-// The block helpers are small and used a few times each; left to itself the compiler calls them out of line,
-// passing vectors through memory.
-#define ALWAYS_INLINE [[gnu::always_inline]] inline
+// The block helpers below are small and used a few times each, and marked always_inline: left to itself the
+// compiler calls them out of line, passing vectors through memory.
 
-ALWAYS_INLINE __m128i powerVector(int first)
+[[gnu::always_inline]] inline __m128i powerVector(int first)
 {
     return _mm_set_epi16(static_cast<short>(kPowers[first + 7]), static_cast<short>(kPowers[first + 6]),
                          static_cast<short>(kPowers[first + 5]), static_cast<short>(kPowers[first + 4]),
@@ -97,12 +96,12 @@ ALWAYS_INLINE __m128i powerVector(int first)
                          static_cast<short>(kPowers[first + 1]), static_cast<short>(kPowers[first]));
 }
 
-ALWAYS_INLINE __m128i splat(std::uint32_t value)
+[[gnu::always_inline]] inline __m128i splat(std::uint32_t value)
 {
     return _mm_set1_epi16(static_cast<short>(value));
 }
 
-ALWAYS_INLINE __m128i broadcastLastLane(__m128i x)
+[[gnu::always_inline]] inline __m128i broadcastLastLane(__m128i x)
 {
     return _mm_shuffle_epi32(_mm_shufflehi_epi16(x, 0xFF), 0xFF);
 }
@@ -118,7 +117,7 @@ struct BlockConstants
 };
 
 // Lane k becomes sum_{i<=k} x[i] * M^(k-i).
-ALWAYS_INLINE __m128i scanEight(__m128i x, const BlockConstants &k)
+[[gnu::always_inline]] inline __m128i scanEight(__m128i x, const BlockConstants &k)
 {
     x = _mm_add_epi16(x, _mm_mullo_epi16(_mm_slli_si128(x, 2), k.multiplier));
     x = _mm_add_epi16(x, _mm_mullo_epi16(_mm_slli_si128(x, 4), k.squared));
@@ -132,7 +131,7 @@ struct Block
 };
 
 // previous holds the enciphered bytes c[t-1 .. t+14].
-ALWAYS_INLINE Block blockWords(__m128i previous, const BlockConstants &k)
+[[gnu::always_inline]] inline Block blockWords(__m128i previous, const BlockConstants &k)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i low = _mm_unpacklo_epi8(previous, zero);
@@ -141,7 +140,7 @@ ALWAYS_INLINE Block blockWords(__m128i previous, const BlockConstants &k)
             _mm_add_epi16(_mm_mullo_epi16(high, k.multiplier), k.addend)};
 }
 
-ALWAYS_INLINE Block scanBlock(Block words, const BlockConstants &k)
+[[gnu::always_inline]] inline Block scanBlock(Block words, const BlockConstants &k)
 {
     const __m128i low = scanEight(words.low, k);
     const __m128i high = scanEight(words.high, k);
@@ -149,24 +148,24 @@ ALWAYS_INLINE Block scanBlock(Block words, const BlockConstants &k)
 }
 
 // The 16 states s[t .. t+15] from the scan and s[t-1] in every lane of carry.
-ALWAYS_INLINE Block blockStates(Block scan, __m128i carry, const BlockConstants &k)
+[[gnu::always_inline]] inline Block blockStates(Block scan, __m128i carry, const BlockConstants &k)
 {
     return {_mm_add_epi16(scan.low, _mm_mullo_epi16(carry, k.powersLow)),
             _mm_add_epi16(scan.high, _mm_mullo_epi16(carry, k.powersHigh))};
 }
 
-ALWAYS_INLINE __m128i decipherBlock(__m128i enciphered, Block states)
+[[gnu::always_inline]] inline __m128i decipherBlock(__m128i enciphered, Block states)
 {
     const __m128i keyBytes = _mm_packus_epi16(_mm_srli_epi16(states.low, 8), _mm_srli_epi16(states.high, 8));
     return _mm_xor_si128(enciphered, keyBytes);
 }
 
-ALWAYS_INLINE __m128i load16(const unsigned char *p)
+[[gnu::always_inline]] inline __m128i load16(const unsigned char *p)
 {
     return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
 }
 
-ALWAYS_INLINE void store16(unsigned char *p, __m128i v)
+[[gnu::always_inline]] inline void store16(unsigned char *p, __m128i v)
 {
     _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v);
 }
@@ -217,8 +216,6 @@ void decryptBytes(const unsigned char *in, unsigned char *out, std::size_t size,
         store16(out + size - 16, decipherBlock(tailEnciphered, tailStates));
     }
 }
-
-#undef ALWAYS_INLINE
 
 #else
 

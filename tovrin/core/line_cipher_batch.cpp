@@ -2,7 +2,11 @@
 
 #include "line_cipher.h"
 
-#if defined(__SSE2__)
+#include <cstdint>
+
+// The vector form needs SSE2 (always there on x86-64) and the GNU dialect (attributes, an empty asm).
+#if defined(__SSE2__) && defined(__GNUC__)
+#define TOVRIN_LINE_CIPHER_BATCH_SSE2 1
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -14,7 +18,7 @@
 
 namespace tovrin {
 
-#if defined(__SSE2__)
+#if defined(TOVRIN_LINE_CIPHER_BATCH_SSE2)
 namespace {
 
 // Lines side by side, one 16-bit lane each, 16 bytes of every line per step: the rows are transposed so that
@@ -45,6 +49,7 @@ using Rows = std::array<Row, kRows>;
 
 // std::array of __m128i would drop the vector type's attributes, hence plain arrays.
 using Vectors = __m128i[kLanes];
+using GroupStates = __m128i[kGroups];
 
 // The step's loops must be unrolled for its vectors to stay in registers: calls f(0) .. f(count - 1) with
 // compile-time indices.
@@ -73,6 +78,7 @@ template <std::size_t bit> [[gnu::always_inline]] inline void unpackStage(Vector
         }
     });
 }
+
 // Exchanges rows and positions, taking two neighbouring positions as one 16-bit unit. From eight rows of 16
 // bytes it makes x[positionVector(j)] hold positions j (low byte) and j + 1 (high byte) of every row, one
 // 16-bit lane a row (laneOfRow). The same stages bring that layout back to rows.
@@ -82,18 +88,22 @@ template <std::size_t bit> [[gnu::always_inline]] inline void unpackStage(Vector
     unpackStage<2>(x);
     unpackStage<4>(x);
 }
+
 constexpr std::size_t reverseThreeBits(std::size_t i)
 {
     return ((i & 1) << 2) | (i & 2) | ((i >> 2) & 1);
 }
+
 constexpr std::size_t positionVector(std::size_t evenPosition)
 {
     return reverseThreeBits(evenPosition >> 1);
 }
+
 constexpr std::size_t laneOfRow(std::size_t row)
 {
     return reverseThreeBits(row);
 }
+
 // Where each row's bytes of a step are read from and written back to.
 using StepBytes = std::array<unsigned char *, kRows>;
 
@@ -110,7 +120,7 @@ public:
             shortest = std::min(shortest, row.size);
             longest = std::max(longest, row.size);
         }
-        Vectors states; // only the first kGroups are used
+        GroupStates states;
         for (std::size_t g = 0; g < kGroups; ++g) {
             states[g] = _mm_set1_epi16(static_cast<short>(m_key));
         }
@@ -221,7 +231,7 @@ private:
     }
 
     // 16 bytes of every row, in place.
-    static void step(const StepBytes &at, Vectors &states)
+    static void step(const StepBytes &at, GroupStates &states)
     {
         Vectors bytes[kGroups];
         unrolledFor<kGroups>([&](auto g) {
@@ -241,7 +251,7 @@ private:
         });
     }
 
-    void finishAlone(const Rows &rows, std::size_t position, const Vectors &states)
+    void finishAlone(const Rows &rows, std::size_t position, const GroupStates &states)
     {
         alignas(16) std::array<std::uint16_t, kRows> laneStates{};
         for (std::size_t g = 0; g < kGroups; ++g) {
