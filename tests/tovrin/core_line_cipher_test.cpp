@@ -54,8 +54,9 @@ std::string bytes(std::initializer_list<unsigned char> values)
 
 const std::vector<std::uint16_t> kKeys = {0, 1, 255, 256, 0x1234, 0x8000, 0xB7E1, 0xFFFF};
 
-// Known answers worked out by hand. Key 0x1234, "AB": the first byte is 0x41 ^ 0x12 = 0x53; the state becomes
-// (0x1234 + 0x53) * 25506 + 35581 = 121010539 = 0x796B mod 65536, so the second byte is 0x42 ^ 0x79 = 0x3B.
+// Known answers. The first is worked out by hand: key 0x1234, "AB": the first byte is 0x41 ^ 0x12 = 0x53; the
+// state becomes (0x1234 + 0x53) * 25506 + 35581 = 121010539 = 0x796B mod 65536, so the second byte is
+// 0x42 ^ 0x79 = 0x3B. The others come from a separate plain script of the same steps, not from this code.
 struct KnownAnswer
 {
     const char *name;
