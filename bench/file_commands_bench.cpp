@@ -8,20 +8,19 @@
 #include "byte_text_area.h"
 #include "forms.h"
 #include "text_file_io.h"
+#include "window_bench_support.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <random>
-#include <sys/resource.h>
 
 namespace {
+
+using namespace bench_support;
 
 constexpr int lineCount = 800'000;
 constexpr std::size_t fileSize = std::size_t(64) << 20;
@@ -41,29 +40,6 @@ std::string plainText()
         text += "\r\n";
     }
     return text;
-}
-
-template <typename Step> double seconds(Step &&step)
-{
-    const auto start = std::chrono::steady_clock::now();
-    step();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The best of a few runs, so that one disturbed run does not decide.
-template <typename Step> double bestSeconds(Step &&step)
-{
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run)
-        best = std::min(best, seconds(step));
-    return best;
-}
-
-long peakKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 platform::ByteTextArea &originalArea(TovrinForms &forms)
@@ -120,14 +96,6 @@ int runMemory(const QString &mode, const QString &folder)
     return 0;
 }
 
-long childPeak(const QString &mode, const QString &folder)
-{
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {mode, folder});
-    child.waitForFinished(-1);
-    return child.readAllStandardOutput().trimmed().toLong();
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -146,8 +114,8 @@ int main(int argc, char *argv[])
     }
     std::printf("%d lines, %.1f MiB\n", lineCount, double(fileSize) / (1 << 20));
     const int status = runTimes(folder.path());
-    const long put = childPeak(QStringLiteral("put"), folder.path());
-    const long openSave = childPeak(QStringLiteral("open-save"), folder.path());
+    const long put = childPeakKiB({QStringLiteral("put"), folder.path()});
+    const long openSave = childPeakKiB({QStringLiteral("open-save"), folder.path()});
     std::printf("peak memory, put text         %ld MiB\n", put / 1024);
     std::printf("peak memory, Open then Save   %ld MiB  (%.2fx)\n", openSave / 1024, double(openSave) / double(put));
     return status;

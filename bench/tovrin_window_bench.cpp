@@ -7,19 +7,18 @@
 #include "byte_text_area.h"
 #include "forms.h"
 #include "line_cipher.h"
+#include "window_bench_support.h"
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 
-#include <sys/resource.h>
-
-#include <chrono>
 #include <cstdio>
 #include <random>
 
 namespace {
+
+using namespace bench_support;
 
 constexpr int lineCount = 200'000;
 constexpr int lineLength = 80;
@@ -46,21 +45,6 @@ std::string cipherText(const std::string &plain)
     for (std::size_t start = 0; start < plain.size(); start += lineLength + 2)
         text += tovrin::EncryptLine(std::string_view(plain).substr(start, lineLength), key) + "\r\n";
     return text;
-}
-
-template<typename Step>
-double seconds(Step &&step)
-{
-    const auto start = std::chrono::steady_clock::now();
-    step();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-long peakKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 platform::ByteTextArea *area(Tmain_f &window, const char *name)
@@ -103,14 +87,6 @@ int runMemory(const QString &mode)
     return 0;
 }
 
-long childPeak(const QString &mode)
-{
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {mode});
-    child.waitForFinished(-1);
-    return child.readAllStandardOutput().trimmed().toLong();
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -123,8 +99,8 @@ int main(int argc, char *argv[])
     std::printf("%d lines of %d characters, %.1f MiB\n", lineCount, lineLength,
                 double(lineCount) * (lineLength + 2) / (1 << 20));
     const int status = runTimes();
-    const long putBoth = childPeak(QStringLiteral("put-both"));
-    const long cipher = childPeak(QStringLiteral("encrypt-decrypt"));
+    const long putBoth = childPeakKiB({QStringLiteral("put-both")});
+    const long cipher = childPeakKiB({QStringLiteral("encrypt-decrypt")});
     std::printf("peak memory, put both texts     %ld MiB\n", putBoth / 1024);
     std::printf("peak memory, Encrypt + Decrypt  %ld MiB  (%.2fx)\n", cipher / 1024, double(cipher) / double(putBoth));
     return status;

@@ -1,0 +1,52 @@
+#pragma once
+
+// Timing and peak memory for the drivers that run whole window commands.
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStringList>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace bench_support {
+
+template<typename Step>
+double seconds(Step &&step)
+{
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The best of a few runs, so that one disturbed run does not decide.
+template<typename Step>
+double bestSeconds(Step &&step, int runs = 3)
+{
+    double best = 1e9;
+    for (int run = 0; run < runs; ++run)
+        best = std::min(best, seconds(step));
+    return best;
+}
+
+// This process's peak resident size so far, in KiB.
+inline long peakKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Runs this program again with the arguments and reads the peak it prints, so that each memory figure comes
+// from a process of its own.
+inline long childPeakKiB(const QStringList &arguments)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    child.waitForFinished(-1);
+    return child.readAllStandardOutput().trimmed().toLong();
+}
+
+} // namespace bench_support
