@@ -18,22 +18,22 @@ using platform::ColumnMenu;
 
 namespace {
 
-struct ItemSpec
+struct ItemLayout
 {
     const char *name;
     const char *caption;
     bool startsNewColumn;
 };
 
-struct MenuSpec
+struct MenuLayout
 {
     const char *name;
     const char *title;
-    std::vector<ItemSpec> items;
+    std::vector<ItemLayout> items;
 };
 
 // The program's main menu, as its main window builds it.
-const std::vector<MenuSpec> programMenus = {
+const std::vector<MenuLayout> programMenus = {
     {"File1",
      "File",
      {{"Open1", "Open Original...", false},
@@ -61,10 +61,10 @@ public:
         m_edit->setObjectName(QStringLiteral("key"));
         m_window.setCentralWidget(m_edit);
         QMenuBar *bar = m_window.menuBar();
-        for (const MenuSpec &spec : programMenus) {
-            auto *menu = new ColumnMenu(QString::fromLatin1(spec.title), bar);
-            menu->setObjectName(QString::fromLatin1(spec.name));
-            for (const ItemSpec &item : spec.items) {
+        for (const MenuLayout &layout : programMenus) {
+            auto *menu = new ColumnMenu(QString::fromLatin1(layout.title), bar);
+            menu->setObjectName(QString::fromLatin1(layout.name));
+            for (const ItemLayout &item : layout.items) {
                 QAction *action = menu->addItem(QString::fromLatin1(item.caption), item.startsNewColumn);
                 action->setObjectName(QString::fromLatin1(item.name));
                 QObject::connect(action, &QAction::triggered, &m_window, [this, action] {
@@ -306,8 +306,8 @@ void ColumnMenuTest::clickChoosesExactlyThatItem_data()
 {
     QTest::addColumn<QString>("menuName");
     QTest::addColumn<QString>("itemName");
-    for (const MenuSpec &menu : programMenus) {
-        for (const ItemSpec &item : menu.items)
+    for (const MenuLayout &menu : programMenus) {
+        for (const ItemLayout &item : menu.items)
             QTest::newRow(item.caption) << menu.name << item.name;
     }
 }
