@@ -6,15 +6,13 @@
 #include <QProcess>
 #include <QStringList>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
+#include <sys/resource.h>
 
 namespace bench_support {
 
-template<typename Step>
-double seconds(Step &&step)
+template <typename Step> double seconds(Step &&step)
 {
     const auto start = std::chrono::steady_clock::now();
     step();
@@ -22,8 +20,7 @@ double seconds(Step &&step)
 }
 
 // The best of a few runs, so that one disturbed run does not decide.
-template<typename Step>
-double bestSeconds(Step &&step, int runs = 3)
+template <typename Step> double bestSeconds(Step &&step, int runs = 3)
 {
     double best = 1e9;
     for (int run = 0; run < runs; ++run)

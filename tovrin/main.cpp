@@ -31,7 +31,6 @@ constexpr QPoint designedPlace(287, 182);
 // Lines are enciphered this many at a time, side by side, between two looks at the progress bar.
 constexpr int linesPerBatch = 4096;
 
-
 // Moves the progress bar after the lines it can show: the bar repaints itself at once whenever its drawn
 // position changes, but asking it after every line of a large text costs more than the cipher does.
 class ProgressSteps
@@ -56,8 +55,7 @@ private:
     int m_shown = 0;
 };
 
-template<typename Control>
-Control *place(Control *control, const char *name, QRect geometry)
+template <typename Control> Control *place(Control *control, const char *name, QRect geometry)
 {
     control->setObjectName(QString::fromLatin1(name));
     control->setGeometry(geometry);
@@ -96,9 +94,11 @@ void Tmain_f::createControls()
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
 
-    GroupBox1 = place(new platform::FlatGroupBox(QStringLiteral("Original Text"), client), "GroupBox1", {5, 16, 350, 370});
+    GroupBox1 =
+        place(new platform::FlatGroupBox(QStringLiteral("Original Text"), client), "GroupBox1", {5, 16, 350, 370});
     st = place(new platform::ByteTextArea(m_byteMap, GroupBox1), "st", {5, 16, 340, 345});
-    GroupBox2 = place(new platform::FlatGroupBox(QStringLiteral("Encrypted Text"), client), "GroupBox2", {360, 16, 350, 369});
+    GroupBox2 =
+        place(new platform::FlatGroupBox(QStringLiteral("Encrypted Text"), client), "GroupBox2", {360, 16, 350, 369});
     res = place(new platform::ByteTextArea(m_byteMap, GroupBox2), "res", {5, 16, 340, 345});
     GroupBox3 = place(new platform::FlatGroupBox(client), "GroupBox3", {5, 392, 705, 65});
     Label1 = place(new QLabel(QStringLiteral("Key (Numbers only)."), GroupBox3), "Label1", {8, 16, 94, 13});

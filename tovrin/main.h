@@ -92,9 +92,8 @@ private:
     QAction *Exit1 = nullptr;
     QAction *Encrypt1 = nullptr;
     QAction *Decrypt1 = nullptr;
-    platform::FileDialog *Op = new platform::FileDialog(platform::FileDialog::Kind::Open, "Op",
-                                                        "All Text Files|*.txt;*.rtf|All Files|*.*", this,
-                                                        &Tmain_f::OpCanClose);
+    platform::FileDialog *Op = new platform::FileDialog(
+        platform::FileDialog::Kind::Open, "Op", "All Text Files|*.txt;*.rtf|All Files|*.*", this, &Tmain_f::OpCanClose);
     platform::ByteTextArea *st = nullptr;
     platform::ByteTextArea *res = nullptr;
     QProgressBar *pr = nullptr;
@@ -102,12 +101,10 @@ private:
                                                         this, &Tmain_f::SDCanClose);
     QAction *OpenEncrypted1 = nullptr;
     QAction *SaveOriginal1 = nullptr;
-    platform::FileDialog *op1 = new platform::FileDialog(platform::FileDialog::Kind::Open, "op1",
-                                                         "All Zivevav Files|*.vkf|All Files|*.*", this,
-                                                         &Tmain_f::op1CanClose);
-    platform::FileDialog *SD1 = new platform::FileDialog(platform::FileDialog::Kind::Save, "SD1",
-                                                         "Text Files|*.txt|Doc Files|*.doc", this,
-                                                         &Tmain_f::SD1CanClose);
+    platform::FileDialog *op1 = new platform::FileDialog(
+        platform::FileDialog::Kind::Open, "op1", "All Zivevav Files|*.vkf|All Files|*.*", this, &Tmain_f::op1CanClose);
+    platform::FileDialog *SD1 = new platform::FileDialog(
+        platform::FileDialog::Kind::Save, "SD1", "Text Files|*.txt|Doc Files|*.doc", this, &Tmain_f::SD1CanClose);
     QAction *ClearOriginal1 = nullptr;
     QAction *ClearEncrypted1 = nullptr;
     QAction *ClearAll1 = nullptr;

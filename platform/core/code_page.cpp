@@ -1,12 +1,11 @@
 #include "code_page.h"
 
-#include <unicode/ucnv.h>
-
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <unicode/ucnv.h>
 
 namespace platform {
 
@@ -96,8 +95,8 @@ std::string CodePage::encode(std::u16string_view text, char substitute) const
     bytes.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
-        const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                          text[i + 1] <= 0xDFFF;
+        const bool pair =
+            c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
         if (pair) {
             bytes.push_back(substitute);
             ++i;
@@ -115,16 +114,44 @@ int ansiCodePageForLocale(std::string_view localeName)
     const std::string_view language = localeName.substr(0, localeName.find_first_of("_.@"));
     static const std::map<std::string_view, int> byLanguage = {
         // Cyrillic
-        {"ru", 1251}, {"uk", 1251}, {"be", 1251}, {"bg", 1251}, {"sr", 1251}, {"mk", 1251},
-        {"kk", 1251}, {"ky", 1251}, {"tt", 1251}, {"mn", 1251}, {"ba", 1251}, {"tg", 1251},
+        {"ru", 1251},
+        {"uk", 1251},
+        {"be", 1251},
+        {"bg", 1251},
+        {"sr", 1251},
+        {"mk", 1251},
+        {"kk", 1251},
+        {"ky", 1251},
+        {"tt", 1251},
+        {"mn", 1251},
+        {"ba", 1251},
+        {"tg", 1251},
         // Central European
-        {"cs", 1250}, {"sk", 1250}, {"pl", 1250}, {"hu", 1250}, {"sl", 1250}, {"hr", 1250},
-        {"bs", 1250}, {"ro", 1250}, {"sq", 1250}, {"tk", 1250},
+        {"cs", 1250},
+        {"sk", 1250},
+        {"pl", 1250},
+        {"hu", 1250},
+        {"sl", 1250},
+        {"hr", 1250},
+        {"bs", 1250},
+        {"ro", 1250},
+        {"sq", 1250},
+        {"tk", 1250},
         {"el", 1253},
-        {"tr", 1254}, {"az", 1254}, {"uz", 1254},
-        {"he", 1255}, {"iw", 1255}, {"yi", 1255},
-        {"ar", 1256}, {"fa", 1256}, {"ur", 1256}, {"ps", 1256}, {"ug", 1256},
-        {"et", 1257}, {"lv", 1257}, {"lt", 1257},
+        {"tr", 1254},
+        {"az", 1254},
+        {"uz", 1254},
+        {"he", 1255},
+        {"iw", 1255},
+        {"yi", 1255},
+        {"ar", 1256},
+        {"fa", 1256},
+        {"ur", 1256},
+        {"ps", 1256},
+        {"ug", 1256},
+        {"et", 1257},
+        {"lv", 1257},
+        {"lt", 1257},
         {"vi", 1258},
         {"th", 874},
     };

@@ -9,7 +9,8 @@ QFont classicFont(int pixelHeight)
     // Liberation Sans keeps the narrow metrics the designed places were made for; DejaVu Sans is wider but
     // is on every Debian desktop.
     QFont font(QStringLiteral("Liberation Sans"));
-    font.setFamilies(QStringList{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"), QStringLiteral("FreeSans")});
+    font.setFamilies(
+        QStringList{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"), QStringLiteral("FreeSans")});
     font.setPixelSize(pixelHeight);
     font.setStyleHint(QFont::SansSerif);
     return font;

@@ -27,8 +27,7 @@ private:
 
 // Runs one command of a window. An error it raises ends it and is shown in the default error box, so no
 // exception travels through Qt's event dispatch; the window keeps whatever state the command had reached.
-template<typename Command>
-void runCommand(QWidget *parent, Command &&command)
+template <typename Command> void runCommand(QWidget *parent, Command &&command)
 {
     try {
         std::forward<Command>(command)();

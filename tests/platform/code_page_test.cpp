@@ -3,7 +3,6 @@
 #include "visible_bytes.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 namespace {
@@ -54,33 +53,22 @@ TEST_P(AnsiCodePageForLocale, FollowsTheLanguage)
     EXPECT_EQ(platform::ansiCodePageForLocale(GetParam().locale), GetParam().codePage);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, AnsiCodePageForLocale,
-                         testing::Values(LocaleCase{"Russian", "ru_RU.UTF-8", 1251},
-                                         LocaleCase{"Ukrainian", "uk_UA.UTF-8", 1251},
-                                         LocaleCase{"Belarusian", "be_BY", 1251},
-                                         LocaleCase{"Bulgarian", "bg_BG.CP1251", 1251},
-                                         LocaleCase{"Serbian", "sr_RS", 1251},
-                                         LocaleCase{"Macedonian", "mk_MK.UTF-8", 1251},
-                                         LocaleCase{"Czech", "cs_CZ.UTF-8", 1250},
-                                         LocaleCase{"Polish", "pl_PL", 1250},
-                                         LocaleCase{"Hungarian", "hu_HU.UTF-8", 1250},
-                                         LocaleCase{"Greek", "el_GR.UTF-8", 1253},
-                                         LocaleCase{"Turkish", "tr_TR.UTF-8", 1254},
-                                         LocaleCase{"Hebrew", "he_IL.UTF-8", 1255},
-                                         LocaleCase{"Arabic", "ar_EG.UTF-8", 1256},
-                                         LocaleCase{"Persian", "fa_IR", 1256},
-                                         LocaleCase{"Lithuanian", "lt_LT.UTF-8", 1257},
-                                         LocaleCase{"Latvian", "lv_LV", 1257},
-                                         LocaleCase{"Estonian", "et_EE.UTF-8", 1257},
-                                         LocaleCase{"Vietnamese", "vi_VN", 1258},
-                                         LocaleCase{"Thai", "th_TH.UTF-8", 874},
-                                         LocaleCase{"English", "en_US.UTF-8", 1252},
-                                         LocaleCase{"German", "de_DE@euro", 1252},
-                                         LocaleCase{"C", "C", 1252},
-                                         LocaleCase{"CUtf8", "C.UTF-8", 1252},
-                                         LocaleCase{"Posix", "POSIX", 1252},
-                                         LocaleCase{"Empty", "", 1252}),
-                         [](const testing::TestParamInfo<LocaleCase> &row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, AnsiCodePageForLocale,
+    testing::Values(LocaleCase{"Russian", "ru_RU.UTF-8", 1251}, LocaleCase{"Ukrainian", "uk_UA.UTF-8", 1251},
+                    LocaleCase{"Belarusian", "be_BY", 1251}, LocaleCase{"Bulgarian", "bg_BG.CP1251", 1251},
+                    LocaleCase{"Serbian", "sr_RS", 1251}, LocaleCase{"Macedonian", "mk_MK.UTF-8", 1251},
+                    LocaleCase{"Czech", "cs_CZ.UTF-8", 1250}, LocaleCase{"Polish", "pl_PL", 1250},
+                    LocaleCase{"Hungarian", "hu_HU.UTF-8", 1250}, LocaleCase{"Greek", "el_GR.UTF-8", 1253},
+                    LocaleCase{"Turkish", "tr_TR.UTF-8", 1254}, LocaleCase{"Hebrew", "he_IL.UTF-8", 1255},
+                    LocaleCase{"Arabic", "ar_EG.UTF-8", 1256}, LocaleCase{"Persian", "fa_IR", 1256},
+                    LocaleCase{"Lithuanian", "lt_LT.UTF-8", 1257}, LocaleCase{"Latvian", "lv_LV", 1257},
+                    LocaleCase{"Estonian", "et_EE.UTF-8", 1257}, LocaleCase{"Vietnamese", "vi_VN", 1258},
+                    LocaleCase{"Thai", "th_TH.UTF-8", 874}, LocaleCase{"English", "en_US.UTF-8", 1252},
+                    LocaleCase{"German", "de_DE@euro", 1252}, LocaleCase{"C", "C", 1252},
+                    LocaleCase{"CUtf8", "C.UTF-8", 1252}, LocaleCase{"Posix", "POSIX", 1252},
+                    LocaleCase{"Empty", "", 1252}),
+    [](const testing::TestParamInfo<LocaleCase> &row) { return std::string(row.param.name); });
 
 TEST(SystemAnsiCodePage, TakesLcAllBeforeLcCtypeBeforeLang)
 {
@@ -116,7 +104,8 @@ TEST_P(VisibleBytes, EveryByteHasItsOwnVisibleCharacterAndReadsBack)
     EXPECT_EQ(map.toBytes(map.toText(all)), all);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachCodePage, VisibleBytes, testing::Values(874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258));
+INSTANTIATE_TEST_SUITE_P(EachCodePage, VisibleBytes,
+                         testing::Values(874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258));
 
 TEST(VisibleBytes, ControlBytesShowAsControlPicturesAndGapsAsBraille)
 {

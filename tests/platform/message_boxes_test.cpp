@@ -20,13 +20,20 @@ void MessageBoxesTest::fullStopRule_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letter") << "Stream write error" << "Stream write error.";
-    QTest::newRow("full stop") << "Done." << "Done.";
-    QTest::newRow("bracket") << "Cannot open file (x)" << "Cannot open file (x)";
-    QTest::newRow("hyphen sorts before") << "name-" << "name-";
-    QTest::newRow("slash sorts after") << "Cannot open file /tmp/" << "Cannot open file /tmp/.";
-    QTest::newRow("digit") << "Cannot open file a1" << "Cannot open file a1.";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("letter") << "Stream write error"
+                            << "Stream write error.";
+    QTest::newRow("full stop") << "Done."
+                               << "Done.";
+    QTest::newRow("bracket") << "Cannot open file (x)"
+                             << "Cannot open file (x)";
+    QTest::newRow("hyphen sorts before") << "name-"
+                                         << "name-";
+    QTest::newRow("slash sorts after") << "Cannot open file /tmp/"
+                                       << "Cannot open file /tmp/.";
+    QTest::newRow("digit") << "Cannot open file a1"
+                           << "Cannot open file a1.";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void MessageBoxesTest::fullStopRule()

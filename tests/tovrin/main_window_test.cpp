@@ -163,17 +163,28 @@ void MainWindowTest::controls_data()
     QTest::addColumn<QString>("parent");
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("GroupBox1") << "GroupBox1" << "client" << QRect(5, 16, 350, 370) << "Original Text";
-    QTest::newRow("st") << "st" << "GroupBox1" << QRect(5, 16, 340, 345) << "";
-    QTest::newRow("GroupBox2") << "GroupBox2" << "client" << QRect(360, 16, 350, 369) << "Encrypted Text";
-    QTest::newRow("res") << "res" << "GroupBox2" << QRect(5, 16, 340, 345) << "";
-    QTest::newRow("GroupBox3") << "GroupBox3" << "client" << QRect(5, 392, 705, 65) << "";
-    QTest::newRow("Label1") << "Label1" << "GroupBox3" << QRect(8, 16, 94, 13) << "Key (Numbers only).";
-    QTest::newRow("key") << "key" << "GroupBox3" << QRect(8, 36, 121, 19) << "";
-    QTest::newRow("Button1") << "Button1" << "GroupBox3" << QRect(152, 20, 73, 25) << "Encrypt";
-    QTest::newRow("Button2") << "Button2" << "GroupBox3" << QRect(232, 20, 75, 25) << "Decrypt";
-    QTest::newRow("pr") << "pr" << "GroupBox3" << QRect(336, 24, 265, 17) << "";
-    QTest::newRow("Button3") << "Button3" << "GroupBox3" << QRect(616, 20, 75, 25) << "Exit";
+    QTest::newRow("GroupBox1") << "GroupBox1"
+                               << "client" << QRect(5, 16, 350, 370) << "Original Text";
+    QTest::newRow("st") << "st"
+                        << "GroupBox1" << QRect(5, 16, 340, 345) << "";
+    QTest::newRow("GroupBox2") << "GroupBox2"
+                               << "client" << QRect(360, 16, 350, 369) << "Encrypted Text";
+    QTest::newRow("res") << "res"
+                         << "GroupBox2" << QRect(5, 16, 340, 345) << "";
+    QTest::newRow("GroupBox3") << "GroupBox3"
+                               << "client" << QRect(5, 392, 705, 65) << "";
+    QTest::newRow("Label1") << "Label1"
+                            << "GroupBox3" << QRect(8, 16, 94, 13) << "Key (Numbers only).";
+    QTest::newRow("key") << "key"
+                         << "GroupBox3" << QRect(8, 36, 121, 19) << "";
+    QTest::newRow("Button1") << "Button1"
+                             << "GroupBox3" << QRect(152, 20, 73, 25) << "Encrypt";
+    QTest::newRow("Button2") << "Button2"
+                             << "GroupBox3" << QRect(232, 20, 75, 25) << "Decrypt";
+    QTest::newRow("pr") << "pr"
+                        << "GroupBox3" << QRect(336, 24, 265, 17) << "";
+    QTest::newRow("Button3") << "Button3"
+                             << "GroupBox3" << QRect(616, 20, 75, 25) << "Exit";
 }
 
 void MainWindowTest::controls()
@@ -382,12 +393,18 @@ void MainWindowTest::rejectedKey_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("keyText");
-    QTest::newRow("spaces only, Encrypt") << "Button1" << "   ";
-    QTest::newRow("trailing space, Encrypt") << "Button1" << " 12 ";
-    QTest::newRow("letters, Encrypt menu") << "Encrypt1" << "secret";
-    QTest::newRow("beyond 32 bits, Decrypt") << "Button2" << "2147483648";
-    QTest::newRow("nine hex digits, Decrypt menu") << "Decrypt1" << "$123456789";
-    QTest::newRow("character without a byte, Encrypt") << "Button1" << "12ж";
+    QTest::newRow("spaces only, Encrypt") << "Button1"
+                                          << "   ";
+    QTest::newRow("trailing space, Encrypt") << "Button1"
+                                             << " 12 ";
+    QTest::newRow("letters, Encrypt menu") << "Encrypt1"
+                                           << "secret";
+    QTest::newRow("beyond 32 bits, Decrypt") << "Button2"
+                                             << "2147483648";
+    QTest::newRow("nine hex digits, Decrypt menu") << "Decrypt1"
+                                                   << "$123456789";
+    QTest::newRow("character without a byte, Encrypt") << "Button1"
+                                                       << "12ж";
 }
 
 void MainWindowTest::rejectedKey()
@@ -418,12 +435,18 @@ void MainWindowTest::reminderShowsTheKeyValue_data()
 {
     QTest::addColumn<QString>("keyText");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("leading spaces") << "   42" << "42";
-    QTest::newRow("sign and zeros") << "+0007" << "7";
-    QTest::newRow("negative") << "-1" << "-1";
-    QTest::newRow("hex") << "0x1F" << "31";
-    QTest::newRow("hex two's complement") << "$FFFFFFFF" << "-1";
-    QTest::newRow("beyond 16 bits") << "65541" << "65541";
+    QTest::newRow("leading spaces") << "   42"
+                                    << "42";
+    QTest::newRow("sign and zeros") << "+0007"
+                                    << "7";
+    QTest::newRow("negative") << "-1"
+                              << "-1";
+    QTest::newRow("hex") << "0x1F"
+                         << "31";
+    QTest::newRow("hex two's complement") << "$FFFFFFFF"
+                                          << "-1";
+    QTest::newRow("beyond 16 bits") << "65541"
+                                    << "65541";
 }
 
 void MainWindowTest::reminderShowsTheKeyValue()

@@ -314,50 +314,76 @@ void cipherInGroups(GroupCipher<direction> &group, std::size_t count, LineAt &&l
     }
 }
 
-// The indices first .. first + count - 1 ordered by length in steps of 16 bytes, lines of equal steps in
-// their given order (a counting sort, linear in the number of lines); false, with order left as it was, when
-// the lines already come in that order.
-bool orderByLength(std::span<std::string> lines, std::size_t first, std::size_t count, std::vector<std::size_t> &order)
+bool similarLengths(const Rows &rows)
+{
+    std::size_t shortest = rows[0].size;
+    std::size_t longest = 0;
+    for (const Row &row : rows) {
+        shortest = std::min(shortest, row.size);
+        longest = std::max(longest, row.size);
+    }
+    return longest - shortest < kStep;
+}
+
+// Line indices ordered by length in steps of 16 bytes, lines of equal steps in their given order: a counting
+// sort, linear in the number of lines.
+void orderByLength(std::span<std::string> lines, std::vector<std::size_t> &indices, std::vector<std::size_t> &spare)
 {
     constexpr std::size_t kBuckets = 64; // lines of 1008 bytes or more go together
     auto bucketOf = [&](std::size_t i) { return std::min(lines[i].size() / kStep, kBuckets - 1); };
     std::array<std::size_t, kBuckets + 1> firstOfBucket{};
-    bool ordered = true;
-    std::size_t previous = 0;
-    for (std::size_t i = first; i < first + count; ++i) {
-        const std::size_t bucket = bucketOf(i);
-        ++firstOfBucket[bucket + 1];
-        ordered = ordered && bucket >= previous;
-        previous = bucket;
-    }
-    if (ordered) {
-        return false;
+    for (const std::size_t i : indices) {
+        ++firstOfBucket[bucketOf(i) + 1];
     }
     for (std::size_t b = 1; b <= kBuckets; ++b) {
         firstOfBucket[b] += firstOfBucket[b - 1];
     }
-    order.resize(count);
-    for (std::size_t i = first; i < first + count; ++i) {
-        order[firstOfBucket[bucketOf(i)]++] = i;
+    spare.resize(indices.size());
+    for (const std::size_t i : indices) {
+        spare[firstOfBucket[bucketOf(i)]++] = i;
     }
-    return true;
+    indices.swap(spare);
 }
 
-// Lines are grouped with lines of about their length, so that no lane idles long beside a longer line. They
-// are ordered in windows of neighbouring lines rather than all at once: a window's lines stay in the caches
-// while it is worked on.
+// Runs of 16 neighbouring lines of about one length (as in any text of equal lines) go through as they come.
+// The other lines are grouped with lines of about their own length, so that no lane idles long beside a
+// longer line: they are collected and ordered window by window, so that a window's lines are still in the
+// caches when they are worked on.
 template <Direction direction> void cipherLines(std::span<std::string> lines, std::uint16_t key)
 {
     constexpr std::size_t kWindow = 64 * kRows;
     GroupCipher<direction> group(key);
-    std::vector<std::size_t> order;
-    for (std::size_t first = 0; first < lines.size(); first += kWindow) {
-        const std::size_t count = std::min(kWindow, lines.size() - first);
-        if (orderByLength(lines, first, count, order)) {
-            cipherInGroups(group, count, [&](std::size_t i) -> std::string & { return lines[order[i]]; });
-        } else {
-            cipherInGroups(group, count, [&](std::size_t i) -> std::string & { return lines[first + i]; });
+    auto groupAt = [&](std::size_t first) {
+        Rows rows;
+        for (std::size_t row = 0; row < kRows; ++row) {
+            rows[row] = rowOf(lines[first + row]);
         }
+        return rows;
+    };
+    std::vector<std::size_t> mixed;
+    std::vector<std::size_t> spare;
+    for (std::size_t windowStart = 0; windowStart < lines.size(); windowStart += kWindow) {
+        const std::size_t windowEnd = std::min(windowStart + kWindow, lines.size());
+        mixed.clear();
+        std::size_t first = windowStart;
+        for (; first + kRows <= windowEnd; first += kRows) {
+            const Rows rows = groupAt(first);
+            if (first + 2 * kRows <= lines.size()) {
+                prefetch(groupAt(first + kRows));
+            }
+            if (similarLengths(rows)) {
+                group.run(rows);
+            } else {
+                for (std::size_t row = 0; row < kRows; ++row) {
+                    mixed.push_back(first + row);
+                }
+            }
+        }
+        for (; first < windowEnd; ++first) {
+            mixed.push_back(first);
+        }
+        orderByLength(lines, mixed, spare);
+        cipherInGroups(group, mixed.size(), [&](std::size_t i) -> std::string & { return lines[mixed[i]]; });
     }
 }
 
