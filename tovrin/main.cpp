@@ -179,19 +179,18 @@ void Tmain_f::closeEvent(QCloseEvent *event)
     emit closed();
 }
 
-bool Tmain_f::readKeyValue(std::int32_t &keyValue)
+std::optional<std::int32_t> Tmain_f::readKeyValue()
 {
     const QString keyText = key->text();
     if (keyText.isEmpty()) {
         platform::showWarning(this, QStringLiteral("Key value is bad. Retype key."));
-        return false;
+        return std::nullopt;
     }
     const std::string bytes = m_codePage.encode(keyText.toStdU16String());
     const std::optional<std::int32_t> value = tovrin::StrToInt(bytes);
     if (!value)
         throw platform::CommandError(QStringLiteral("'%1' is not a valid integer value").arg(keyText));
-    keyValue = *value;
-    return true;
+    return value;
 }
 
 void Tmain_f::cipherLines(const platform::ByteTextArea &source, platform::ByteTextArea &target, std::uint16_t key16,
@@ -230,14 +229,14 @@ void Tmain_f::Button1Click()
         pr->setValue(0);
         pr->setMaximum(st->lineCount());
         res->clear();
-        std::int32_t keyValue = 0;
-        if (!readKeyValue(keyValue))
+        const std::optional<std::int32_t> keyValue = readKeyValue();
+        if (!keyValue)
             return;
         pr->show();
-        cipherLines(*st, *res, tovrin::sixteenBitKey(keyValue), Direction::Encrypt);
+        cipherLines(*st, *res, tovrin::sixteenBitKey(*keyValue), Direction::Encrypt);
         pr->hide();
         if (m_reminder) {
-            m_reminder->setKeyText(QString::fromStdString(tovrin::IntToStr(keyValue)));
+            m_reminder->setKeyText(QString::fromStdString(tovrin::IntToStr(*keyValue)));
             m_reminder->showReminder();
         }
     });
@@ -248,12 +247,12 @@ void Tmain_f::Button2Click()
     platform::runCommand(this, [this] {
         st->clear();
         pr->setValue(0);
-        std::int32_t keyValue = 0;
-        if (!readKeyValue(keyValue))
+        const std::optional<std::int32_t> keyValue = readKeyValue();
+        if (!keyValue)
             return;
         pr->show();
         pr->setMaximum(res->lineCount());
-        cipherLines(*res, *st, tovrin::sixteenBitKey(keyValue), Direction::Decrypt);
+        cipherLines(*res, *st, tovrin::sixteenBitKey(*keyValue), Direction::Decrypt);
         pr->hide();
     });
 }

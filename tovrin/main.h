@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 #include <cstdint>
+#include <optional>
 
 class QAction;
 class QGroupBox;
@@ -52,9 +53,9 @@ private:
     };
     void cipherLines(const platform::ByteTextArea &source, platform::ByteTextArea &target, std::uint16_t key,
                      Direction direction);
-    // The key value of the key field; false after the warning box for an empty key. Throws on a text that is
+    // The key value of the key field; none after the warning box for an empty key. Throws on a text that is
     // no integer.
-    bool readKeyValue(std::int32_t &keyValue);
+    std::optional<std::int32_t> readKeyValue();
 
     void Button1Click();
     void Button2Click();
