@@ -47,6 +47,14 @@ struct Row
 
 using Rows = std::array<Row, kRows>;
 
+// The shortest and the longest row of a group.
+std::pair<std::size_t, std::size_t> lengthRange(const Rows &rows)
+{
+    const auto [shortest, longest] =
+        std::minmax_element(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.size < b.size; });
+    return {shortest->size, longest->size};
+}
+
 // std::array of __m128i would drop the vector type's attributes, hence plain arrays.
 using Vectors = __m128i[kLanes];
 using GroupStates = __m128i[kGroups];
@@ -114,12 +122,7 @@ public:
 
     void run(const Rows &rows)
     {
-        std::size_t shortest = rows[0].size;
-        std::size_t longest = 0;
-        for (const Row &row : rows) {
-            shortest = std::min(shortest, row.size);
-            longest = std::max(longest, row.size);
-        }
+        const auto [shortest, longest] = lengthRange(rows);
         GroupStates states;
         for (std::size_t g = 0; g < kGroups; ++g) {
             states[g] = _mm_set1_epi16(static_cast<short>(m_key));
@@ -316,12 +319,7 @@ void cipherInGroups(GroupCipher<direction> &group, std::size_t count, LineAt &&l
 
 bool similarLengths(const Rows &rows)
 {
-    std::size_t shortest = rows[0].size;
-    std::size_t longest = 0;
-    for (const Row &row : rows) {
-        shortest = std::min(shortest, row.size);
-        longest = std::max(longest, row.size);
-    }
+    const auto [shortest, longest] = lengthRange(rows);
     return longest - shortest < kStep;
 }
 
