@@ -29,16 +29,27 @@ vessik_ensure_packages()
     "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null || return 1
 }
 
-# Configure once per build tree, then build only what changed.
+# Configure once per build tree, then build only what changed. Returns the build's status: a failed configure or
+# build fails the caller, with the compiler's messages shown and only the progress lines left out.
 vessik_build()
 {
     local preset=$1
     shift
     local dir="build/$preset"
     if [ ! -f "$dir/CMakeCache.txt" ]; then
-        cmake --preset "$preset" >/dev/null || return 1
+        if ! cmake --preset "$preset" >/dev/null; then
+            rm -f "$dir/CMakeCache.txt" # configure again next time rather than build a half-made tree
+            return 1
+        fi
     fi
+    # The filter's own status is kept out of the pipeline's, so under pipefail the pipeline fails exactly when
+    # the build does.
+    local status=0
     cmake --build "$dir" --parallel "$(nproc)" "$@" -- --no-print-directory 2>&1 |
-        grep -v -E '^\[ *[0-9]+%\]|^(Consolidate|Scanning|Built target|Automatic MOC|Generating|Running)' || true
-    return "${PIPESTATUS[0]}"
+        { grep -v -E '^\[ *[0-9]+%\]|^(Consolidate|Scanning|Built target|Automatic MOC|Generating|Running)' || true; } ||
+        status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "Build of $dir failed (status $status)" >&2
+    fi
+    return "$status"
 }
