@@ -87,21 +87,23 @@ void loadArea(platform::ByteTextArea &area, const QString &path)
 
 bool saveArea(QWidget *parent, const platform::ByteTextArea &area, const QString &path)
 {
-    const std::string text = area.bytes();
-    if (const std::size_t lossy = linesNotReadBackUnchanged(text); lossy > 0 && !confirmLossySave(parent, lossy))
+    tovrin::FileTextBuilder file;
+    file.reserve(static_cast<std::size_t>(area.document()->characterCount()) +
+                 static_cast<std::size_t>(area.lineCount()));
+    area.forEachPiece([&file](std::string_view line) { file.addLine(line); });
+    if (const std::size_t lossy = file.linesNotReadBack(); lossy > 0 && !confirmLossySave(parent, lossy))
         return false;
-    saveTextFile(path, text);
+    saveTextFile(path, file.bytes());
     return true;
 }
 
 bool confirmLossySave(QWidget *parent, std::size_t lines)
 {
+    const QString count = lines == 1 ? QStringLiteral("1 line of this text holds")
+                                     : QStringLiteral("%1 lines of this text hold").arg(lines);
     const QString message =
-        lines == 1 ? QStringLiteral("1 line of this text holds a zero byte or a line-break byte and will not read "
-                                    "back unchanged. Save anyway?")
-                   : QStringLiteral("%1 lines of this text hold a zero byte or a line-break byte and will not read "
-                                    "back unchanged. Save anyway?")
-                         .arg(lines);
+        count + QStringLiteral(" a zero byte or a line-break byte and will not read back unchanged: a zero byte ends "
+                               "its line there, and a CR or LF byte starts a new line. Save anyway?");
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), message, QMessageBox::Yes | QMessageBox::No,
                     parent);
     box.setObjectName(QStringLiteral("lossySaveBox"));

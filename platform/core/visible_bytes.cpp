@@ -8,11 +8,6 @@ constexpr char16_t controlPictures = 0x2400; // U+2400 SYMBOL FOR NULL and on
 constexpr char16_t deletePicture = 0x2421;
 constexpr char16_t braillePatterns = 0x2800;
 
-bool isSurrogate(char16_t c)
-{
-    return c >= 0xD800 && c <= 0xDFFF;
-}
-
 } // namespace
 
 VisibleByteMap::VisibleByteMap(const CodePage &codePage) : m_bytes(65536, -1)
@@ -53,14 +48,22 @@ std::u16string VisibleByteMap::toText(std::string_view bytes) const
 std::string VisibleByteMap::toBytes(std::u16string_view text) const
 {
     std::string bytes;
-    bytes.reserve(text.size());
+    appendBytes(bytes, text);
+    return bytes;
+}
+
+void VisibleByteMap::appendBytes(std::string &bytes, std::u16string_view text) const
+{
+    const std::size_t start = bytes.size();
+    bytes.resize(start + text.size());
+    char *out = bytes.data() + start;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
-        if (isSurrogate(c) && c <= 0xDBFF && i + 1 < text.size() && isSurrogate(text[i + 1]) && text[i + 1] >= 0xDC00)
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
             ++i;
-        bytes.push_back(static_cast<char>(toByte(c)));
+        *out++ = static_cast<char>(toByte(c));
     }
-    return bytes;
+    bytes.resize(static_cast<std::size_t>(out - bytes.data()));
 }
 
 } // namespace platform

@@ -28,6 +28,8 @@ public:
     std::u16string toText(std::string_view bytes) const;
     // A surrogate pair reads back as one '?'.
     std::string toBytes(std::u16string_view text) const;
+    // The same, appended to `bytes`: a buffer used again for many texts costs no allocation each.
+    void appendBytes(std::string &bytes, std::u16string_view text) const;
 
 private:
     std::array<char16_t, 256> m_visible{};

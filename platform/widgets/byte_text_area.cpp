@@ -67,12 +67,37 @@ void ByteTextArea::appendLine(QString &text, std::string_view line) const
 std::string ByteTextArea::bytes() const
 {
     std::string result;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        if (block != document()->begin())
+    result.reserve(static_cast<std::size_t>(document()->characterCount()) + static_cast<std::size_t>(lineCount()));
+    bool first = true;
+    forEachPiece([&](std::string_view piece) {
+        if (!first)
             result += "\r\n";
-        result += fromDisplay(block.text());
-    }
+        first = false;
+        result += piece;
+    });
     return result;
+}
+
+void ByteTextArea::forEachPiece(const std::function<void(std::string_view)> &piece) const
+{
+    // The raw text holds the blocks with U+2029 between them, in one copy and without the plain-text
+    // conversions (a no-break space stays one).
+    const QString raw = document()->toRawText();
+    const QStringView text(raw);
+    std::string bytes;
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype end = text.indexOf(QChar(paragraphSeparator), start);
+        if (end < 0)
+            end = text.size();
+        const QStringView slice = text.sliced(start, end - start);
+        bytes.clear();
+        m_map.appendBytes(bytes, std::u16string_view(slice.utf16(), static_cast<std::size_t>(slice.size())));
+        piece(bytes);
+        if (end == text.size())
+            return;
+        start = end + 1;
+    }
 }
 
 void ByteTextArea::setBytes(std::string_view bytes)
@@ -161,6 +186,15 @@ void ByteTextArea::inputMethodEvent(QInputMethodEvent *event)
     replaced.setCommitString(representable(event->commitString()), event->replacementStart(),
                              event->replacementLength());
     QPlainTextEdit::inputMethodEvent(&replaced);
+}
+
+QMimeData *ByteTextArea::createMimeDataFromSelection() const
+{
+    QString text = textCursor().selectedText();
+    text.replace(QChar(paragraphSeparator), QLatin1Char('\n'));
+    auto *mime = new QMimeData; // the widget takes ownership
+    mime->setText(text);
+    return mime;
 }
 
 void ByteTextArea::insertFromMimeData(const QMimeData *source)

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,10 @@ public:
 
     // The whole text: CR LF between lines, and after the last one when the text ends with a line break.
     std::string bytes() const;
+    // Hands the text's pieces between line breaks to `piece`, in order, as bytes: n line breaks give n + 1
+    // pieces, the last one empty when the text ends with a break. Unlike bytes(), this keeps a CR LF pair
+    // inside a line apart from a line break.
+    void forEachPiece(const std::function<void(std::string_view)> &piece) const;
     void setBytes(std::string_view bytes);
 
     // Bytes as the area shows them, and back; a line break of the area stands for CR LF.
@@ -45,6 +50,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
+    // Copy, cut and drag carry the area's characters exactly, a no-break space included, with LF between lines.
+    QMimeData *createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData *source) override;
 
 private:

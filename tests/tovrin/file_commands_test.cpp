@@ -578,8 +578,10 @@ void FileCommandsTest::unreadableTextAsksFirst()
     QCOMPARE(box.icon, QMessageBox::Warning);
     QCOMPARE(box.buttons, (QStringList{"Yes", "No"}));
     QCOMPARE(box.text, QString("3 lines of this text hold a zero byte or a line-break byte and will not read back "
-                               "unchanged. Save anyway?"));
-    QCOMPARE(readFile(path("letter.vkf")), answer == QMessageBox::Yes ? text : std::string("old"));
+                               "unchanged: a zero byte ends its line there, and a CR or LF byte starts a new line. "
+                               "Save anyway?"));
+    QCOMPARE(readFile(path("letter.vkf")),
+             answer == QMessageBox::Yes ? "ze\r\nfine\r\nlone\rcr\r\nlone\nlf\r\n"s : std::string("old"));
     QCOMPARE(area("res").bytes(), text);
 }
 

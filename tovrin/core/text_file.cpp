@@ -44,22 +44,24 @@ std::string textFromFileBytes(std::string bytes)
     return bytes;
 }
 
-std::size_t linesNotReadBackUnchanged(std::string_view areaText)
+bool readsBackUnchanged(std::string_view line)
 {
-    std::size_t count = 0;
-    bool lineSpoilt = false;
-    const std::size_t size = areaText.size();
-    for (std::size_t i = 0; i < size; ++i) {
-        const char byte = areaText[i];
-        if (byte == '\r' && i + 1 < size && areaText[i + 1] == '\n') {
-            count += lineSpoilt ? 1 : 0;
-            lineSpoilt = false;
-            ++i;
-        } else if (byte == '\0' || byte == '\r' || byte == '\n') {
-            lineSpoilt = true;
-        }
-    }
-    return count + (lineSpoilt ? 1 : 0);
+    return line.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos;
+}
+
+std::string_view writtenPart(std::string_view line)
+{
+    return line.substr(0, line.find('\0'));
+}
+
+void FileTextBuilder::addLine(std::string_view line)
+{
+    if (!m_first)
+        m_bytes += "\r\n";
+    m_first = false;
+    if (!readsBackUnchanged(line))
+        ++m_linesNotReadBack;
+    m_bytes += writtenPart(line);
 }
 
 } // namespace tovrin

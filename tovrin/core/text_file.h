@@ -14,8 +14,33 @@ namespace tovrin {
 // made a CR LF. Works in place on the buffer it is given, so loading a large file needs no second copy.
 std::string textFromFileBytes(std::string bytes);
 
-// The number of lines of an area's text (split at its CR LF pairs, left to right) that a file cannot give back
-// as they are: lines holding a zero byte, or a CR or LF that is not part of a CR LF pair.
-std::size_t linesNotReadBackUnchanged(std::string_view areaText);
+// Whether one line of an area (its bytes between two line breaks) reads back from a file as it is: not when it
+// holds a zero byte (which ends the text for every reader), a CR or an LF (which starts a new line).
+bool readsBackUnchanged(std::string_view line);
+
+// The part of a line that is written to a file: everything before its first zero byte, so that no file holds
+// one and a bad line never takes the lines after it with it.
+std::string_view writtenPart(std::string_view line);
+
+// Builds a file's content from an area's lines, given one after another: CR LF between them, each line cut by
+// writtenPart(). An area text that ends with a line break is given as its lines and then one empty line, so
+// the file ends with CR LF exactly when the area's text does. A text whose lines all read back unchanged is
+// written byte for byte.
+class FileTextBuilder
+{
+public:
+    void reserve(std::size_t bytes) { m_bytes.reserve(bytes); }
+    void addLine(std::string_view line);
+
+    // The lines given so far that will not read back unchanged.
+    std::size_t linesNotReadBack() const { return m_linesNotReadBack; }
+    const std::string &bytes() const { return m_bytes; }
+    std::string takeBytes() { return std::move(m_bytes); }
+
+private:
+    std::string m_bytes;
+    std::size_t m_linesNotReadBack = 0;
+    bool m_first = true;
+};
 
 } // namespace tovrin
