@@ -2,12 +2,11 @@
 
 #include "byte_text_area.h"
 #include "command.h"
+#include "file_access.h"
 #include "text_file.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QMessageBox>
-#include <QSaveFile>
 
 namespace tovrin {
 
@@ -37,46 +36,33 @@ namespace {
 
 std::string loadTextFile(const QString &path, qint64 capacity)
 {
-    QFile file(path);
-    // Qt refuses to open a folder, so a folder fails here like a missing file.
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        failToOpen(path);
-    const qint64 size = file.size();
-    if (size > capacity)
-        exceedCapacity();
-
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    const qint64 read = size == 0 ? 0 : file.read(bytes.data(), size);
-    if (read < 0)
-        throw platform::CommandError(QStringLiteral("Stream read error"));
-    bytes.resize(static_cast<std::size_t>(read));
-    file.close();
-
-    std::string text = textFromFileBytes(std::move(bytes));
-    if (static_cast<qint64>(text.size()) > capacity)
-        exceedCapacity();
-    return text;
+    try {
+        platform::ReadableFile file(QFile::encodeName(path).toStdString());
+        std::string text = textFromFileBytes(file.readAll(static_cast<std::size_t>(capacity)));
+        if (static_cast<qint64>(text.size()) > capacity)
+            exceedCapacity();
+        return text;
+    } catch (const platform::FileError &error) {
+        switch (error.kind()) {
+        case platform::FileError::Kind::TooLarge:
+            exceedCapacity();
+        case platform::FileError::Kind::ReadFailed:
+            throw platform::CommandError(QStringLiteral("Stream read error"));
+        default:
+            failToOpen(path);
+        }
+    }
 }
 
 void saveTextFile(const QString &path, std::string_view bytes)
 {
-    // Replacing the file through a temporary one would let root, or the owner of the folder, replace a file
-    // that its permissions keep them from writing.
-    const QFileInfo existing(path);
-    if (path.isEmpty() || existing.isDir() || (existing.exists() && !existing.isWritable()))
+    try {
+        platform::writeFileSafely(QFile::encodeName(path).toStdString(), bytes);
+    } catch (const platform::FileError &error) {
+        if (error.kind() == platform::FileError::Kind::WriteFailed)
+            failToWrite();
         failToCreate(path);
-
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        failToCreate(path);
-    const auto size = static_cast<qint64>(bytes.size());
-    if (size > 0 && file.write(bytes.data(), size) != size) {
-        file.cancelWriting();
-        failToWrite();
     }
-    if (!file.commit())
-        failToWrite();
 }
 
 void loadArea(platform::ByteTextArea &area, const QString &path)

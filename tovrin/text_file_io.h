@@ -17,16 +17,17 @@ namespace tovrin {
 // The most text a text area takes from a file, in bytes.
 inline constexpr qint64 areaCapacity = qint64(256) * 1024 * 1024;
 
-// Reads a text file whole, in one read, and gives the area text it holds (line breaks made CR LF, cut at the
-// first zero byte). Throws platform::CommandError: "Cannot open file <path>" when it cannot be opened (missing,
-// a folder, no access), "Text exceeds memo capacity" when the file or its text is larger than `capacity`.
+// Reads a text file whole, to its end, and gives the area text it holds (line breaks made CR LF, cut at the
+// first zero byte). Never waits on a FIFO or a device. Throws platform::CommandError: "Cannot open file <path>"
+// when it cannot be opened (missing, a folder, a FIFO or device, no access), "Text exceeds memo capacity" when
+// the file or its text is larger than `capacity`.
 std::string loadTextFile(const QString &path, qint64 capacity = areaCapacity);
 
-// Writes `bytes` as the whole content of the file at `path`, in one write. An existing file is replaced only
-// once everything is written and flushed, keeping its permissions, so a failure leaves it as it was; where the
-// folder allows no temporary file the file is written in place. Throws platform::CommandError: "Cannot create
-// file <path>" when the file cannot be created or the user may not write an existing one, "Stream write error"
-// when the write or the replacement fails.
+// Writes `bytes` as the whole content of the file at `path`. An existing file is replaced only once everything
+// is written and flushed, keeping its mode (and, for root, its owner and group), so a failure leaves it as it
+// was; where the folder allows no temporary file the file is written in place. Throws platform::CommandError:
+// "Cannot create file <path>" when the path names no regular file, the file is read-only (for root too) or the
+// user may not write it, or it cannot be created; "Stream write error" when the write or the replacement fails.
 void saveTextFile(const QString &path, std::string_view bytes);
 
 // Replaces the whole text of `area` by the file's text; on failure the area keeps its text.

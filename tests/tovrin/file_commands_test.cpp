@@ -2,20 +2,29 @@
 #include "byte_text_area.h"
 #include "command.h"
 #include "forms.h"
+#include "line_cipher.h"
 #include "modal_boxes.h"
+#include "text_file.h"
 #include "text_file_io.h"
+#include "typing.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <grp.h>
 #include <memory>
+#include <random>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -128,6 +137,32 @@ private:
     bool m_active = false;
 };
 
+// The file's type and mode bits as stat() gives them, 0 when it is missing.
+mode_t modeOf(const QString &path)
+{
+    struct stat info
+    {
+    };
+    return stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
+}
+
+// Makes a FIFO or a character device at `path`: "fifo", "fifo with data" (a writer that wrote and keeps it open,
+// held by the returned descriptor), "device" (a node like /dev/zero). Gives -2 when this machine cannot make it.
+int makeSpecialFile(const QString &kind, const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == QLatin1String("device"))
+        return mknod(name.constData(), S_IFCHR | 0666, makedev(1, 5)) == 0 ? -1 : -2;
+    if (mkfifo(name.constData(), 0666) != 0)
+        return -2;
+    if (kind == QLatin1String("fifo"))
+        return -1;
+    const int writer = open(name.constData(), O_RDWR | O_NONBLOCK);
+    if (writer < 0 || write(writer, "data\n", 5) != 5)
+        return -2;
+    return writer;
+}
+
 } // namespace
 
 class FileCommandsTest : public QObject
@@ -160,8 +195,21 @@ private slots:
     void unwritableFileIsNotReplaced();
     void folderWithoutRoomForTemporaryFileIsWrittenInPlace();
 
+    void specialFilesFailToOpen_data();
+    void specialFilesFailToOpen();
+    void kernelFileOpensWhole();
+    void specialFilesAreNotReplaced_data();
+    void specialFilesAreNotReplaced();
+    void fifoInClosedFolderDoesNotBlockUnprivilegedSave();
+    void readOnlyFileIsNotReplacedEvenByRoot();
+    void savingKeepsModeExactly_data();
+    void savingKeepsModeExactly();
+    void rootSavingKeepsOwnerAndGroup();
+
     void unreadableTextAsksFirst_data();
     void unreadableTextAsksFirst();
+    void crLfInsideAnEncryptedLineAsksFirst();
+    void afterYesEveryCleanLineComesBackInPlace();
 
 private:
     enum class Command
@@ -177,8 +225,11 @@ private:
     QString path(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
     QStringList filesInDir() const
     {
-        return QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        return QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     }
+
+    // Types the key and presses Encrypt or Decrypt; the key reminder is closed again.
+    void cipher(const char *button, const QString &keyText);
 
     // Chooses the command from the File menu by its access letter, as from the keyboard.
     void choose(Command command);
@@ -234,6 +285,15 @@ void FileCommandsTest::choose(Command command)
     QTest::keyClick(QApplication::activePopupWidget(), Qt::Key(letter));
     QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void FileCommandsTest::cipher(const char *button, const QString &keyText)
+{
+    auto *key = window().findChild<QLineEdit *>(QStringLiteral("key"));
+    key->clear();
+    testing_support::typeText(key, keyText);
+    QTest::mouseClick(window().findChild<QPushButton *>(QLatin1String(button)), Qt::LeftButton);
+    m_forms->war.hide();
 }
 
 void FileCommandsTest::run(Command command, const QString &name, const QString &fileType)
@@ -555,6 +615,135 @@ void FileCommandsTest::folderWithoutRoomForTemporaryFileIsWrittenInPlace()
     QCOMPARE(readFile(target), std::string("new"));
 }
 
+void FileCommandsTest::specialFilesFailToOpen_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO without writer") << "fifo";
+    QTest::newRow("FIFO with data") << "fifo with data";
+    QTest::newRow("device node") << "device";
+}
+
+void FileCommandsTest::specialFilesFailToOpen()
+{
+    QFETCH(QString, kind);
+    const QString special = path("special.txt");
+    const int writer = makeSpecialFile(kind, special);
+    if (writer == -2)
+        QSKIP("This machine cannot make such a file here");
+    area("st").setBytes("unsaved\r\ntext");
+    m_boxes->answer(QMessageBox::Ok);
+    run(Command::OpenOriginal, special); // a blocking open would hang here
+    if (writer >= 0)
+        close(writer);
+    QCOMPARE(m_boxes->seen().size(), std::size_t(1));
+    QCOMPARE(m_boxes->seen().front().text, "Cannot open file " + special + ".");
+    QCOMPARE(m_boxes->seen().front().icon, QMessageBox::Critical);
+    QCOMPARE(area("st").bytes(), std::string("unsaved\r\ntext"));
+}
+
+void FileCommandsTest::kernelFileOpensWhole()
+{
+    // Files of the kernel report a size of 0 but have content; the text is read to its end.
+    run(Command::OpenOriginal, QStringLiteral("/proc/self/status"));
+    const std::string text = area("st").bytes();
+    QVERIFY2(text.starts_with("Name:") && text.find("\r\nPid:") != std::string::npos, text.c_str());
+}
+
+void FileCommandsTest::specialFilesAreNotReplaced_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("device node") << "device";
+}
+
+void FileCommandsTest::specialFilesAreNotReplaced()
+{
+    QFETCH(QString, kind);
+    const QString special = path("letter.vkf");
+    const int writer = makeSpecialFile(kind, special);
+    if (writer == -2)
+        QSKIP("This machine cannot make such a file here");
+    const mode_t before = modeOf(special);
+    area("res").setBytes("secret\r\n");
+    m_boxes->answer(QMessageBox::Ok);
+    run(Command::SaveEncrypted, path("letter"));
+    QCOMPARE(m_boxes->seen().size(), std::size_t(1));
+    QCOMPARE(m_boxes->seen().front().text, "Cannot create file " + special + ".");
+    QCOMPARE(modeOf(special), before);
+    QCOMPARE(filesInDir(), QStringList{"letter.vkf"});
+}
+
+void FileCommandsTest::fifoInClosedFolderDoesNotBlockUnprivilegedSave()
+{
+    // The folder leaves no room for a temporary file, so the save would write the FIFO in place.
+    QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                     QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(QDir(m_dir->path()).mkdir("closed"));
+    const QString fifo = path("closed/pipe.txt");
+    QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0666) == 0);
+    QVERIFY(
+        QFile::setPermissions(path("closed"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    const QString message = saveErrorAsUnprivilegedUser(fifo, "text");
+    QVERIFY(QFile::setPermissions(path("closed"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    if (message.isNull())
+        QSKIP("No unprivileged user to run as");
+    QCOMPARE(message, "Cannot create file " + fifo);
+    QVERIFY(S_ISFIFO(modeOf(fifo)));
+}
+
+void FileCommandsTest::readOnlyFileIsNotReplacedEvenByRoot()
+{
+    writeFile(path("notes.txt"), "read-only content");
+    QVERIFY(QFile::setPermissions(path("notes.txt"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    area("st").setBytes("new text");
+    m_boxes->answer(QMessageBox::Ok);
+    run(Command::SaveOriginal, path("notes"));
+    QCOMPARE(m_boxes->seen().size(), std::size_t(1));
+    QCOMPARE(m_boxes->seen().front().text, "Cannot create file " + path("notes.txt") + ".");
+    QCOMPARE(readFile(path("notes.txt")), std::string("read-only content"));
+    QCOMPARE(modeOf(path("notes.txt")) & 07777, mode_t(0444));
+    QCOMPARE(filesInDir(), QStringList{"notes.txt"});
+}
+
+void FileCommandsTest::savingKeepsModeExactly_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("owner only") << 0600;
+    QTest::newRow("group writes") << 0664;
+    QTest::newRow("others write, group does not") << 0606;
+    QTest::newRow("executable") << 0755;
+    QTest::newRow("set-group bit") << 02660;
+}
+
+void FileCommandsTest::savingKeepsModeExactly()
+{
+    QFETCH(int, mode);
+    writeFile(path("kept.vkf"), "old");
+    QVERIFY(chmod(QFile::encodeName(path("kept.vkf")).constData(), static_cast<mode_t>(mode)) == 0);
+    area("res").setBytes("new");
+    run(Command::SaveEncrypted, path("kept"));
+    QCOMPARE(readFile(path("kept.vkf")), std::string("new"));
+    QCOMPARE(int(modeOf(path("kept.vkf")) & 07777), mode);
+}
+
+void FileCommandsTest::rootSavingKeepsOwnerAndGroup()
+{
+    if (geteuid() != 0)
+        QSKIP("Only root may save over another user's file");
+    constexpr uid_t nobody = 65534;
+    writeFile(path("theirs.txt"), "old");
+    QVERIFY(chown(QFile::encodeName(path("theirs.txt")).constData(), nobody, nobody) == 0);
+    area("st").setBytes("new");
+    run(Command::SaveOriginal, path("theirs"));
+    QCOMPARE(readFile(path("theirs.txt")), std::string("new"));
+    struct stat info
+    {
+    };
+    QVERIFY(stat(QFile::encodeName(path("theirs.txt")).constData(), &info) == 0);
+    QCOMPARE(info.st_uid, nobody);
+    QCOMPARE(info.st_gid, gid_t(nobody));
+}
+
 void FileCommandsTest::unreadableTextAsksFirst_data()
 {
     QTest::addColumn<int>("answer");
@@ -583,6 +772,67 @@ void FileCommandsTest::unreadableTextAsksFirst()
     QCOMPARE(readFile(path("letter.vkf")),
              answer == QMessageBox::Yes ? "ze\r\nfine\r\nlone\rcr\r\nlone\nlf\r\n"s : std::string("old"));
     QCOMPARE(area("res").bytes(), text);
+}
+
+// An enciphered line may hold a CR LF pair, which the area keeps inside the line but a file reads as a break.
+void FileCommandsTest::crLfInsideAnEncryptedLineAsksFirst()
+{
+    const QString plain = QStringLiteral("Meet me at the old mill at 98 o'clock");
+    QVERIFY(tovrin::EncryptLine(plain.toStdString(), 42).find("\r\n") != std::string::npos);
+    area("st").setFocus();
+    testing_support::typeText(&area("st"), plain);
+    cipher("Button1", QStringLiteral("42"));
+    QCOMPARE(area("res").lineCount(), 1);
+
+    m_boxes->answer(QMessageBox::No);
+    run(Command::SaveEncrypted, path("meeting"));
+    QCOMPARE(m_boxes->seen().size(), std::size_t(1));
+    QVERIFY(m_boxes->seen().front().text.startsWith("1 line of this text holds a zero byte or a line-break byte"));
+    QCOMPARE(filesInDir(), QStringList());
+}
+
+// Yes writes every line up to its first zero byte: a bad line loses only its own bytes, and every other line
+// reads back unchanged, in its place among the others.
+void FileCommandsTest::afterYesEveryCleanLineComesBackInPlace()
+{
+    std::mt19937 random(1234);
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz    ABCDEFGHIJKLMNOPQRSTUVWXYZ,.'";
+    std::string original;
+    for (int line = 0; line < 20; ++line) {
+        for (int i = 0; i < 60; ++i)
+            original += letters[random() % letters.size()];
+        original += "\r\n";
+    }
+    area("st").setBytes(original);
+    cipher("Button1", QStringLiteral("1234"));
+
+    // What reading the saved file back and deciphering it must give, line by line.
+    std::size_t bad = 0;
+    std::size_t zeros = 0;
+    std::string expected;
+    for (std::size_t start = 0; start < original.size(); start += 62) {
+        const std::string line = original.substr(start, 60);
+        const std::string encrypted = tovrin::EncryptLine(line, 1234);
+        bad += tovrin::readsBackUnchanged(encrypted) ? 0 : 1;
+        zeros += encrypted.find('\0') != std::string::npos ? 1 : 0;
+        std::string readBack = tovrin::textFromFileBytes(encrypted) + "\r\n";
+        for (std::size_t from = 0, end; (end = readBack.find("\r\n", from)) != std::string::npos; from = end + 2)
+            expected += tovrin::DecryptLine(readBack.substr(from, end - from), 1234) + "\r\n";
+    }
+    QVERIFY(bad > 0 && zeros > 0);
+
+    m_boxes->answer(QMessageBox::Yes);
+    run(Command::SaveEncrypted, path("letter"));
+    QCOMPARE(m_boxes->seen().size(), std::size_t(1));
+    QVERIFY(m_boxes->seen().front().text.startsWith(QStringLiteral("%1 lines of this text hold").arg(bad)));
+
+    run(Command::OpenEncrypted, path("letter.vkf"));
+    cipher("Button2", QStringLiteral("1234"));
+    QCOMPARE(area("st").bytes(), expected);
+    std::size_t cameBack = 0;
+    for (std::size_t start = 0; start < original.size(); start += 62)
+        cameBack += expected.find(original.substr(start, 62)) != std::string::npos ? 1 : 0;
+    QCOMPARE(cameBack, 20 - bad);
 }
 
 QTEST_MAIN(FileCommandsTest)

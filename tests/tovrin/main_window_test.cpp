@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 
 using platform::ByteTextArea;
 using testing_support::BoxAnswerer;
@@ -310,12 +311,23 @@ void MainWindowTest::encryptThenDecryptKeepsEveryByte()
 
 void MainWindowTest::clipboardKeepsEncryptedBytes()
 {
-    area("st")->setBytes(joinedWithBreaks(linesEncipheringToBreakBytes(5)));
-    typeKey(QStringLiteral("5"));
+    // Random lines of prose characters, typed into the window as a user would; their enciphered forms hold
+    // every kind of byte, no-break spaces (0xA0) among them.
+    std::mt19937 random(7);
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ,.;:!?'-0123456789";
+    std::string original;
+    for (int line = 0; line < 60; ++line) {
+        for (int i = 0; i < 60; ++i)
+            original += letters[random() % letters.size()];
+        original += "\r\n";
+    }
+    area("st")->setBytes(original);
+    typeKey(QStringLiteral("4711"));
     QTest::mouseClick(button("Button1"), Qt::LeftButton);
     m_forms->war.hide();
     QVERIFY(QTest::qWaitForWindowActive(&window()));
     const std::string encrypted = area("res")->bytes();
+    QVERIFY(encrypted.find('\xA0') != std::string::npos);
 
     area("res")->setFocus();
     QTest::keyClick(area("res"), Qt::Key_A, Qt::ControlModifier);
@@ -325,6 +337,9 @@ void MainWindowTest::clipboardKeepsEncryptedBytes()
     area("res")->setFocus();
     QTest::keyClick(area("res"), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(area("res")->bytes(), encrypted);
+
+    QTest::mouseClick(button("Button2"), Qt::LeftButton);
+    QCOMPARE(area("st")->bytes(), original);
 }
 
 void MainWindowTest::typedTextBecomesCodePageBytes()

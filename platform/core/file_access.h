@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Reading and writing the user's files without surprises: only regular files (or links to them) are read or
+// replaced, opening never blocks, a read-only file is never written, and a replaced file keeps its mode, owner
+// and group. Paths are byte strings in the file system's own encoding.
+
+// Why a file could not be read or written; the windows and the command-line programs word each for their users.
+class FileError : public std::runtime_error
+{
+public:
+    enum class Kind
+    {
+        CannotOpen,   // missing, not a regular file, no access
+        TooLarge,     // more bytes than the reader takes
+        ReadFailed,   // the read itself failed
+        CannotCreate, // the file cannot be created, is not a regular file, is read-only or may not be written
+        WriteFailed,  // the write stopped short (a full disk) or the file could not be put in place
+    };
+
+    FileError(Kind kind, int error);
+    Kind kind() const { return m_kind; }
+    // The errno value behind it, 0 where none.
+    int error() const { return m_error; }
+
+private:
+    Kind m_kind;
+    int m_error;
+};
+
+// A file opened for reading, closed when it goes.
+class ReadableFile
+{
+public:
+    // Opens a regular file (or a link to one) without waiting: a FIFO, a device or a folder fails at once
+    // with CannotOpen.
+    explicit ReadableFile(const std::string &path);
+    ~ReadableFile();
+    ReadableFile(const ReadableFile &) = delete;
+    ReadableFile &operator=(const ReadableFile &) = delete;
+
+    // Reads up to `size` bytes into `buffer`; 0 at the end. Throws ReadFailed.
+    std::size_t read(char *buffer, std::size_t size);
+    // Reads the rest of the file, to its end whatever size it reports (files of the kernel report 0). Throws
+    // TooLarge when it holds more than `limit` bytes, ReadFailed.
+    std::string readAll(std::size_t limit);
+
+private:
+    int m_fd = -1;
+};
+
+// Writes a file whole or not at all: the bytes go to a temporary file beside it, which replaces the file only on
+// commit(), so a failure leaves an existing file as it was. Where the folder allows no temporary file, an existing
+// file is written in place. A writer destroyed before commit() leaves nothing behind.
+class SafeFileWriter
+{
+public:
+    // Throws CannotCreate when the path names anything but a regular file or a link to one, when the file is
+    // read-only (its owner's write bit unset, for every user) or may not be written, or when it cannot be
+    // created.
+    explicit SafeFileWriter(const std::string &path);
+    ~SafeFileWriter();
+    SafeFileWriter(const SafeFileWriter &) = delete;
+    SafeFileWriter &operator=(const SafeFileWriter &) = delete;
+
+    // Throws WriteFailed when fewer bytes could be written.
+    void write(std::string_view bytes);
+    // Puts the file in place with the mode of the file it replaces (and its owner and group, where the user may
+    // keep them), or the user's default mode for a new one. Throws WriteFailed.
+    void commit();
+
+private:
+    void discard() noexcept;
+
+    std::string m_path;      // the file to write: a link's target
+    std::string m_temporary; // empty when writing in place
+    int m_fd = -1;
+    bool m_existed = false;
+    unsigned m_mode = 0;
+    unsigned m_owner = 0;
+    unsigned m_group = 0;
+};
+
+// Writes `bytes` as the whole content of the file at `path` through a SafeFileWriter.
+void writeFileSafely(const std::string &path, std::string_view bytes);
+
+} // namespace platform
