@@ -1,5 +1,6 @@
 #include "text_file_io.h"
 
+#include "area_capacity.h"
 #include "byte_text_area.h"
 #include "command.h"
 #include "file_access.h"
@@ -34,12 +35,12 @@ namespace {
 
 } // namespace
 
-std::string loadTextFile(const QString &path, qint64 capacity)
+std::string loadTextFile(const QString &path, const AreaCapacity &capacity)
 {
     try {
         platform::ReadableFile file(QFile::encodeName(path).toStdString());
-        std::string text = textFromFileBytes(file.readAll(static_cast<std::size_t>(capacity)));
-        if (static_cast<qint64>(text.size()) > capacity)
+        std::string text = textFromFileBytes(file.readAll(capacity.bytes));
+        if (!fitsInArea(text, capacity))
             exceedCapacity();
         return text;
     } catch (const platform::FileError &error) {

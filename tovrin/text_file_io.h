@@ -1,5 +1,7 @@
 #pragma once
 
+#include "area_capacity.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -14,14 +16,11 @@ class ByteTextArea;
 
 namespace tovrin {
 
-// The most text a text area takes from a file, in bytes.
-inline constexpr qint64 areaCapacity = qint64(256) * 1024 * 1024;
-
 // Reads a text file whole, to its end, and gives the area text it holds (line breaks made CR LF, cut at the
 // first zero byte). Never waits on a FIFO or a device. Throws platform::CommandError: "Cannot open file <path>"
 // when it cannot be opened (missing, a folder, a FIFO or device, no access), "Text exceeds memo capacity" when
-// the file or its text is larger than `capacity`.
-std::string loadTextFile(const QString &path, qint64 capacity = areaCapacity);
+// the file or its text goes beyond any limit of `capacity`.
+std::string loadTextFile(const QString &path, const AreaCapacity &capacity = areaCapacity);
 
 // Writes `bytes` as the whole content of the file at `path`. An existing file is replaced only once everything
 // is written and flushed, keeping its mode (and, for root, its owner and group), so a failure leaves it as it

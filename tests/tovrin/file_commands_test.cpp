@@ -497,26 +497,40 @@ void FileCommandsTest::savingKeepsTheFilesPermissions()
 
 void FileCommandsTest::openFailures_data()
 {
+    const tovrin::AreaCapacity &limits = tovrin::areaCapacity;
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<std::string>("content");
     QTest::addColumn<QString>("message");
-    QTest::newRow("missing file") << "missing.txt"
-                                  << "Cannot open file %1/missing.txt.";
-    QTest::newRow("path through a file") << "plain.txt/inner.txt"
+    QTest::newRow("missing file") << "missing.txt" << std::string() << "Cannot open file %1/missing.txt.";
+    QTest::newRow("path through a file") << "plain.txt/inner.txt" << std::string()
                                          << "Cannot open file %1/plain.txt/inner.txt.";
-    QTest::newRow("above capacity") << "huge.txt"
-                                    << "Text exceeds memo capacity.";
+    QTest::newRow("more bytes than the area takes") << "huge.txt" << std::string() << "Text exceeds memo capacity.";
+    QTest::newRow("more lines than the area takes")
+        << "lines.txt" << std::string(limits.lines + 1, '\n') << "Text exceeds memo capacity.";
+    QTest::newRow("a line longer than the area takes")
+        << "long.txt" << std::string(limits.lineLength + 1, 'x') << "Text exceeds memo capacity.";
+    // Within every limit as stored, beyond the bytes once each lone LF has become CR LF.
+    std::string growing;
+    const std::size_t lines = limits.lines - 1;
+    const std::size_t length = (limits.bytes - lines / 2) / lines;
+    for (std::size_t i = 0; i < lines; ++i)
+        growing.append(length, 'x').push_back('\n');
+    QTest::newRow("more bytes once line breaks are CR LF") << "growing.txt" << growing << "Text exceeds memo capacity.";
 }
 
 void FileCommandsTest::openFailures()
 {
     QFETCH(QString, typed);
+    QFETCH(std::string, content);
     QFETCH(QString, message);
     writeFile(path("plain.txt"), "plain");
+    if (!content.empty())
+        writeFile(path(typed), content);
     {
         // Sparse, so it costs no disk; the size is refused before anything is read.
         QFile huge(path("huge.txt"));
         QVERIFY(huge.open(QIODevice::WriteOnly));
-        QVERIFY(huge.resize(tovrin::areaCapacity + 1));
+        QVERIFY(huge.resize(qint64(tovrin::areaCapacity.bytes) + 1));
     }
     area("st").setBytes("kept\r\ntext");
     m_boxes->answer(QMessageBox::Ok);

@@ -1,3 +1,4 @@
+#include "area_capacity.h"
 #include "text_file.h"
 
 #include <algorithm>
@@ -123,5 +124,38 @@ TEST(TextFileRoundTrip, CleanTextReadsBackUnchanged)
     ASSERT_EQ(builder.linesNotReadBack(), 0U);
     EXPECT_EQ(tovrin::textFromFileBytes(builder.bytes()), builder.bytes());
 }
+
+} // namespace
+
+namespace {
+
+struct CapacityCase
+{
+    const char *name;
+    std::string text;
+    bool fits;
+};
+
+class FitsInArea : public testing::TestWithParam<CapacityCase>
+{
+};
+
+// A small capacity: 12 bytes, 3 lines, lines of 4 bytes.
+TEST_P(FitsInArea, HoldsEachLimitExactly)
+{
+    EXPECT_EQ(tovrin::fitsInArea(GetParam().text, {12, 3, 4}), GetParam().fits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, FitsInArea,
+                         testing::Values(CapacityCase{"Empty", "", true},
+                                         CapacityCase{"AtEveryLimit", "abcd\r\nefgh\r\n", true},
+                                         CapacityCase{"OneByteTooMany", "abcd\r\nefgh\r\nx", false},
+                                         CapacityCase{"ThreeLinesFinalBreakIsNoLine", "a\r\nb\r\nc\r\n", true},
+                                         CapacityCase{"FourLines", "a\r\nb\r\nc\r\nd", false},
+                                         CapacityCase{"FourEmptyLines", "\r\n\r\n\r\n\r\n", false},
+                                         CapacityCase{"LongestLineLast", "a\r\nabcd", true},
+                                         CapacityCase{"LineTooLongFirst", "abcde\r\n", false},
+                                         CapacityCase{"LineTooLongLast", "a\r\nabcde", false}),
+                         [](const testing::TestParamInfo<CapacityCase> &row) { return std::string(row.param.name); });
 
 } // namespace

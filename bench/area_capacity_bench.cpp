@@ -1,0 +1,136 @@
+// Opens the worst texts that the "Original Text" area accepts, each in a process of its own, and measures what the
+// area costs: the time of Open (reading, putting the text into the area and showing it), then of Encrypt and
+// Decrypt, and the peak memory after each. The shapes sit at the area's limits: all empty lines, one line as
+// long as a line may be, as many such lines as the bytes allow, and the largest ordinary text.
+//
+//   QT_QPA_PLATFORM=offscreen area_capacity_bench               the shapes at the limits
+//   QT_QPA_PLATFORM=offscreen area_capacity_bench SHAPE BYTES LINE_LENGTH   one shape of your own
+
+#include "area_capacity.h"
+#include "byte_text_area.h"
+#include "forms.h"
+#include "text_file_io.h"
+#include "window_bench_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <random>
+
+namespace {
+
+using namespace bench_support;
+
+// A file of `bytes` bytes at most, of lines `lineLength` bytes long (CR LF after each), random printable bytes.
+std::string shapedText(std::size_t bytes, std::size_t lineLength)
+{
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> printable(32, 126);
+    std::string text;
+    text.reserve(bytes);
+    while (text.size() + lineLength + 2 <= bytes) {
+        for (std::size_t i = 0; i < lineLength; ++i)
+            text.push_back(static_cast<char>(printable(random)));
+        text += "\r\n";
+    }
+    return text;
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Child: opens the file, then enciphers and deciphers it, printing "seconds peakMiB" after each step. A shape of
+// one's own is opened whatever the limits, to see what a limit would cost.
+int runShape(const QString &file, bool limited)
+{
+    TovrinForms forms;
+    forms.main_f.show();
+    settle();
+    auto &st = *forms.main_f.findChild<platform::ByteTextArea *>(QStringLiteral("st"));
+    double open = 0;
+    try {
+        open = seconds([&] {
+            if (limited)
+                tovrin::loadArea(st, file);
+            else
+                st.setBytes(tovrin::loadTextFile(file, {SIZE_MAX, SIZE_MAX, SIZE_MAX}));
+            st.repaint();
+            settle();
+        });
+    } catch (const std::exception &error) {
+        std::printf("refused: %s\n", error.what());
+        return 0;
+    }
+    const long openPeak = peakKiB();
+    forms.main_f.findChild<QLineEdit *>(QStringLiteral("key"))->setText(QStringLiteral("1234"));
+    const double cipher = seconds([&] {
+        forms.main_f.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+        forms.war.hide();
+        settle();
+        forms.main_f.findChild<QPushButton *>(QStringLiteral("Button2"))->click();
+        settle();
+    });
+    std::printf("%.2f %ld %.2f %ld\n", open, openPeak / 1024, cipher, peakKiB() / 1024);
+    return 0;
+}
+
+void measure(const char *name, const QString &folder, std::size_t bytes, std::size_t lineLength, bool limited = true)
+{
+    const QString file = QDir(folder).filePath(QStringLiteral("shape.txt"));
+    {
+        const std::string text = shapedText(bytes, lineLength);
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(text.data(), qint64(text.size())) != qint64(text.size()))
+            return;
+        std::printf("%-22s %9zu lines of %8zu bytes, %6.1f MiB: ", name, text.size() / (lineLength + 2), lineLength,
+                    double(text.size()) / (1 << 20));
+        std::fflush(stdout);
+    }
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {limited ? QStringLiteral("--child") : QStringLiteral("--child-unlimited"), file});
+    child.waitForFinished(-1);
+    double open = 0, cipher = 0;
+    long openPeak = 0, cipherPeak = 0;
+    const QByteArray output = child.readAllStandardOutput();
+    if (std::sscanf(output.constData(), "%lf %ld %lf %ld", &open, &openPeak, &cipher, &cipherPeak) == 4)
+        std::printf("Open %6.2f s, peak %5ld MiB; Encrypt+Decrypt %6.2f s, peak %5ld MiB\n", open, openPeak, cipher,
+                    cipherPeak);
+    else
+        std::printf("%s", output.constData());
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() == 3 && arguments.at(1).startsWith(QLatin1String("--child")))
+        return runShape(arguments.at(2), arguments.at(1) == QLatin1String("--child"));
+
+    QTemporaryDir folder;
+    if (arguments.size() == 4) {
+        measure(qPrintable(arguments.at(1)), folder.path(), arguments.at(2).toULongLong(),
+                arguments.at(3).toULongLong(), false);
+        return 0;
+    }
+    const tovrin::AreaCapacity limits = tovrin::areaCapacity;
+    std::printf("limits: %zu bytes, %zu lines, lines of %zu bytes\n", limits.bytes, limits.lines, limits.lineLength);
+    measure("all empty lines", folder.path(), limits.lines * 2, 0);
+    measure("one longest line", folder.path(), limits.lineLength + 2, limits.lineLength);
+    measure("longest lines", folder.path(), limits.bytes, limits.lineLength);
+    measure("ordinary, 80 a line", folder.path(), limits.bytes, 80);
+    measure("short, 8 a line", folder.path(), limits.lines * 10, 8);
+    return 0;
+}
