@@ -37,7 +37,7 @@ std::string describe(const std::vector<std::string> &lines, std::size_t index, s
            fuzz::quoted(lines[index]);
 }
 
-// Each line of `lines` put through the batch form must equal `expected` line for line.
+// The batch form's result must equal `expected` line for line; a message names the given line that differs.
 void checkLines(const std::vector<std::string> &given, const std::vector<std::string> &result,
                 const std::vector<std::string> &expected, std::uint16_t key, const char *what)
 {
