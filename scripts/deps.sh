@@ -8,6 +8,10 @@ vessik_build_packages=(
 vessik_test_packages=(
     libgtest-dev libbenchmark-dev
 )
+# The fuzz build: clang, and libFuzzer with the sanitizer runtimes for it.
+vessik_fuzz_packages=(
+    clang-14 libclang-rt-14-dev
+)
 
 vessik_ensure_packages()
 {

@@ -1,0 +1,137 @@
+// The encoder's coding: codes and decoded texts keep their length, follow the square's arithmetic on any bytes,
+// and decoding undoes encoding on texts and keys of Alphabet symbols and their capitals.
+
+#include "alphabet.h"
+#include "coding.h"
+#include "fuzz_check.h"
+#include "lowering.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <fuzzer/FuzzedDataProvider.h>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// The index of a symbol in the Alphabet, or -1 for any other byte.
+int indexOf(char symbol)
+{
+    const std::size_t index = encoder::Alphabet.find(symbol);
+    return index == std::string_view::npos ? -1 : static_cast<int>(index);
+}
+
+char symbolAt(int index)
+{
+    return encoder::Alphabet[static_cast<std::size_t>(index % encoder::AlphabetLength)];
+}
+
+// Encoding adds the indices of the message symbol and the key-stream symbol; a symbol outside the Alphabet
+// counts as the last one of its text before it that is in it, and a position with no such symbol yet keeps its
+// lowered message symbol.
+std::string modelEncode(std::string_view message, std::string_view key)
+{
+    const std::string text = encoder::lowerWindows1251(message);
+    const std::string stream = encoder::lowerWindows1251(key);
+    if (stream.empty())
+        return text;
+    std::string code = text;
+    int row = -1;
+    int column = -1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (const int index = indexOf(text[i]); index >= 0)
+            row = index;
+        if (const int index = indexOf(stream[i % stream.size()]); index >= 0)
+            column = index;
+        if (row >= 0 && column >= 0)
+            code[i] = symbolAt(row + column);
+    }
+    return code;
+}
+
+// Decoding subtracts the key-stream symbol's index from the code symbol's; a position where either is outside
+// the Alphabet keeps its lowered code symbol.
+std::string modelDecode(std::string_view code, std::string_view key)
+{
+    const std::string symbols = encoder::lowerWindows1251(code);
+    const std::string stream = encoder::lowerWindows1251(key);
+    if (stream.empty())
+        return symbols;
+    std::string text = symbols;
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        const int codeIndex = indexOf(symbols[i]);
+        const int keyIndex = indexOf(stream[i % stream.size()]);
+        if (codeIndex >= 0 && keyIndex >= 0)
+            text[i] = symbolAt(codeIndex - keyIndex + encoder::AlphabetLength);
+    }
+    return text;
+}
+
+// Any byte as one of the Alphabet's symbols or the capital of one of its letters (А to Я, Ё), with the lowercase
+// symbol it stands for.
+struct AlphabetText
+{
+    std::string text;
+    std::string lowered;
+};
+
+AlphabetText alphabetText(std::string_view bytes)
+{
+    constexpr int kChoices = 2 * encoder::AlphabetLength - 1; // every symbol, and every letter's capital
+    AlphabetText result;
+    for (const char byte : bytes) {
+        const int choice = static_cast<unsigned char>(byte) % kChoices;
+        const int index = choice < encoder::AlphabetLength ? choice : choice - encoder::AlphabetLength + 1;
+        const char symbol = symbolAt(index);
+        char shown = symbol;
+        if (choice >= encoder::AlphabetLength) // ё (0xB8) has its capital Ё at 0xA8, а to я theirs 0x20 lower
+            shown = static_cast<char>(static_cast<unsigned char>(symbol) - (symbol == '\xB8' ? 0x10 : 0x20));
+        result.text += shown;
+        result.lowered += symbol;
+    }
+    return result;
+}
+
+void checkCoding(std::string_view message, std::string_view key)
+{
+    const std::string code = encoder::EncodeMessage(message, key);
+    const std::string text = encoder::DecodeMessage(message, key);
+    const std::string with = " with the key " + fuzz::quoted(key);
+    if (code.size() != message.size())
+        fuzz::fail("the code of " + fuzz::quoted(message) + with + " is " + std::to_string(code.size()) + " long");
+    if (text.size() != message.size())
+        fuzz::fail("decoding " + fuzz::quoted(message) + with + " gave " + std::to_string(text.size()) + " bytes");
+    if (code != modelEncode(message, key))
+        fuzz::fail("encoding " + fuzz::quoted(message) + with + " gave " + fuzz::quoted(code) + ", expected " +
+                   fuzz::quoted(modelEncode(message, key)));
+    if (text != modelDecode(message, key))
+        fuzz::fail("decoding " + fuzz::quoted(message) + with + " gave " + fuzz::quoted(text) + ", expected " +
+                   fuzz::quoted(modelDecode(message, key)));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    encoder::BuildAlphabetSquare();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    FuzzedDataProvider provider(data, size);
+    const std::string key = provider.ConsumeRandomLengthString();
+    const std::string message = provider.ConsumeRemainingBytesAsString();
+    checkCoding(message, key);
+
+    // The same bytes read as symbols of the Alphabet and their capitals: the code decodes to the lowered message.
+    const AlphabetText alphabetMessage = alphabetText(message);
+    const AlphabetText alphabetKey = alphabetText(key);
+    checkCoding(alphabetMessage.text, alphabetKey.text);
+    const std::string code = encoder::EncodeMessage(alphabetMessage.text, alphabetKey.text);
+    const std::string decoded = encoder::DecodeMessage(code, alphabetKey.text);
+    if (decoded != alphabetMessage.lowered)
+        fuzz::fail("the code of " + fuzz::quoted(alphabetMessage.text) + " with the key " +
+                   fuzz::quoted(alphabetKey.text) + " decodes to " + fuzz::quoted(decoded));
+    return 0;
+}
