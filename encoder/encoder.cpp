@@ -1,12 +1,14 @@
 #include "main.h"
 #include "program_icon.h"
+#include "program_info.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0.9"));
+    QApplication::setApplicationVersion(QString::fromLatin1(program_info::fileVersion));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(program_info::desktopFileName));
     QApplication::setWindowIcon(platform::programIcon());
     Tmn mn;
     mn.show();

@@ -1,6 +1,7 @@
 #include "about.h"
 
 #include "program_icon.h"
+#include "program_info.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -43,7 +44,8 @@ TAboutBox::TAboutBox(QWidget *parent) : FixedDialog(parent, QSize(298, 185), {})
         platform::programIconImage().scaled(ProgramIcon->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)));
 
     ProductName = panelLabel(Panel1, "ProductName", QStringLiteral("Product Name: Vessik Soft"), QPoint(88, 16));
-    Version = panelLabel(Panel1, "Version", QStringLiteral("Version 1.0.1.24"), QPoint(88, 40));
+    Version = panelLabel(Panel1, "Version", QStringLiteral("Version %1").arg(QLatin1String(program_info::fileVersion)),
+                         QPoint(88, 40));
     // Below the picture, in the room between it and the comment.
     Copyright = panelLabel(Panel1, "Copyright", QStringLiteral("Copyright \u00A9 Vessik Soft"), QPoint(8, 80));
 
