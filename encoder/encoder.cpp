@@ -1,15 +1,10 @@
+#include "desktop_application.h"
 #include "main.h"
-#include "program_icon.h"
 #include "program_info.h"
-
-#include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    QApplication application(argc, argv);
-    QApplication::setApplicationVersion(QString::fromLatin1(program_info::fileVersion));
-    QGuiApplication::setDesktopFileName(QString::fromLatin1(program_info::desktopFileName));
-    QApplication::setWindowIcon(platform::programIcon());
+    platform::DesktopApplication application(argc, argv, {program_info::fileVersion, program_info::desktopFileName});
     Tmn mn;
     mn.show();
     QApplication::exec();
