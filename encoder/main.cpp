@@ -6,6 +6,7 @@
 #include "field_text.h"
 #include "flat_group_box.h"
 #include "flat_line_edit.h"
+#include "window_accessible.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -63,12 +64,20 @@ QPushButton *makeButton(QWidget *parent, const char *name, QRect geometry, const
     return button;
 }
 
+// The window's parent, once screen readers are set to see the window as a window: that must be in place before
+// the window exists, since a screen reader may ask about it while it is being made.
+QWidget *seenAsAWindow(QWidget *parent)
+{
+    platform::installWindowAccessibility();
+    return parent;
+}
+
 } // namespace
 
-// One control per line, in the order the fields are declared, as the form lists them.
+// One control per line, in the order the fields are declared.
 // clang-format off
 Tmn::Tmn(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QWidget(seenAsAWindow(parent), Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       encc(makePanel(this, "encc", "Кодировщик")),
       Label1(makeLabel(encc, "Label1", {16, 27}, "Ключ", "Лозунг")),
       Label2(makeLabel(encc, "Label2", {8, 50}, "Строка", "Строка для кодирования")),
@@ -97,6 +106,13 @@ Tmn::Tmn(QWidget *parent)
     // Labels take the size of their caption in the window's font.
     for (QLabel *label : {Label1, Label2, Label3, Label4, Label5, Label6, Label7})
         label->adjustSize();
+    // Screen readers announce each field by the label beside it, and its hint as its description.
+    Label1->setBuddy(loz);
+    Label2->setBuddy(str);
+    Label5->setBuddy(Edit1);
+    Label3->setBuddy(Edit2);
+    Label6->setBuddy(Edit3);
+    Label4->setBuddy(Edit4);
 
     enc->hide();
     Button4->setEnabled(false);

@@ -104,6 +104,7 @@ void Tmain_f::createControls()
     Label1 = place(new QLabel(QStringLiteral("Key (Numbers only)."), GroupBox3), "Label1", {8, 16, 94, 13});
     Label1->adjustSize(); // labels size themselves to their text, whatever the stand-in font's widths
     key = place(new QLineEdit(GroupBox3), "key", {8, 36, 121, 19});
+    Label1->setBuddy(key); // screen readers announce the field by its label
     key->setMaxLength(std::numeric_limits<int>::max());
     Button1 = place(new QPushButton(QStringLiteral("Encrypt"), GroupBox3), "Button1", {152, 20, 73, 25});
     Button2 = place(new QPushButton(QStringLiteral("Decrypt"), GroupBox3), "Button2", {232, 20, 75, 25});

@@ -6,6 +6,7 @@
 #include "modal_boxes.h"
 #include "typing.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -100,6 +101,7 @@ private slots:
     void aboutShowsTheAboutBox();
     void exitWays_data();
     void exitWays();
+    void screenReadersNameTheKeyFieldByItsLabel();
 
 private:
     Tmain_f &window() { return m_forms->main_f; }
@@ -612,6 +614,18 @@ void MainWindowTest::exitWays()
     QCOMPARE(closed.count(), 1);
     QVERIFY(!window().isVisible());
     m_forms->war.hide();
+}
+
+void MainWindowTest::screenReadersNameTheKeyFieldByItsLabel()
+{
+    QAccessibleInterface *field = QAccessible::queryAccessibleInterface(keyField());
+    QVERIFY(field);
+    QCOMPARE(field->role(), QAccessible::EditableText);
+    QCOMPARE(field->text(QAccessible::Name), QStringLiteral("Key (Numbers only)."));
+    const auto labelledBy = field->relations(QAccessible::Label);
+    QCOMPARE(labelledBy.size(), 1);
+    QCOMPARE(labelledBy.constFirst().first->object(), window().findChild<QLabel *>(QStringLiteral("Label1")));
+    QCOMPARE(QAccessible::queryAccessibleInterface(&window())->role(), QAccessible::Window);
 }
 
 QTEST_MAIN(MainWindowTest)
