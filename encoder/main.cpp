@@ -44,7 +44,7 @@ QLabel *makeLabel(QWidget *parent, const char *name, QPoint place, const char *c
 
 QLineEdit *makeEdit(QWidget *parent, const char *name, QPoint place, const char *hint)
 {
-    auto *edit = new FlatLineEdit(parent);
+    auto *edit = new platform::FlatLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
     edit->setGeometry(QRect(place, QSize(265, 19)));
     edit->setToolTip(QString::fromUtf8(hint));

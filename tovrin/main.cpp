@@ -6,6 +6,7 @@
 #include "column_menu.h"
 #include "command.h"
 #include "flat_group_box.h"
+#include "flat_line_edit.h"
 #include "key_text.h"
 #include "line_cipher_batch.h"
 #include "program_icon.h"
@@ -103,7 +104,7 @@ void Tmain_f::createControls()
     GroupBox3 = place(new platform::FlatGroupBox(client), "GroupBox3", {5, 392, 705, 65});
     Label1 = place(new QLabel(QStringLiteral("Key (Numbers only)."), GroupBox3), "Label1", {8, 16, 94, 13});
     Label1->adjustSize(); // labels size themselves to their text, whatever the stand-in font's widths
-    key = place(new QLineEdit(GroupBox3), "key", {8, 36, 121, 19});
+    key = place(new platform::FlatLineEdit(GroupBox3), "key", {8, 36, 121, 19});
     Label1->setBuddy(key); // screen readers announce the field by its label
     key->setMaxLength(std::numeric_limits<int>::max());
     Button1 = place(new QPushButton(QStringLiteral("Encrypt"), GroupBox3), "Button1", {152, 20, 73, 25});

@@ -102,6 +102,7 @@ private slots:
     void exitWays_data();
     void exitWays();
     void screenReadersNameTheKeyFieldByItsLabel();
+    void keyFieldIsDrawnFlatLikeItsGroupBox();
 
 private:
     Tmain_f &window() { return m_forms->main_f; }
@@ -626,6 +627,22 @@ void MainWindowTest::screenReadersNameTheKeyFieldByItsLabel()
     QCOMPARE(labelledBy.size(), 1);
     QCOMPARE(labelledBy.constFirst().first->object(), window().findChild<QLabel *>(QStringLiteral("Label1")));
     QCOMPARE(QAccessible::queryAccessibleInterface(&window())->role(), QAccessible::Window);
+}
+
+void MainWindowTest::keyFieldIsDrawnFlatLikeItsGroupBox()
+{
+    QLineEdit *field = keyField();
+    QVERIFY(!field->hasFrame());
+    auto *box = window().findChild<QGroupBox *>(QStringLiteral("GroupBox3"));
+    const QImage boxImage = box->grab().toImage();
+    const QImage fieldImage = field->grab().toImage();
+    // One plain line all round, in the colour of the group box's own line: no sunken edge of two shades.
+    const QRgb line = boxImage.pixel(0, box->height() / 2);
+    const int w = fieldImage.width();
+    const int h = fieldImage.height();
+    for (const QPoint edge : {QPoint(w / 2, 0), QPoint(w / 2, h - 1), QPoint(0, h / 2), QPoint(w - 1, h / 2)})
+        QCOMPARE(QColor(fieldImage.pixel(edge)), QColor(line));
+    QCOMPARE(QColor(fieldImage.pixel(w / 2, 1)), field->palette().color(QPalette::Base));
 }
 
 QTEST_MAIN(MainWindowTest)
