@@ -6,22 +6,20 @@
 #include "field_text.h"
 #include "flat_group_box.h"
 #include "flat_line_edit.h"
+#include "screen_place.h"
 #include "window_accessible.h"
 
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 #include <limits>
 
 namespace {
 
-// The frame the window was designed with: outer 338 x 228, of which a narrow sizeable tool-window frame leaves
+// The window was designed with an outer size of 338 x 228, of which a narrow sizeable tool-window frame leaves
 // this client area. The desktop draws the frame here.
-constexpr QSize OuterSize(338, 228);
 constexpr QSize ClientSize(330, 203);
 
 // Edit fields and group boxes are drawn flat, a thin line instead of a sunken three-dimensional edge.
@@ -118,7 +116,7 @@ Tmn::Tmn(QWidget *parent)
     Button4->setEnabled(false);
     setTabOrderOfControls();
     resize(ClientSize);
-    placeOnScreenCentre();
+    platform::centreOnScreen(*this);
 
     connect(Button1, &QPushButton::clicked, this, &Tmn::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &Tmn::Button2Click);
@@ -171,16 +169,6 @@ void Tmn::Button5Click()
     encc->setVisible(false);
     enc->setVisible(true);
     Button5->setEnabled(false);
-}
-
-void Tmn::placeOnScreenCentre()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    // A top-level window's place is that of its frame.
-    const QPoint centre = screen->availableGeometry().center();
-    move(centre.x() - OuterSize.width() / 2, centre.y() - OuterSize.height() / 2);
 }
 
 void Tmn::setTabOrderOfControls()

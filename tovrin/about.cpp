@@ -2,13 +2,12 @@
 
 #include "program_icon.h"
 #include "program_info.h"
+#include "screen_place.h"
 
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
 
 namespace {
 
@@ -68,13 +67,7 @@ void TAboutBox::showAbout()
 {
     if (!m_placed) {
         // Centred on the screen the first time only; afterwards the box keeps the place the user gave it.
-        // The native window is made first so that the frame, where the platform knows it, is counted in.
-        winId();
-        if (const QScreen *target = screen() ? screen() : QGuiApplication::primaryScreen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(target->geometry().center());
-            move(frame.topLeft());
-        }
+        platform::centreOnScreen(*this);
         m_placed = true;
     }
     showAndActivate(OKButton);

@@ -10,6 +10,7 @@
 #include "key_text.h"
 #include "line_cipher_batch.h"
 #include "program_icon.h"
+#include "screen_place.h"
 #include "text_file_io.h"
 #include "warning.h"
 
@@ -78,7 +79,7 @@ Tmain_f::Tmain_f(QWidget *parent)
 
     // The designed client area lies below the menu bar; the window is taller by the bar's height.
     setFixedSize(clientSize.width(), clientSize.height() + menuBar()->sizeHint().height());
-    move(designedPlace);
+    platform::placeOnScreen(*this, designedPlace);
 }
 
 Tmain_f::~Tmain_f() = default;

@@ -1,5 +1,7 @@
 #include "warning.h"
 
+#include "screen_place.h"
+
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -77,8 +79,8 @@ Twar::Twar(QWidget *parent) : FixedDialog(parent, QSize(341, 104), Qt::WindowSta
     Image1->setGeometry(8, 16, 49, 49);
     Image1->setPixmap(keyPicture(Image1->size()));
 
-    // Where the window was designed; from then on it reappears wherever it was last.
-    move(504, 414);
+    // Where the window was designed, as far as the screen allows; from then on it reappears wherever it was last.
+    platform::placeOnScreen(*this, {504, 414});
 }
 
 void Twar::setKeyText(const QString &decimalText)
