@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QWindow>
 
 // The key picture is compiled into this static library; register it so the linker keeps it.
 static void registerReminderIcons()
@@ -98,4 +99,27 @@ void Twar::showReminder()
 void Twar::Button1Click()
 {
     close();
+}
+
+bool Twar::event(QEvent *event)
+{
+    // While a modal box or dialog is open, it blocks the reminder: the reminder gives up its place on top, so
+    // that the box comes above it, and takes it back once the box is closed.
+    if (event->type() == QEvent::WindowBlocked)
+        setStaysOnTop(false);
+    else if (event->type() == QEvent::WindowUnblocked)
+        setStaysOnTop(true);
+    return FixedDialog::event(event);
+}
+
+void Twar::setStaysOnTop(bool onTop)
+{
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (flags == windowFlags())
+        return;
+    // Only the window system is told: setWindowFlags() would hide a shown reminder and show it again.
+    overrideWindowFlags(flags);
+    if (QWindow *handle = windowHandle())
+        handle->setFlags(flags);
 }

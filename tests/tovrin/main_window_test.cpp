@@ -1,3 +1,4 @@
+#include "../platform/file_dialog_driver.h"
 #include "byte_text_area.h"
 #include "forms.h"
 #include "key_text.h"
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <algorithm>
 #include <memory>
@@ -95,6 +97,8 @@ private slots:
     void progressBarFollowsTheLoop();
     void menuItemsActLikeButtons();
     void reminderIsReusedAndStaysOnTop();
+    void reminderGivesWayToEveryModalBox_data();
+    void reminderGivesWayToEveryModalBox();
 
     void clearCommands_data();
     void clearCommands();
@@ -556,6 +560,70 @@ void MainWindowTest::reminderIsReusedAndStaysOnTop()
     for (QWidget *widget : QApplication::topLevelWidgets())
         reminders += widget->isVisible() && widget->objectName() == QLatin1String("war") ? 1 : 0;
     QCOMPARE(reminders, 1);
+    m_forms->war.hide();
+}
+
+namespace {
+
+// Whether a window stays above ordinary windows, as the window system is told.
+bool staysOnTop(const QWidget &window)
+{
+    return window.windowFlags().testFlag(Qt::WindowStaysOnTopHint) && window.windowHandle() &&
+           window.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+} // namespace
+
+void MainWindowTest::reminderGivesWayToEveryModalBox_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::newRow("warning box for an empty key") << "warning";
+    QTest::newRow("error box for a rejected key") << "error";
+    QTest::newRow("file dialog") << "file dialog";
+    QTest::newRow("error box over a file dialog") << "error over file dialog";
+}
+
+void MainWindowTest::reminderGivesWayToEveryModalBox()
+{
+    QFETCH(QString, box);
+    area("st")->setBytes("x\r\n");
+    typeKey(QStringLiteral("1"));
+    QTest::mouseClick(button("Button1"), Qt::LeftButton);
+    QTRY_VERIFY(m_forms->war.isVisible());
+    QVERIFY(staysOnTop(m_forms->war));
+
+    // What the reminder does while each box is open.
+    QStringList whileOpen;
+    const auto look = [this, &whileOpen] {
+        whileOpen << QStringLiteral("%1, %2").arg(m_forms->war.isVisible() ? "shown" : "hidden",
+                                                  staysOnTop(m_forms->war) ? "on top" : "not on top");
+    };
+    m_boxes->lookAtEachBox([look](const QMessageBox &) { look(); });
+    testing_support::FileDialogDriver files;
+    if (box == QLatin1String("warning") || box == QLatin1String("error")) {
+        typeKey(box == QLatin1String("warning") ? QString() : QStringLiteral("one"));
+        m_boxes->answer(QMessageBox::Ok);
+        QTest::mouseClick(button("Button1"), Qt::LeftButton);
+        QCOMPARE(whileOpen, QStringList{"shown, not on top"});
+    } else if (box == QLatin1String("file dialog")) {
+        files.cancel({}, [look](QFileDialog &) { look(); });
+        chooseMenu('F', 'O');
+        QTRY_VERIFY(files.idle());
+        QCOMPARE(whileOpen, QStringList{"shown, not on top"});
+    } else {
+        // The file cannot be opened: its error box opens over the still open file dialog.
+        files.confirm(QDir::temp().filePath(QStringLiteral("no such file here")), {},
+                      [look](QFileDialog &) { look(); });
+        m_boxes->answer(QMessageBox::Ok);
+        chooseMenu('F', 'O');
+        QTRY_VERIFY(files.idle());
+        QTRY_COMPARE(m_boxes->seen().size(), std::size_t(1));
+        QCOMPARE(whileOpen, (QStringList{"shown, not on top", "shown, not on top"}));
+    }
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(files.unexpectedCount(), 0);
+    QTRY_VERIFY(staysOnTop(m_forms->war));
+    QVERIFY(m_forms->war.isVisible());
     m_forms->war.hide();
 }
 
