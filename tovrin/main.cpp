@@ -104,7 +104,7 @@ void Tmain_f::createControls()
     res = place(new platform::ByteTextArea(m_byteMap, GroupBox2), "res", {5, 16, 340, 345});
     GroupBox3 = place(new platform::FlatGroupBox(client), "GroupBox3", {5, 392, 705, 65});
     Label1 = place(new QLabel(QStringLiteral("Key (Numbers only)."), GroupBox3), "Label1", {8, 16, 94, 13});
-    Label1->adjustSize(); // labels size themselves to their text, whatever the stand-in font's widths
+    Label1->adjustSize(); // labels size themselves to their text, whatever the font's widths on this desktop
     key = place(new platform::FlatLineEdit(GroupBox3), "key", {8, 36, 121, 19});
     Label1->setBuddy(key); // screen readers announce the field by its label
     key->setMaxLength(std::numeric_limits<int>::max());
