@@ -9,13 +9,14 @@ source_tree=$1
 build=$2
 plugins=$3
 
-# package, version, program, desktop entry, the main window's title
+# package | version | desktop program | its desktop entry | its main window's title | further files, if any
 packages=(
-    "tovrin|1.0.1.24|Tovrin|com.vessiksoft.Tovrin|Vessik - line cipher by Vessik Soft"
-    "encoder|1.0.0.9|Encoder|com.vessiksoft.Encoder|Тарвелин 1.0"
+    "tovrin|1.0.1.24|Tovrin|com.vessiksoft.Tovrin|Vessik - line cipher by Vessik Soft|"
+    "encoder|1.0.0.9|Encoder|com.vessiksoft.Encoder|Тарвелин 1.0|"
 )
 
-# The files a package holds, besides folders: @program@ and @id@ stand for its program and desktop entry.
+# The files every package holds besides folders and its further files: @program@ and @id@ stand for its desktop
+# program and desktop entry.
 files_of_every_package='./usr/bin/@program@
 ./usr/share/applications/@id@.desktop
 ./usr/share/icons/hicolor/32x32/apps/@id@.png
@@ -45,7 +46,7 @@ fail()
 }
 
 for row in "${packages[@]}"; do
-    IFS='|' read -r package version program id title <<<"$row"
+    IFS='|' read -r package version program id title further <<<"$row"
     deb="$work/packages/${package}_${version}_${architecture}.deb"
     if [ ! -f "$deb" ]; then
         fail "no $(basename "$deb") was made; there are: $(cd "$work/packages" && echo *.deb)"
@@ -58,7 +59,10 @@ for row in "${packages[@]}"; do
         grep -q "\\b$library" <<<"$depends" || fail "does not depend on $library: $depends"
     done
 
-    expected=$(sed -e "s|@program@|$program|g" -e "s|@id@|$id|g" <<<"$files_of_every_package" | sort)
+    expected=$({
+        sed -e "s|@program@|$program|g" -e "s|@id@|$id|g" <<<"$files_of_every_package"
+        for file in $further; do echo "$file"; done
+    } | sort)
     dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/$package.files"
     if ! diff <(printf '%s\n' "$expected") "$work/$package.files" >"$work/$package.diff"; then
         fail "holds other files than expected (< missing, > unexpected):"
