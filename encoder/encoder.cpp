@@ -1,13 +1,10 @@
+#include "desktop_application.h"
 #include "main.h"
-#include "program_icon.h"
-
-#include <QApplication>
+#include "program_info.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication application(argc, argv);
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0.9"));
-    QApplication::setWindowIcon(platform::programIcon());
+    platform::DesktopApplication application(argc, argv, {program_info::fileVersion, program_info::desktopFileName});
     Tmn mn;
     mn.show();
     QApplication::exec();

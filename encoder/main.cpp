@@ -6,21 +6,20 @@
 #include "field_text.h"
 #include "flat_group_box.h"
 #include "flat_line_edit.h"
+#include "screen_place.h"
+#include "window_accessible.h"
 
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 #include <limits>
 
 namespace {
 
-// The frame the window was designed with: outer 338 x 228, of which a narrow sizeable tool-window frame leaves
+// The window was designed with an outer size of 338 x 228, of which a narrow sizeable tool-window frame leaves
 // this client area. The desktop draws the frame here.
-constexpr QSize OuterSize(338, 228);
 constexpr QSize ClientSize(330, 203);
 
 // Edit fields and group boxes are drawn flat, a thin line instead of a sunken three-dimensional edge.
@@ -43,7 +42,7 @@ QLabel *makeLabel(QWidget *parent, const char *name, QPoint place, const char *c
 
 QLineEdit *makeEdit(QWidget *parent, const char *name, QPoint place, const char *hint)
 {
-    auto *edit = new FlatLineEdit(parent);
+    auto *edit = new platform::FlatLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
     edit->setGeometry(QRect(place, QSize(265, 19)));
     edit->setToolTip(QString::fromUtf8(hint));
@@ -63,12 +62,20 @@ QPushButton *makeButton(QWidget *parent, const char *name, QRect geometry, const
     return button;
 }
 
+// The window's parent, once screen readers are set to see the window as a window: that must be in place before
+// the window exists, since a screen reader may ask about it while it is being made.
+QWidget *seenAsAWindow(QWidget *parent)
+{
+    platform::installWindowAccessibility();
+    return parent;
+}
+
 } // namespace
 
-// One control per line, in the order the fields are declared, as the form lists them.
+// One control per line, in the order the fields are declared.
 // clang-format off
 Tmn::Tmn(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QWidget(seenAsAWindow(parent), Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       encc(makePanel(this, "encc", "Кодировщик")),
       Label1(makeLabel(encc, "Label1", {16, 27}, "Ключ", "Лозунг")),
       Label2(makeLabel(encc, "Label2", {8, 50}, "Строка", "Строка для кодирования")),
@@ -97,12 +104,19 @@ Tmn::Tmn(QWidget *parent)
     // Labels take the size of their caption in the window's font.
     for (QLabel *label : {Label1, Label2, Label3, Label4, Label5, Label6, Label7})
         label->adjustSize();
+    // Screen readers announce each field by the label beside it, and its hint as its description.
+    Label1->setBuddy(loz);
+    Label2->setBuddy(str);
+    Label5->setBuddy(Edit1);
+    Label3->setBuddy(Edit2);
+    Label6->setBuddy(Edit3);
+    Label4->setBuddy(Edit4);
 
     enc->hide();
     Button4->setEnabled(false);
     setTabOrderOfControls();
     resize(ClientSize);
-    placeOnScreenCentre();
+    platform::centreOnScreen(*this);
 
     connect(Button1, &QPushButton::clicked, this, &Tmn::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &Tmn::Button2Click);
@@ -155,16 +169,6 @@ void Tmn::Button5Click()
     encc->setVisible(false);
     enc->setVisible(true);
     Button5->setEnabled(false);
-}
-
-void Tmn::placeOnScreenCentre()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    // A top-level window's place is that of its frame.
-    const QPoint centre = screen->availableGeometry().center();
-    move(centre.x() - OuterSize.width() / 2, centre.y() - OuterSize.height() / 2);
 }
 
 void Tmn::setTabOrderOfControls()

@@ -30,7 +30,6 @@ public:
     void Button5Click();
 
 private:
-    void placeOnScreenCentre();
     void setTabOrderOfControls();
 
     QGroupBox *encc;

@@ -7,6 +7,11 @@ vessik_build_packages=(
 )
 vessik_test_packages=(
     libgtest-dev libbenchmark-dev
+    desktop-file-utils appstream binutils-mingw-w64-x86-64
+)
+# What making the Debian packages needs, for ./package and ./test.
+vessik_package_packages=(
+    dpkg-dev file
 )
 # The fuzz build: clang, and libFuzzer with the sanitizer runtimes for it.
 vessik_fuzz_packages=(

@@ -1,13 +1,13 @@
 #include "about.h"
 
 #include "program_icon.h"
+#include "program_info.h"
+#include "screen_place.h"
 
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
 
 namespace {
 
@@ -43,7 +43,8 @@ TAboutBox::TAboutBox(QWidget *parent) : FixedDialog(parent, QSize(298, 185), {})
         platform::programIconImage().scaled(ProgramIcon->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)));
 
     ProductName = panelLabel(Panel1, "ProductName", QStringLiteral("Product Name: Vessik Soft"), QPoint(88, 16));
-    Version = panelLabel(Panel1, "Version", QStringLiteral("Version 1.0.1.24"), QPoint(88, 40));
+    Version = panelLabel(Panel1, "Version", QStringLiteral("Version %1").arg(QLatin1String(program_info::fileVersion)),
+                         QPoint(88, 40));
     // Below the picture, in the room between it and the comment.
     Copyright = panelLabel(Panel1, "Copyright", QStringLiteral("Copyright \u00A9 Vessik Soft"), QPoint(8, 80));
 
@@ -66,13 +67,7 @@ void TAboutBox::showAbout()
 {
     if (!m_placed) {
         // Centred on the screen the first time only; afterwards the box keeps the place the user gave it.
-        // The native window is made first so that the frame, where the platform knows it, is counted in.
-        winId();
-        if (const QScreen *target = screen() ? screen() : QGuiApplication::primaryScreen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(target->geometry().center());
-            move(frame.topLeft());
-        }
+        platform::centreOnScreen(*this);
         m_placed = true;
     }
     showAndActivate(OKButton);

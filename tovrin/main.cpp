@@ -6,9 +6,11 @@
 #include "column_menu.h"
 #include "command.h"
 #include "flat_group_box.h"
+#include "flat_line_edit.h"
 #include "key_text.h"
 #include "line_cipher_batch.h"
 #include "program_icon.h"
+#include "screen_place.h"
 #include "text_file_io.h"
 #include "warning.h"
 
@@ -77,7 +79,7 @@ Tmain_f::Tmain_f(QWidget *parent)
 
     // The designed client area lies below the menu bar; the window is taller by the bar's height.
     setFixedSize(clientSize.width(), clientSize.height() + menuBar()->sizeHint().height());
-    move(designedPlace);
+    platform::placeOnScreen(*this, designedPlace);
 }
 
 Tmain_f::~Tmain_f() = default;
@@ -102,8 +104,9 @@ void Tmain_f::createControls()
     res = place(new platform::ByteTextArea(m_byteMap, GroupBox2), "res", {5, 16, 340, 345});
     GroupBox3 = place(new platform::FlatGroupBox(client), "GroupBox3", {5, 392, 705, 65});
     Label1 = place(new QLabel(QStringLiteral("Key (Numbers only)."), GroupBox3), "Label1", {8, 16, 94, 13});
-    Label1->adjustSize(); // labels size themselves to their text, whatever the stand-in font's widths
-    key = place(new QLineEdit(GroupBox3), "key", {8, 36, 121, 19});
+    Label1->adjustSize(); // labels size themselves to their text, whatever the font's widths on this desktop
+    key = place(new platform::FlatLineEdit(GroupBox3), "key", {8, 36, 121, 19});
+    Label1->setBuddy(key); // screen readers announce the field by its label
     key->setMaxLength(std::numeric_limits<int>::max());
     Button1 = place(new QPushButton(QStringLiteral("Encrypt"), GroupBox3), "Button1", {152, 20, 73, 25});
     Button2 = place(new QPushButton(QStringLiteral("Decrypt"), GroupBox3), "Button2", {232, 20, 75, 25});

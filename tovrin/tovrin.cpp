@@ -1,11 +1,10 @@
+#include "desktop_application.h"
 #include "forms.h"
-
-#include <QApplication>
+#include "program_info.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication application(argc, argv);
-    QApplication::setApplicationVersion(QStringLiteral("1.0.1.24"));
+    platform::DesktopApplication application(argc, argv, {program_info::fileVersion, program_info::desktopFileName});
     TovrinForms forms;
     // Closing the main window ends the program, also while a dialog is still shown.
     QObject::connect(&forms.main_f, &Tmain_f::closed, &application, &QCoreApplication::quit);

@@ -1,9 +1,12 @@
 #include "warning.h"
 
+#include "screen_place.h"
+
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QWindow>
 
 // The key picture is compiled into this static library; register it so the linker keeps it.
 static void registerReminderIcons()
@@ -77,8 +80,8 @@ Twar::Twar(QWidget *parent) : FixedDialog(parent, QSize(341, 104), Qt::WindowSta
     Image1->setGeometry(8, 16, 49, 49);
     Image1->setPixmap(keyPicture(Image1->size()));
 
-    // Where the window was designed; from then on it reappears wherever it was last.
-    move(504, 414);
+    // Where the window was designed, as far as the screen allows; from then on it reappears wherever it was last.
+    platform::placeOnScreen(*this, {504, 414});
 }
 
 void Twar::setKeyText(const QString &decimalText)
@@ -96,4 +99,27 @@ void Twar::showReminder()
 void Twar::Button1Click()
 {
     close();
+}
+
+bool Twar::event(QEvent *event)
+{
+    // While a modal box or dialog is open, it blocks the reminder: the reminder gives up its place on top, so
+    // that the box comes above it, and takes it back once the box is closed.
+    if (event->type() == QEvent::WindowBlocked)
+        setStaysOnTop(false);
+    else if (event->type() == QEvent::WindowUnblocked)
+        setStaysOnTop(true);
+    return FixedDialog::event(event);
+}
+
+void Twar::setStaysOnTop(bool onTop)
+{
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (flags == windowFlags())
+        return;
+    // Only the window system is told: setWindowFlags() would hide a shown reminder and show it again.
+    overrideWindowFlags(flags);
+    if (QWindow *handle = windowHandle())
+        handle->setFlags(flags);
 }

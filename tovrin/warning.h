@@ -25,6 +25,11 @@ public:
     QPushButton *Button1 = nullptr;
     QLabel *Image1 = nullptr;
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     void Button1Click();
+    // Keeps the reminder above every ordinary window, or lets it be one of them.
+    void setStaysOnTop(bool onTop);
 };

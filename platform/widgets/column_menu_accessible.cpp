@@ -8,6 +8,7 @@
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QHash>
+#include <QKeySequence>
 #include <QMenuBar>
 #include <QPointer>
 #include <QWindow>
@@ -35,9 +36,20 @@ public:
 
     QString text(QAccessible::Text kind) const override
     {
-        if (!isValid() || kind != QAccessible::Name)
+        if (!isValid())
             return {};
-        return plainCaption(m_item->text());
+        if (kind == QAccessible::Name)
+            return plainCaption(m_item->text());
+        // The access letter, told the way the menu bar's own items tell theirs ("Alt+O"); screen readers
+        // announce it as the item's key binding.
+        if (kind == QAccessible::Accelerator) {
+            const QChar letter = markedAccessLetter(m_item->text());
+            if (letter.isNull())
+                return {};
+            return QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key(letter.unicode())))
+                .toString(QKeySequence::NativeText);
+        }
+        return {};
     }
     void setText(QAccessible::Text, const QString &) override {}
 

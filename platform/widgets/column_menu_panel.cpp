@@ -129,7 +129,7 @@ bool ColumnMenuPanel::handleKey(const QKeyEvent *event)
             emit itemChosen(m_items[m_highlighted]);
         return true;
     case Qt::Key_Space:
-        // A menu of the original library does nothing on Space; QMenu would close without a choice.
+        // Space chooses nothing and leaves the menu open; QMenu would close it without a choice.
         return true;
     default:
         break;

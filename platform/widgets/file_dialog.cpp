@@ -4,6 +4,7 @@
 #include "command.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 
@@ -109,6 +110,8 @@ bool FileDialog::execute()
         dialog.selectNameFilter(filters.at(std::clamp(m_filterIndex, 1, static_cast<int>(filters.size())) - 1));
     if (!m_fileName.isEmpty())
         dialog.selectFile(m_fileName);
+    else // the folder the program was started from, which stays its working folder
+        dialog.setDirectory(QDir::currentPath());
     keepTypedNameOnTypeChange(dialog);
 
     return dialog.exec() == QDialog::Accepted;

@@ -52,7 +52,8 @@ public:
     QString filter() const { return m_filter; }
     void setFilter(const QString &filter) { m_filter = filter; }
 
-    // The path last confirmed, as the dialog gave it; the dialog opens with it.
+    // The path last confirmed, as the dialog gave it; the dialog opens with it, and before any was confirmed in
+    // the folder the program was started from.
     QString fileName() const { return m_fileName; }
     void setFileName(const QString &fileName) { m_fileName = fileName; }
 

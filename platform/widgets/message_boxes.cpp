@@ -1,25 +1,14 @@
 #include "message_boxes.h"
 
 #include "../core/app_title.h"
+#include "screen_place.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QMessageBox>
-#include <QScreen>
 
 namespace platform {
 
 namespace {
-
-void centreOnScreen(QMessageBox &box)
-{
-    box.adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = box.frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        box.move(frame.topLeft());
-    }
-}
 
 void showBox(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &text)
 {
@@ -28,6 +17,7 @@ void showBox(QWidget *parent, QMessageBox::Icon icon, const QString &caption, co
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     box.setObjectName(icon == QMessageBox::Warning ? QStringLiteral("warningBox") : QStringLiteral("errorBox"));
+    box.adjustSize();
     centreOnScreen(box);
     box.exec();
 }

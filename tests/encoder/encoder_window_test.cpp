@@ -2,6 +2,7 @@
 #include "main.h"
 #include "modal_boxes.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -48,6 +49,9 @@ private slots:
     void placedAtTheScreenCentre();
     void closingEndsTheProgram_data();
     void closingEndsTheProgram();
+    void screenReadersNameEachFieldByItsLabel_data();
+    void screenReadersNameEachFieldByItsLabel();
+    void screenReadersSeeTheWindowAsAWindow();
 
 private:
     template <typename T> T *control(const char *name) const
@@ -496,6 +500,58 @@ void EncoderWindowTest::closingEndsTheProgram()
     QCOMPARE(exitCode, 0);
     QCOMPARE(lastClosed.count(), 1);
     QVERIFY(!m_window->isVisible());
+}
+
+void EncoderWindowTest::screenReadersNameEachFieldByItsLabel_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description"); // the hint
+    QTest::newRow("loz") << "loz"
+                         << "Label1" << u("Ключ") << u("Сюда нужно ввести ключ.");
+    QTest::newRow("str") << "str"
+                         << "Label2" << u("Строка") << u("Сюда нужно ввести сообщение для кодирования.");
+    QTest::newRow("Edit1") << "Edit1"
+                           << "Label5" << u("Код") << u("Результат кодирования.");
+    QTest::newRow("Edit2") << "Edit2"
+                           << "Label3" << u("Ключ") << u("Сюда нужно ввести ключ");
+    QTest::newRow("Edit3") << "Edit3"
+                           << "Label6" << u("Код") << u("Сюда нужно ввести сообщение для раскодирования.");
+    QTest::newRow("Edit4") << "Edit4"
+                           << "Label4" << u("Строка") << u("Результат раскодирования.");
+}
+
+void EncoderWindowTest::screenReadersNameEachFieldByItsLabel()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, label);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    if (field.startsWith(QLatin1String("Edit")) && field != QLatin1String("Edit1"))
+        click("Button5"); // the decoding panel's fields are shown with it
+    QAccessibleInterface *element = QAccessible::queryAccessibleInterface(edit(qPrintable(field)));
+    QVERIFY(element);
+    QCOMPARE(element->role(), QAccessible::EditableText);
+    QCOMPARE(element->text(QAccessible::Name), name);
+    QCOMPARE(element->text(QAccessible::Description), description);
+    QAccessibleInterface *labelElement = QAccessible::queryAccessibleInterface(control<QLabel>(qPrintable(label)));
+    // Labelled by its label (and by its panel, as every control in a group box is).
+    bool labelledByItsLabel = false;
+    for (const auto &relation : element->relations(QAccessible::Label))
+        labelledByItsLabel |= relation.first == labelElement;
+    QVERIFY(labelledByItsLabel);
+}
+
+void EncoderWindowTest::screenReadersSeeTheWindowAsAWindow()
+{
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(m_window.get());
+    QVERIFY(window);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), u("Тарвелин 1.0"));
+    QVERIFY(window->state().active);
+    // Its controls are still its children, as a frame's are.
+    QVERIFY(window->indexOfChild(QAccessible::queryAccessibleInterface(control<QGroupBox>("encc"))) >= 0);
 }
 
 QTEST_MAIN(EncoderWindowTest)

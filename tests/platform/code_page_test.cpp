@@ -3,7 +3,9 @@
 #include "visible_bytes.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -43,6 +45,12 @@ struct LocaleCase
     const char *locale;
     int codePage;
 };
+
+// A row shows as its name, not as the bytes of its fields.
+void PrintTo(const LocaleCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class AnsiCodePageForLocale : public testing::TestWithParam<LocaleCase>
 {
@@ -105,7 +113,8 @@ TEST_P(VisibleBytes, EveryByteHasItsOwnVisibleCharacterAndReadsBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(EachCodePage, VisibleBytes,
-                         testing::Values(874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258));
+                         testing::Values(874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258),
+                         [](const testing::TestParamInfo<int> &row) { return "Windows" + std::to_string(row.param); });
 
 TEST(VisibleBytes, ControlBytesShowAsControlPicturesAndGapsAsBraille)
 {
@@ -132,6 +141,12 @@ struct TitleCase
     const char *path;
     const char *title;
 };
+
+// A row shows as its name, not as the bytes of its fields.
+void PrintTo(const TitleCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class ApplicationTitle : public testing::TestWithParam<TitleCase>
 {

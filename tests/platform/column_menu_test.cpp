@@ -115,6 +115,17 @@ private:
     QWidget *m_popupWhenChosen = nullptr;
 };
 
+// The key binding a screen reader hears over AT-SPI: the first action's own bindings, else the accelerator.
+QString announcedKeyBinding(QAccessibleInterface *element)
+{
+    QStringList bindings;
+    if (QAccessibleActionInterface *actions = element->actionInterface(); actions && !actions->actionNames().isEmpty())
+        bindings = actions->keyBindingsForAction(actions->actionNames().constFirst());
+    if (bindings.isEmpty() && !element->text(QAccessible::Accelerator).isEmpty())
+        bindings << element->text(QAccessible::Accelerator);
+    return bindings.join(u';');
+}
+
 QImage grabbed(QWidget *widget)
 {
     return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -150,6 +161,8 @@ private slots:
 
     void accessibilityShowsTheItems();
     void accessibilityPressChoosesTheItem();
+    void accessibilityTellsTheAccessLetters_data();
+    void accessibilityTellsTheAccessLetters();
 
 private:
     std::unique_ptr<MenuWindow> m_menus;
@@ -480,6 +493,42 @@ void ColumnMenuTest::accessibilityPressChoosesTheItem()
     exit->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     m_menus->item(QStringLiteral("Open1"))->trigger();
     QCOMPARE(m_menus->choices(), (QStringList{"Exit1", "Exit1", "Open1"}));
+}
+
+void ColumnMenuTest::accessibilityTellsTheAccessLetters_data()
+{
+    QTest::addColumn<QString>("menu"); // empty: the menu bar
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("binding");
+    const auto row = [](const char *name, const char *menu, int index, const char *binding) {
+        QTest::newRow(name) << QString::fromLatin1(menu) << index << QString::fromLatin1(binding);
+    };
+    // The menu bar's own items, which the drop-down items are to match.
+    row("bar: File", "", 0, "Alt+F");
+    row("bar: Help", "", 3, "Alt+H");
+    row("File: Open Original...", "File1", 0, "Alt+O");
+    row("File: Save Encrypted...", "File1", 1, "Alt+S");
+    row("File: Open Encrypted...", "File1", 2, "Alt+P");
+    row("File: Save Original...", "File1", 3, "Alt+A");
+    row("File: Exit", "File1", 4, "Alt+E");
+    row("Vessik: Encrypt", "Vessik1", 0, "Alt+E");
+    row("Vessik: Decrypt", "Vessik1", 1, "Alt+D");
+    row("Window: Clear Original", "Window1", 0, "Alt+C");
+    row("Window: Clear Encrypted", "Window1", 1, "Alt+L");
+    row("Window: Clear All", "Window1", 2, "Alt+E");
+    row("Help: About", "Help1", 0, "Alt+A");
+}
+
+void ColumnMenuTest::accessibilityTellsTheAccessLetters()
+{
+    QFETCH(QString, menu);
+    QFETCH(int, index);
+    QFETCH(QString, binding);
+    QObject *holder = menu.isEmpty() ? static_cast<QObject *>(m_menus->bar()) : m_menus->menu(menu);
+    QAccessibleInterface *element = QAccessible::queryAccessibleInterface(holder)->child(index);
+    QVERIFY(element);
+    QCOMPARE(element->role(), QAccessible::MenuItem);
+    QCOMPARE(announcedKeyBinding(element), binding);
 }
 
 QTEST_MAIN(ColumnMenuTest)

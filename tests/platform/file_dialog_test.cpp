@@ -4,6 +4,7 @@
 #include "modal_boxes.h"
 
 #include <QAbstractItemModel>
+#include <QDir>
 #include <QFile>
 #include <QListView>
 #include <QTemporaryDir>
@@ -196,6 +197,40 @@ private slots:
         QCOMPARE(driver.seen().at(1).acceptMode, QFileDialog::AcceptSave);
         QCOMPARE(dialog.filterIndex(), 1);
         QCOMPARE(boxes.seen().size(), std::size_t(0));
+    }
+
+    // With no name of its own yet, a dialog opens in the folder the program was started from, also after another
+    // dialog was used elsewhere.
+    void opensInTheStartFolderUntilANameIsConfirmed()
+    {
+        QTemporaryDir startFolder;
+        QVERIFY(startFolder.isValid());
+        const QString testsFolder = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(startFolder.path()));
+        FileDialog used(FileDialog::Kind::Open, "Op", m_window.get());
+        used.setFilter("All Files|*.*");
+        used.setConfirmHandler([](QWidget *, bool &) {});
+        FileDialog unused(FileDialog::Kind::Open, "op1", m_window.get());
+        unused.setFilter("All Files|*.*");
+        unused.setConfirmHandler([](QWidget *, bool &) {});
+        BoxAnswerer boxes;
+        FileDialogDriver driver;
+        driver.cancel();
+        driver.confirm(m_dir.filePath("elsewhere.txt"));
+        driver.cancel();
+        driver.cancel();
+        used.execute();
+        QVERIFY(used.execute());
+        used.execute();
+        unused.execute();
+        QVERIFY(QDir::setCurrent(testsFolder));
+
+        const QString start = QDir(startFolder.path()).absolutePath();
+        QCOMPARE(driver.seen().size(), std::size_t(4));
+        QCOMPARE(driver.seen().at(0).directory, start);
+        QCOMPARE(driver.seen().at(2).directory, QDir(m_dir.path()).absolutePath()); // with its confirmed name
+        QCOMPARE(driver.seen().at(3).directory, start);
+        QCOMPARE(driver.unexpectedCount(), 0);
     }
 
 private:

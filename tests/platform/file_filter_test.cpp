@@ -1,6 +1,7 @@
 #include "file_filter.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,12 @@ struct FilterCase
     std::string filter;
     std::vector<FileFilterEntry> entries;
 };
+
+// A row shows as its name, not as the bytes of its fields.
+void PrintTo(const FilterCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class ParseFileFilter : public testing::TestWithParam<FilterCase>
 {

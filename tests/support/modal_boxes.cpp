@@ -36,6 +36,8 @@ void BoxAnswerer::poll()
         seen.buttons << button->text().remove(QLatin1Char('&'));
     seen.expected = !m_answers.empty();
     m_seen.push_back(seen);
+    if (m_look)
+        m_look(*box);
 
     if (m_answers.empty()) {
         if (QAbstractButton *escape = box->escapeButton())

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace testing_support {
@@ -33,6 +34,8 @@ public:
     BoxAnswerer();
 
     void answer(QMessageBox::StandardButton button) { m_answers.push_back(button); }
+    // Runs for every box while it is open, before it is answered.
+    void lookAtEachBox(std::function<void(const QMessageBox &)> look) { m_look = std::move(look); }
     const std::vector<SeenBox> &seen() const { return m_seen; }
     int unexpectedCount() const;
     void clear() { m_seen.clear(); }
@@ -42,6 +45,7 @@ private:
 
     QTimer m_timer;
     std::deque<QMessageBox::StandardButton> m_answers;
+    std::function<void(const QMessageBox &)> m_look;
     std::vector<SeenBox> m_seen;
 };
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -13,6 +14,12 @@ struct AcceptedText
     std::string text;
     std::int32_t value;
 };
+
+// A row shows as its name, not as the bytes of its fields.
+void PrintTo(const AcceptedText &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class AcceptedKeyTextTest : public testing::TestWithParam<AcceptedText>
 {
@@ -46,6 +53,12 @@ struct RejectedText
     const char *name;
     std::string text;
 };
+
+// A row shows as its name, not as the bytes of its fields.
+void PrintTo(const RejectedText &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class RejectedKeyTextTest : public testing::TestWithParam<RejectedText>
 {

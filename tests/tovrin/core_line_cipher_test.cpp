@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -64,6 +65,12 @@ struct KnownAnswer
     std::string plain;
     std::string enciphered;
 };
+
+// A row shows as its name, not as the bytes of its fields.
+void PrintTo(const KnownAnswer &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class KnownAnswerTest : public testing::TestWithParam<KnownAnswer>
 {
@@ -217,6 +224,12 @@ struct BatchCase
     const char *name;
     std::vector<std::string> lines;
 };
+
+// A row shows as its name, not as the bytes of its fields.
+void PrintTo(const BatchCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class BatchTest : public testing::TestWithParam<BatchCase>
 {

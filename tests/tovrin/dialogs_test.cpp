@@ -374,7 +374,7 @@ void DialogsTest::aboutIsCentredTheFirstTime()
 {
     TAboutBox about;
     showDialog(about);
-    const QPoint offCentre = about.frameGeometry().center() - about.screen()->geometry().center();
+    const QPoint offCentre = about.frameGeometry().center() - about.screen()->availableGeometry().center();
     QVERIFY2(offCentre.manhattanLength() <= 1,
              qPrintable(QStringLiteral("off centre by %1, %2").arg(offCentre.x()).arg(offCentre.y())));
     about.close();

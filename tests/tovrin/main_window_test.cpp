@@ -1,3 +1,4 @@
+#include "../platform/file_dialog_driver.h"
 #include "byte_text_area.h"
 #include "forms.h"
 #include "key_text.h"
@@ -6,6 +7,7 @@
 #include "modal_boxes.h"
 #include "typing.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -15,6 +17,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <algorithm>
 #include <memory>
@@ -95,12 +98,16 @@ private slots:
     void progressBarFollowsTheLoop();
     void menuItemsActLikeButtons();
     void reminderIsReusedAndStaysOnTop();
+    void reminderGivesWayToEveryModalBox_data();
+    void reminderGivesWayToEveryModalBox();
 
     void clearCommands_data();
     void clearCommands();
     void aboutShowsTheAboutBox();
     void exitWays_data();
     void exitWays();
+    void screenReadersNameTheKeyFieldByItsLabel();
+    void keyFieldIsDrawnFlatLikeItsGroupBox();
 
 private:
     Tmain_f &window() { return m_forms->main_f; }
@@ -198,7 +205,7 @@ void MainWindowTest::controls()
     QVERIFY(control);
     QCOMPARE(control->parentWidget()->objectName(), parent);
     if (auto *label = qobject_cast<QLabel *>(control)) {
-        // Labels size themselves to their caption in the stand-in font.
+        // Labels size themselves to their caption in the desktop's font.
         QCOMPARE(label->pos(), geometry.topLeft());
         QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(label->text()));
     } else {
@@ -571,6 +578,70 @@ void MainWindowTest::reminderIsReusedAndStaysOnTop()
     m_forms->war.hide();
 }
 
+namespace {
+
+// Whether a window stays above ordinary windows, as the window system is told.
+bool staysOnTop(const QWidget &window)
+{
+    return window.windowFlags().testFlag(Qt::WindowStaysOnTopHint) && window.windowHandle() &&
+           window.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+} // namespace
+
+void MainWindowTest::reminderGivesWayToEveryModalBox_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::newRow("warning box for an empty key") << "warning";
+    QTest::newRow("error box for a rejected key") << "error";
+    QTest::newRow("file dialog") << "file dialog";
+    QTest::newRow("error box over a file dialog") << "error over file dialog";
+}
+
+void MainWindowTest::reminderGivesWayToEveryModalBox()
+{
+    QFETCH(QString, box);
+    area("st")->setBytes("x\r\n");
+    typeKey(QStringLiteral("1"));
+    QTest::mouseClick(button("Button1"), Qt::LeftButton);
+    QTRY_VERIFY(m_forms->war.isVisible());
+    QVERIFY(staysOnTop(m_forms->war));
+
+    // What the reminder does while each box is open.
+    QStringList whileOpen;
+    const auto look = [this, &whileOpen] {
+        whileOpen << QStringLiteral("%1, %2").arg(m_forms->war.isVisible() ? "shown" : "hidden",
+                                                  staysOnTop(m_forms->war) ? "on top" : "not on top");
+    };
+    m_boxes->lookAtEachBox([look](const QMessageBox &) { look(); });
+    testing_support::FileDialogDriver files;
+    if (box == QLatin1String("warning") || box == QLatin1String("error")) {
+        typeKey(box == QLatin1String("warning") ? QString() : QStringLiteral("one"));
+        m_boxes->answer(QMessageBox::Ok);
+        QTest::mouseClick(button("Button1"), Qt::LeftButton);
+        QCOMPARE(whileOpen, QStringList{"shown, not on top"});
+    } else if (box == QLatin1String("file dialog")) {
+        files.cancel({}, [look](QFileDialog &) { look(); });
+        chooseMenu('F', 'O');
+        QTRY_VERIFY(files.idle());
+        QCOMPARE(whileOpen, QStringList{"shown, not on top"});
+    } else {
+        // The file cannot be opened: its error box opens over the still open file dialog.
+        files.confirm(QDir::temp().filePath(QStringLiteral("no such file here")), {},
+                      [look](QFileDialog &) { look(); });
+        m_boxes->answer(QMessageBox::Ok);
+        chooseMenu('F', 'O');
+        QTRY_VERIFY(files.idle());
+        QTRY_COMPARE(m_boxes->seen().size(), std::size_t(1));
+        QCOMPARE(whileOpen, (QStringList{"shown, not on top", "shown, not on top"}));
+    }
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(files.unexpectedCount(), 0);
+    QTRY_VERIFY(staysOnTop(m_forms->war));
+    QVERIFY(m_forms->war.isVisible());
+    m_forms->war.hide();
+}
+
 void MainWindowTest::clearCommands_data()
 {
     QTest::addColumn<char>("itemLetter");
@@ -627,6 +698,34 @@ void MainWindowTest::exitWays()
     QCOMPARE(closed.count(), 1);
     QVERIFY(!window().isVisible());
     m_forms->war.hide();
+}
+
+void MainWindowTest::screenReadersNameTheKeyFieldByItsLabel()
+{
+    QAccessibleInterface *field = QAccessible::queryAccessibleInterface(keyField());
+    QVERIFY(field);
+    QCOMPARE(field->role(), QAccessible::EditableText);
+    QCOMPARE(field->text(QAccessible::Name), QStringLiteral("Key (Numbers only)."));
+    const auto labelledBy = field->relations(QAccessible::Label);
+    QCOMPARE(labelledBy.size(), 1);
+    QCOMPARE(labelledBy.constFirst().first->object(), window().findChild<QLabel *>(QStringLiteral("Label1")));
+    QCOMPARE(QAccessible::queryAccessibleInterface(&window())->role(), QAccessible::Window);
+}
+
+void MainWindowTest::keyFieldIsDrawnFlatLikeItsGroupBox()
+{
+    QLineEdit *field = keyField();
+    QVERIFY(!field->hasFrame());
+    auto *box = window().findChild<QGroupBox *>(QStringLiteral("GroupBox3"));
+    const QImage boxImage = box->grab().toImage();
+    const QImage fieldImage = field->grab().toImage();
+    // One plain line all round, in the colour of the group box's own line: no sunken edge of two shades.
+    const QRgb line = boxImage.pixel(0, box->height() / 2);
+    const int w = fieldImage.width();
+    const int h = fieldImage.height();
+    for (const QPoint edge : {QPoint(w / 2, 0), QPoint(w / 2, h - 1), QPoint(0, h / 2), QPoint(w - 1, h / 2)})
+        QCOMPARE(QColor(fieldImage.pixel(edge)), QColor(line));
+    QCOMPARE(QColor(fieldImage.pixel(w / 2, 1)), field->palette().color(QPalette::Base));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +18,12 @@ struct ReadCase
     std::string fileBytes;
     std::string areaText;
 };
+
+// A row shows as its name, not as the bytes of its fields.
+void PrintTo(const ReadCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class TextFromFileBytes : public testing::TestWithParam<ReadCase>
 {
@@ -50,6 +57,12 @@ struct WriteCase
     std::string fileBytes;
     std::size_t linesNotReadBack;
 };
+
+// A row shows as its name, not as the bytes of its fields.
+void PrintTo(const WriteCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class FileTextBuilder : public testing::TestWithParam<WriteCase>
 {

@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 
+namespace platform {
+
 // A single-line edit drawn flat: one plain line around the field instead of the style's sunken frame.
 class FlatLineEdit : public QLineEdit
 {
@@ -13,3 +15,5 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
 };
+
+} // namespace platform

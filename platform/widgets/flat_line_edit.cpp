@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+namespace platform {
+
 FlatLineEdit::FlatLineEdit(QWidget *parent) : QLineEdit(parent)
 {
     setFrame(false);
@@ -18,3 +20,5 @@ void FlatLineEdit::paintEvent(QPaintEvent *event)
     painter.setPen(palette().color(QPalette::Dark));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
+
+} // namespace platform

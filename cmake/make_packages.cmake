@@ -1,0 +1,23 @@
+# Makes every deliverable's Debian package from a configured and built tree:
+#     cmake -D BUILD_DIR=<build tree> -D OUTPUT_DIR=<folder> -P cmake/make_packages.cmake
+# Each package is made by its own run of cpack, at its own version (see VessikPackages.cmake).
+
+if(NOT BUILD_DIR OR NOT OUTPUT_DIR)
+    message(FATAL_ERROR "Usage: cmake -D BUILD_DIR=<build tree> -D OUTPUT_DIR=<folder> -P ${CMAKE_CURRENT_LIST_FILE}")
+endif()
+get_filename_component(BUILD_DIR "${BUILD_DIR}" ABSOLUTE)
+get_filename_component(OUTPUT_DIR "${OUTPUT_DIR}" ABSOLUTE)
+include("${BUILD_DIR}/VessikPackageList.cmake" OPTIONAL RESULT_VARIABLE found)
+if(NOT found OR NOT VESSIK_PACKAGES)
+    message(FATAL_ERROR "${BUILD_DIR} names no packages: configure it first")
+endif()
+
+foreach(package IN LISTS VESSIK_PACKAGES)
+    execute_process(
+        COMMAND ${CMAKE_CPACK_COMMAND} --config "${BUILD_DIR}/CPackConfig.cmake" -B "${OUTPUT_DIR}"
+                -D VESSIK_PACKAGE=${package}
+        RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "cpack could not make the package ${package}")
+    endif()
+endforeach()

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Makes the Debian packages of a build tree in a throwaway folder and checks each: its name, version and the
+# libraries it depends on, exactly the files it holds, that no file is in two packages, and that its program,
+# unpacked into a throwaway root, opens its main window and ends with status 0 when that window is closed.
+# Nothing is installed into the system.
+# Usage: check_packages.sh <source tree> <build tree> <folder of the window watch plugin>
+set -euo pipefail
+source_tree=$1
+build=$2
+plugins=$3
+
+# package | version | desktop program | its desktop entry | its main window's title | further files, if any
+packages=(
+    "tovrin|1.0.1.24|Tovrin|com.vessiksoft.Tovrin|Vessik - line cipher by Vessik Soft|"
+    "encoder|1.0.0.9|Encoder|com.vessiksoft.Encoder|Тарвелин 1.0|"
+)
+
+# The files every package holds besides folders and its further files: @program@ and @id@ stand for its desktop
+# program and desktop entry.
+files_of_every_package='./usr/bin/@program@
+./usr/share/applications/@id@.desktop
+./usr/share/icons/hicolor/32x32/apps/@id@.png
+./usr/share/icons/hicolor/48x48/apps/@id@.png
+./usr/share/icons/hicolor/64x64/apps/@id@.png
+./usr/share/icons/hicolor/128x128/apps/@id@.png
+./usr/share/icons/hicolor/256x256/apps/@id@.png
+./usr/share/man/man1/@program@.1.gz
+./usr/share/metainfo/@id@.metainfo.xml'
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+if ! cmake -D BUILD_DIR="$build" -D OUTPUT_DIR="$work/packages" -P "$source_tree/cmake/make_packages.cmake" \
+    >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log"
+    echo "FAIL: the packages could not be made"
+    exit 1
+fi
+architecture=$(dpkg --print-architecture)
+mkdir -m 700 "$work/runtime"
+
+failed=0
+fail()
+{
+    echo "FAIL: $package: $*"
+    failed=1
+}
+
+for row in "${packages[@]}"; do
+    IFS='|' read -r package version program id title further <<<"$row"
+    deb="$work/packages/${package}_${version}_${architecture}.deb"
+    if [ ! -f "$deb" ]; then
+        fail "no $(basename "$deb") was made; there are: $(cd "$work/packages" && echo *.deb)"
+        continue
+    fi
+    [ "$(dpkg-deb -f "$deb" Package)" = "$package" ] || fail "its control file names $(dpkg-deb -f "$deb" Package)"
+    [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "has version $(dpkg-deb -f "$deb" Version)"
+    depends=$(dpkg-deb -f "$deb" Depends)
+    for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libicu; do
+        grep -q "\\b$library" <<<"$depends" || fail "does not depend on $library: $depends"
+    done
+
+    expected=$({
+        sed -e "s|@program@|$program|g" -e "s|@id@|$id|g" <<<"$files_of_every_package"
+        for file in $further; do echo "$file"; done
+    } | sort)
+    dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/$package.files"
+    if ! diff <(printf '%s\n' "$expected") "$work/$package.files" >"$work/$package.diff"; then
+        fail "holds other files than expected (< missing, > unexpected):"
+        cat "$work/$package.diff"
+    fi
+
+    root="$work/root-$package"
+    dpkg-deb -x "$deb" "$root"
+    if readelf -d "$root/usr/bin/$program" | grep -qE '\((RPATH|RUNPATH)\)'; then
+        fail "its program looks for libraries in a folder of its own: $(readelf -d "$root/usr/bin/$program" | grep PATH)"
+    fi
+    status=0
+    (cd "$work" && env -u LD_LIBRARY_PATH QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/runtime" \
+        QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=vessikwindowwatch \
+        timeout 60 "$root/usr/bin/$program" >"$work/$package.out" 2>"$work/$package.err") || status=$?
+    [ "$status" -eq 0 ] || fail "its program ended with status $status"
+    seen=$(cat "$work/$package.out")
+    wanted=$(printf 'window: %s\nversion: %s\ndesktop entry: %s' "$title" "$version" "$id")
+    if [ "$seen" != "$wanted" ]; then
+        fail "its program did not show its main window as expected; it said:"
+        cat "$work/$package.out" "$work/$package.err"
+    fi
+done
+
+# dpkg refuses to install two packages that hold the same file: no program may come with another's files.
+shared=$(cat "$work"/*.files | sort | uniq -d)
+if [ -n "$shared" ]; then
+    package="all"
+    fail "files held by more than one package:"
+    printf '%s\n' "$shared"
+fi
+exit "$failed"
