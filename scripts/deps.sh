@@ -7,6 +7,7 @@ vessik_build_packages=(
 )
 vessik_test_packages=(
     libgtest-dev libbenchmark-dev
+    groff-base # the manual pages' check
 )
 
 vessik_ensure_packages()
