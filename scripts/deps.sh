@@ -8,6 +8,7 @@ vessik_build_packages=(
 vessik_test_packages=(
     libgtest-dev libbenchmark-dev
     desktop-file-utils appstream binutils-mingw-w64-x86-64
+    groff-base # the manual pages' check
 )
 # What making the Debian packages needs, for ./package and ./test.
 vessik_package_packages=(

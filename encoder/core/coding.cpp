@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace encoder {
@@ -13,72 +12,13 @@ namespace encoder {
 namespace {
 
 // Coding a position is a pure function of its number from the key stream (0 to 34) and its raw input byte, except
-// for an encoded message symbol outside the Alphabet, which needs the last earlier row number. The tables below
+// for an encoded message symbol outside the Alphabet, which needs the last earlier row number. The coders' tables
 // hold that function for every byte, worked out once per number through the square's own searches and cells, so
 // the loop over a long text does one lookup per symbol.
 
-// Encoding with a given column number: the code byte for a raw message byte, or, for a byte whose lowered form
-// is outside the Alphabet, that lowered byte marked, as its code depends on the row number found earlier.
+// In an encoding table: the lowered byte of a message byte outside the Alphabet, marked, as its code depends on
+// the row number found earlier.
 constexpr std::uint16_t OutsideAlphabet = 0x100;
-using EncodeTable = std::array<std::uint16_t, 256>;
-// Decoding in a given row number: the decoded byte for a raw code byte.
-using DecodeTable = std::array<char, 256>;
-
-class EncodeTables
-{
-public:
-    explicit EncodeTables(const AlphabetSquare &square) : m_square(square) {}
-
-    const EncodeTable &withColumn(int column)
-    {
-        auto &table = m_tables[static_cast<std::size_t>(column)];
-        if (!table) {
-            table = std::make_unique<EncodeTable>();
-            const auto &lower = windows1251LowerCaseTable();
-            for (int byte = 0; byte < 256; ++byte) {
-                const char symbol = lower[static_cast<std::size_t>(byte)];
-                const auto symbolByte = static_cast<unsigned char>(symbol);
-                const int row = m_square.rowNumber(symbol);
-                std::uint16_t entry = symbolByte;
-                if (row == 0)
-                    entry |= OutsideAlphabet;
-                else if (column != 0)
-                    entry = static_cast<unsigned char>(m_square.cell(row, column));
-                (*table)[static_cast<std::size_t>(byte)] = entry;
-            }
-        }
-        return *table;
-    }
-
-private:
-    const AlphabetSquare &m_square;
-    std::array<std::unique_ptr<EncodeTable>, AlphabetSquare::Size + 1> m_tables;
-};
-
-class DecodeTables
-{
-public:
-    explicit DecodeTables(const AlphabetSquare &square) : m_square(square) {}
-
-    const DecodeTable &inRow(int row)
-    {
-        auto &table = m_tables[static_cast<std::size_t>(row)];
-        if (!table) {
-            table = std::make_unique<DecodeTable>();
-            const auto &lower = windows1251LowerCaseTable();
-            for (int byte = 0; byte < 256; ++byte) {
-                const char symbol = lower[static_cast<std::size_t>(byte)];
-                const int column = row != 0 ? m_square.columnNumberInRow(row, symbol) : 0;
-                (*table)[static_cast<std::size_t>(byte)] = column != 0 ? m_square.cell(1, column) : symbol;
-            }
-        }
-        return *table;
-    }
-
-private:
-    const AlphabetSquare &m_square;
-    std::array<std::unique_ptr<DecodeTable>, AlphabetSquare::Size + 1> m_tables;
-};
 
 // The column numbers the key stream gives its first `count` positions: a symbol outside the Alphabet keeps the
 // number found last, which starts at `column`.
@@ -93,7 +33,157 @@ std::vector<int> columnNumbers(const AlphabetSquare &square, KeyStream &stream, 
     return numbers;
 }
 
+void lowerInto(std::string_view text, char *out)
+{
+    const char *const table = windows1251LowerCaseTable().data();
+    const char *const in = text.data();
+    for (std::size_t i = 0; i < text.size(); ++i)
+        out[i] = table[static_cast<unsigned char>(in[i])];
+}
+
 } // namespace
+
+MessageEncoder::MessageEncoder(std::string_view key, const AlphabetSquare &square) : m_square(square)
+{
+    const std::string loweredKey = lowerWindows1251(key);
+    KeyStream stream(loweredKey);
+    // No key stream: no column number is ever found, so every position keeps its own symbol.
+    if (!stream.formed())
+        return;
+    // The stream repeats the key, so its column numbers repeat too, from the second round on: the first round
+    // starts from no number, every later one from the number the round before ended with.
+    m_period = loweredKey.size();
+    m_firstColumns = columnNumbers(square, stream, m_period, 0);
+    m_laterColumns = columnNumbers(square, stream, m_period, m_firstColumns.back());
+    m_firstTables.resize(m_period);
+    m_laterTables.resize(m_period);
+    for (std::size_t j = 0; j < m_period; ++j) {
+        m_firstTables[j] = &tableWithColumn(m_firstColumns[j]);
+        m_laterTables[j] = &tableWithColumn(m_laterColumns[j]);
+    }
+}
+
+// Encoding with a given column number: the code byte for a raw message byte, or, for a byte whose lowered form
+// is outside the Alphabet, that lowered byte marked OutsideAlphabet.
+const MessageEncoder::Table &MessageEncoder::tableWithColumn(int column)
+{
+    const auto index = static_cast<std::size_t>(column);
+    Table &table = m_tables[index];
+    if (m_built[index])
+        return table;
+    m_built[index] = true;
+    const auto &lower = windows1251LowerCaseTable();
+    for (int byte = 0; byte < 256; ++byte) {
+        const char symbol = lower[static_cast<std::size_t>(byte)];
+        const auto symbolByte = static_cast<unsigned char>(symbol);
+        const int row = m_square.rowNumber(symbol);
+        std::uint16_t entry = symbolByte;
+        if (row == 0)
+            entry |= OutsideAlphabet;
+        else if (column != 0)
+            entry = static_cast<unsigned char>(m_square.cell(row, column));
+        table[static_cast<std::size_t>(byte)] = entry;
+    }
+    return table;
+}
+
+void MessageEncoder::startMessage()
+{
+    m_phase = 0;
+    m_firstRound = true;
+    m_row = 0;
+    m_previous = -1;
+}
+
+void MessageEncoder::encode(std::string_view piece, char *out)
+{
+    if (m_period == 0) {
+        lowerInto(piece, out);
+        return;
+    }
+    const char *const lower = windows1251LowerCaseTable().data();
+    const auto *const in = reinterpret_cast<const unsigned char *>(piece.data());
+    // The row number of the last message symbol in the Alphabet before the current position is brought up to
+    // date only where it is needed, at a symbol outside the Alphabet: there the previous symbol is either in
+    // the Alphabet, or outside it and so brought the number up to date itself.
+    int row = m_row;
+    int previous = m_previous;
+    std::size_t i = 0;
+    while (i < piece.size()) {
+        const Table *const *const roundTables = m_firstRound ? m_firstTables.data() : m_laterTables.data();
+        const int *const columns = m_firstRound ? m_firstColumns.data() : m_laterColumns.data();
+        const std::size_t end = std::min(piece.size() - i, m_period - m_phase);
+        for (std::size_t k = 0; k < end; ++k) {
+            const std::size_t j = m_phase + k;
+            const unsigned char byte = in[i + k]; // read before the write: out may be the piece
+            const std::uint16_t entry = (*roundTables[j])[byte];
+            if (!(entry & OutsideAlphabet)) [[likely]] {
+                out[i + k] = static_cast<char>(entry);
+            } else {
+                if (previous >= 0)
+                    if (const int found = m_square.rowNumber(lower[previous]))
+                        row = found;
+                out[i + k] = row != 0 && columns[j] != 0 ? m_square.cell(row, columns[j]) : static_cast<char>(entry);
+            }
+            previous = byte;
+        }
+        i += end;
+        m_phase += end;
+        if (m_phase == m_period) {
+            m_phase = 0;
+            m_firstRound = false;
+        }
+    }
+    m_row = row;
+    m_previous = previous;
+}
+
+MessageDecoder::MessageDecoder(std::string_view key, const AlphabetSquare &square)
+{
+    const std::string loweredKey = lowerWindows1251(key);
+    KeyStream stream(loweredKey);
+    // No key stream: no row number is ever found, so every position keeps its own symbol.
+    if (!stream.formed())
+        return;
+    // Both numbers start again at every position, so each key position decodes through one table: decoding in
+    // a given row number, the decoded byte for a raw code byte.
+    m_period = loweredKey.size();
+    m_tables.resize(AlphabetSquare::Size + 1);
+    std::array<bool, AlphabetSquare::Size + 1> built{};
+    const auto &lower = windows1251LowerCaseTable();
+    m_byPhase.resize(m_period);
+    for (std::size_t j = 0; j < m_period; ++j) {
+        const int row = square.rowNumber(stream.next());
+        Table &table = m_tables[static_cast<std::size_t>(row)];
+        if (!built[static_cast<std::size_t>(row)]) {
+            built[static_cast<std::size_t>(row)] = true;
+            for (int byte = 0; byte < 256; ++byte) {
+                const char symbol = lower[static_cast<std::size_t>(byte)];
+                const int column = row != 0 ? square.columnNumberInRow(row, symbol) : 0;
+                table[static_cast<std::size_t>(byte)] = column != 0 ? square.cell(1, column) : symbol;
+            }
+        }
+        m_byPhase[j] = &table;
+    }
+}
+
+void MessageDecoder::decode(std::string_view piece, char *out)
+{
+    if (m_period == 0) {
+        lowerInto(piece, out);
+        return;
+    }
+    const auto *const in = reinterpret_cast<const unsigned char *>(piece.data());
+    std::size_t i = 0;
+    while (i < piece.size()) {
+        const std::size_t end = std::min(piece.size() - i, m_period - m_phase);
+        const Table *const *const tables = m_byPhase.data() + m_phase;
+        for (std::size_t k = 0; k < end; ++k)
+            out[i + k] = (*tables[k])[in[i + k]];
+        i += end;
+        m_phase = (m_phase + end) % m_period;
+    }
+}
 
 std::string KeyStream::text(std::string_view loweredKey, std::size_t length)
 {
@@ -110,78 +200,17 @@ std::string KeyStream::text(std::string_view loweredKey, std::size_t length)
 std::string EncodeMessage(std::string_view message, std::string_view key, const AlphabetSquare &square)
 {
     // A key longer than the message contributes only its first symbols.
-    const std::string loweredKey = lowerWindows1251(key.substr(0, std::min(key.size(), message.size())));
-    KeyStream stream(loweredKey);
-    // No key stream: no column number is ever found, so every position keeps its own symbol.
-    if (!stream.formed())
-        return lowerWindows1251(message);
-
-    // The stream repeats the key, so its column numbers repeat too, from the second round on: the first round
-    // starts from no number, every later one from the number the round before ended with.
-    const std::size_t period = loweredKey.size();
-    const std::vector<int> firstRound = columnNumbers(square, stream, period, 0);
-    const std::vector<int> laterRounds = columnNumbers(square, stream, period, firstRound.back());
-
-    EncodeTables tables(square);
-    std::vector<const EncodeTable *> firstTables(period);
-    std::vector<const EncodeTable *> laterTables(period);
-    for (std::size_t j = 0; j < period; ++j) {
-        firstTables[j] = &tables.withColumn(firstRound[j]);
-        laterTables[j] = &tables.withColumn(laterRounds[j]);
-    }
-
-    const char *const lower = windows1251LowerCaseTable().data();
-    const auto *const in = reinterpret_cast<const unsigned char *>(message.data());
+    MessageEncoder encoder(key.substr(0, std::min(key.size(), message.size())), square);
     std::string code(message.size(), '\0');
-    char *const out = code.data(); // a char store may alias anything; keep the buffer's address in a register
-    // The row number of the last message symbol in the Alphabet before the current position. It is brought up
-    // to date only where it is needed, at a symbol outside the Alphabet: there the previous symbol is either in
-    // the Alphabet, or outside it and so brought the number up to date itself.
-    int row = 0;
-    for (std::size_t start = 0; start < message.size(); start += period) {
-        const bool first = start == 0;
-        const EncodeTable *const *const roundTables = first ? firstTables.data() : laterTables.data();
-        const int *const columns = first ? firstRound.data() : laterRounds.data();
-        const std::size_t end = std::min(message.size() - start, period);
-        for (std::size_t j = 0; j < end; ++j) {
-            const std::size_t i = start + j;
-            const std::uint16_t entry = (*roundTables[j])[in[i]];
-            if (!(entry & OutsideAlphabet)) [[likely]] {
-                out[i] = static_cast<char>(entry);
-                continue;
-            }
-            if (i > 0)
-                if (const int found = square.rowNumber(lower[in[i - 1]]))
-                    row = found;
-            out[i] = row != 0 && columns[j] != 0 ? square.cell(row, columns[j]) : static_cast<char>(entry);
-        }
-    }
+    encoder.encode(message, code.data());
     return code;
 }
 
 std::string DecodeMessage(std::string_view code, std::string_view key, const AlphabetSquare &square)
 {
-    const std::string loweredKey = lowerWindows1251(key.substr(0, std::min(key.size(), code.size())));
-    KeyStream stream(loweredKey);
-    // No key stream: no row number is ever found, so every position keeps its own symbol.
-    if (!stream.formed())
-        return lowerWindows1251(code);
-
-    // Both numbers start again at every position, so each key position decodes through one table.
-    const std::size_t period = loweredKey.size();
-    DecodeTables tables(square);
-    std::vector<const DecodeTable *> roundTables(period);
-    for (const DecodeTable *&table : roundTables)
-        table = &tables.inRow(square.rowNumber(stream.next()));
-
-    const auto *const in = reinterpret_cast<const unsigned char *>(code.data());
+    MessageDecoder decoder(key.substr(0, std::min(key.size(), code.size())), square);
     std::string text(code.size(), '\0');
-    char *const out = text.data();
-    for (std::size_t start = 0; start < code.size(); start += period) {
-        const std::size_t end = std::min(code.size() - start, period);
-        for (std::size_t j = 0; j < end; ++j)
-            out[start + j] = (*roundTables[j])[in[start + j]];
-    }
+    decoder.decode(code, text.data());
     return text;
 }
 

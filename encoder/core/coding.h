@@ -2,9 +2,12 @@
 
 #include "alphabet_square.h"
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace encoder {
 
@@ -32,6 +35,58 @@ public:
 private:
     std::string_view m_key;
     std::size_t m_position = 0;
+};
+
+// Codes the messages of a text one after another with one key phrase, each exactly as EncodeMessage or
+// DecodeMessage codes it: the key's tables are worked out once for all messages, and a message may come in
+// pieces of any size, so that a long text of short messages and a message of any length both go through a
+// small buffer. Needs a built square to code anything.
+class MessageEncoder
+{
+public:
+    explicit MessageEncoder(std::string_view key, const AlphabetSquare &square = alphabetSquare());
+
+    // Encodes the next piece of the current message into out, piece.size() bytes; out may be piece.data()
+    // itself (in place), any other overlap is not allowed.
+    void encode(std::string_view piece, char *out);
+    // The next piece starts a new message.
+    void startMessage();
+
+private:
+    using Table = std::array<std::uint16_t, 256>;
+    const Table &tableWithColumn(int column);
+
+    const AlphabetSquare &m_square;
+    std::size_t m_period = 0; // symbols of the key; 0 when it forms no key stream
+    std::array<Table, AlphabetSquare::Size + 1> m_tables{};
+    std::array<bool, AlphabetSquare::Size + 1> m_built{};
+    std::vector<const Table *> m_firstTables; // by key position, in the key stream's first round
+    std::vector<const Table *> m_laterTables; // and in every later one
+    std::vector<int> m_firstColumns;
+    std::vector<int> m_laterColumns;
+    // Where the current message stands.
+    std::size_t m_phase = 0; // position within the key
+    bool m_firstRound = true;
+    int m_row = 0;       // row number of the last message symbol in the Alphabet, brought up to date lazily
+    int m_previous = -1; // the message byte before the next one, -1 at the message's start
+};
+
+class MessageDecoder
+{
+public:
+    explicit MessageDecoder(std::string_view key, const AlphabetSquare &square = alphabetSquare());
+
+    // Decodes the next piece of the current code into out, as MessageEncoder::encode.
+    void decode(std::string_view piece, char *out);
+    void startMessage() { m_phase = 0; }
+
+private:
+    using Table = std::array<char, 256>;
+
+    std::size_t m_period = 0;
+    std::vector<Table> m_tables;          // by row number, 0 to 34
+    std::vector<const Table *> m_byPhase; // by key position
+    std::size_t m_phase = 0;
 };
 
 // Encodes a message with a key phrase, both Windows-1251 texts as they stand in the fields (any bytes; both are

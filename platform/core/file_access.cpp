@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -30,6 +31,8 @@ std::string_view kindText(FileError::Kind kind)
         return "read error";
     case FileError::Kind::CannotCreate:
         return "cannot create file";
+    case FileError::Kind::Exists:
+        return "file exists";
     case FileError::Kind::WriteFailed:
         break;
     }
@@ -144,7 +147,7 @@ std::string ReadableFile::readAll(std::size_t limit)
     return bytes;
 }
 
-SafeFileWriter::SafeFileWriter(const std::string &path)
+SafeFileWriter::SafeFileWriter(const std::string &path, Existing existing) : m_keepExisting(existing == Existing::Keep)
 {
     if (path.empty())
         fail(FileError::Kind::CannotCreate, ENOENT);
@@ -152,6 +155,11 @@ SafeFileWriter::SafeFileWriter(const std::string &path)
     struct stat info
     {
     };
+    // A file that is kept is reported as there; anything else at the path could not be replaced either.
+    if (m_keepExisting && lstat(path.c_str(), &info) == 0) {
+        const bool regular = stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+        fail(regular ? FileError::Kind::Exists : FileError::Kind::CannotCreate, EEXIST);
+    }
     if (stat(path.c_str(), &info) == 0) {
         if (!S_ISREG(info.st_mode))
             fail(FileError::Kind::CannotCreate, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
@@ -184,9 +192,10 @@ SafeFileWriter::SafeFileWriter(const std::string &path)
 
     // No room for a temporary file (a folder the user may not write, a name at the length limit): write in
     // place, without waiting should the path have become a FIFO meanwhile.
-    m_fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    m_fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (m_keepExisting ? O_EXCL : 0),
+                0666);
     if (m_fd < 0)
-        fail(FileError::Kind::CannotCreate, errno);
+        fail(errno == EEXIST && m_keepExisting ? FileError::Kind::Exists : FileError::Kind::CannotCreate, errno);
     if (fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode) || ftruncate(m_fd, 0) != 0) {
         const int error = S_ISREG(info.st_mode) ? errno : EINVAL;
         discard();
@@ -241,10 +250,25 @@ void SafeFileWriter::commit()
     if (close(fd) != 0)
         fail(FileError::Kind::WriteFailed, errno);
     if (!m_temporary.empty()) {
-        if (rename(m_temporary.c_str(), m_path.c_str()) != 0)
+        if (m_keepExisting)
+            putInPlaceWithoutReplacing();
+        else if (rename(m_temporary.c_str(), m_path.c_str()) != 0)
             fail(FileError::Kind::WriteFailed, errno);
         m_temporary.clear();
     }
+}
+
+void SafeFileWriter::putInPlaceWithoutReplacing()
+{
+    // The check in the constructor may be old news by now: the kernel refuses the rename when a file has
+    // appeared since. Where the file system cannot do that, a hard link refuses as well.
+    if (renameat2(AT_FDCWD, m_temporary.c_str(), AT_FDCWD, m_path.c_str(), RENAME_NOREPLACE) == 0)
+        return;
+    if (errno != EINVAL && errno != ENOSYS)
+        fail(errno == EEXIST ? FileError::Kind::Exists : FileError::Kind::WriteFailed, errno);
+    if (link(m_temporary.c_str(), m_path.c_str()) != 0)
+        fail(errno == EEXIST ? FileError::Kind::Exists : FileError::Kind::WriteFailed, errno);
+    unlink(m_temporary.c_str());
 }
 
 void writeFileSafely(const std::string &path, std::string_view bytes)

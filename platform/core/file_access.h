@@ -22,6 +22,7 @@ public:
         ReadFailed,   // the read itself failed
         CannotCreate, // the file cannot be created, is not a regular file, is read-only or may not be written
         WriteFailed,  // the write stopped short (a full disk) or the file could not be put in place
+        Exists,       // a file that was to be kept is already there
     };
 
     FileError(Kind kind, int error);
@@ -61,27 +62,41 @@ private:
 class SafeFileWriter
 {
 public:
+    // Whether an existing file at the path may be replaced. Keep fails with Exists, also when a file appears
+    // there while the new one is written.
+    enum class Existing
+    {
+        Replace,
+        Keep,
+    };
+
     // Throws CannotCreate when the path names anything but a regular file or a link to one, when the file is
     // read-only (its owner's write bit unset, for every user) or may not be written, or when it cannot be
-    // created.
-    explicit SafeFileWriter(const std::string &path);
+    // created; Exists when there is a regular file (or a link to one) at the path and `existing` is Keep.
+    explicit SafeFileWriter(const std::string &path, Existing existing = Existing::Replace);
     ~SafeFileWriter();
     SafeFileWriter(const SafeFileWriter &) = delete;
     SafeFileWriter &operator=(const SafeFileWriter &) = delete;
 
     // Throws WriteFailed when fewer bytes could be written.
     void write(std::string_view bytes);
+    // The temporary file being written, empty when the file is written in place: a program that is ended by a
+    // signal removes it on its way out.
+    const std::string &temporaryPath() const { return m_temporary; }
+
     // Puts the file in place with the mode of the file it replaces (and its owner and group, where the user may
     // keep them), or the user's default mode for a new one. Throws WriteFailed.
     void commit();
 
 private:
     void discard() noexcept;
+    void putInPlaceWithoutReplacing();
 
     std::string m_path;      // the file to write: a link's target
     std::string m_temporary; // empty when writing in place
     int m_fd = -1;
     bool m_existed = false;
+    bool m_keepExisting = false;
     unsigned m_mode = 0;
     unsigned m_owner = 0;
     unsigned m_group = 0;

@@ -286,6 +286,11 @@ Row rowOf(std::string &line)
     return {reinterpret_cast<unsigned char *>(line.data()), line.size()};
 }
 
+Row rowOf(std::span<char> line)
+{
+    return {reinterpret_cast<unsigned char *>(line.data()), line.size()};
+}
+
 // Lines live apart on the heap, where the processor does not guess the next ones: the next group's bytes are
 // asked for while a group is worked on.
 void prefetch(const Rows &rows)
@@ -325,7 +330,8 @@ bool similarLengths(const Rows &rows)
 
 // Line indices ordered by length in steps of 16 bytes, lines of equal steps in their given order: a counting
 // sort, linear in the number of lines.
-void orderByLength(std::span<std::string> lines, std::vector<std::size_t> &indices, std::vector<std::size_t> &spare)
+template <typename Line>
+void orderByLength(std::span<Line> lines, std::vector<std::size_t> &indices, std::vector<std::size_t> &spare)
 {
     constexpr std::size_t kBuckets = 64; // lines of 1008 bytes or more go together
     auto bucketOf = [&](std::size_t i) { return std::min(lines[i].size() / kStep, kBuckets - 1); };
@@ -347,7 +353,7 @@ void orderByLength(std::span<std::string> lines, std::vector<std::size_t> &indic
 // The other lines are grouped with lines of about their own length, so that no lane idles long beside a
 // longer line: they are collected and ordered window by window, so that a window's lines are still in the
 // caches when they are worked on.
-template <Direction direction> void cipherLines(std::span<std::string> lines, std::uint16_t key)
+template <Direction direction, typename Line> void cipherLines(std::span<Line> lines, std::uint16_t key)
 {
     constexpr std::size_t kWindow = 64 * kRows;
     GroupCipher<direction> group(key);
@@ -381,7 +387,7 @@ template <Direction direction> void cipherLines(std::span<std::string> lines, st
             mixed.push_back(first);
         }
         orderByLength(lines, mixed, spare);
-        cipherInGroups(group, mixed.size(), [&](std::size_t i) -> std::string & { return lines[mixed[i]]; });
+        cipherInGroups(group, mixed.size(), [&](std::size_t i) -> Line & { return lines[mixed[i]]; });
     }
 }
 
@@ -393,6 +399,16 @@ void EncryptLines(std::span<std::string> lines, std::uint16_t key)
 }
 
 void DecryptLines(std::span<std::string> lines, std::uint16_t key)
+{
+    cipherLines<Direction::Decrypt>(lines, key);
+}
+
+void EncryptLines(std::span<const std::span<char>> lines, std::uint16_t key)
+{
+    cipherLines<Direction::Encrypt>(lines, key);
+}
+
+void DecryptLines(std::span<const std::span<char>> lines, std::uint16_t key)
 {
     cipherLines<Direction::Decrypt>(lines, key);
 }
@@ -410,6 +426,20 @@ void DecryptLines(std::span<std::string> lines, std::uint16_t key)
 {
     for (std::string &line : lines) {
         decryptLineInto(line, line.data(), key);
+    }
+}
+
+void EncryptLines(std::span<const std::span<char>> lines, std::uint16_t key)
+{
+    for (const std::span<char> line : lines) {
+        encryptLineInto(std::string_view(line.data(), line.size()), line.data(), key);
+    }
+}
+
+void DecryptLines(std::span<const std::span<char>> lines, std::uint16_t key)
+{
+    for (const std::span<char> line : lines) {
+        decryptLineInto(std::string_view(line.data(), line.size()), line.data(), key);
     }
 }
 

@@ -1,0 +1,247 @@
+// The command-line programs on large files, timed as a user would run them: each command is started as its own
+// process, its wall time and peak memory taken from the kernel, and compared with cp of the same file.
+//
+//   cli_bench [--folder DIR] [--mib N]
+//
+// DIR (default /dev/shm where it exists, else $TMPDIR or /tmp) holds the files, N MiB (default 1024) is the size
+// of the large texts. Files in the page cache and output to a file system in memory give the programs' own
+// speed; on a disk the disk's speed is the limit.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Run
+{
+    double seconds = 0;
+    long peakKiB = 0;
+    int status = -1;
+};
+
+// Runs a program with its arguments, standard output to `output` (or /dev/null), and waits for it.
+Run runProgram(const std::vector<std::string> &command, const std::string &output = "/dev/null")
+{
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = open("/dev/null", O_WRONLY);
+        // The notes on lines that will not read back are no part of the work timed.
+        if (fd < 0 || null < 0 || dup2(fd, STDOUT_FILENO) < 0 || dup2(null, STDERR_FILENO) < 0)
+            _exit(126);
+        std::vector<char *> argv;
+        for (const std::string &argument : command)
+            argv.push_back(const_cast<char *>(argument.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    Run run;
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child)
+        return run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.peakKiB = usage.ru_maxrss;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// The best of a few runs, so that one disturbed by other work on the machine does not count.
+Run bestOf(int times, const std::vector<std::string> &command, const std::string &output = "/dev/null")
+{
+    Run best;
+    for (int i = 0; i < times; ++i) {
+        const Run run = runProgram(command, output);
+        if (run.status != 0) {
+            std::fprintf(stderr, "'%s' failed with status %d\n", command.front().c_str(), run.status);
+            std::exit(1);
+        }
+        if (i == 0 || run.seconds < best.seconds)
+            best = run;
+    }
+    return best;
+}
+
+void writeFile(const std::string &path, std::size_t bytes, const auto &fill)
+{
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    std::string block;
+    for (std::size_t written = 0; written < bytes; written += block.size()) {
+        block = fill(std::min<std::size_t>(bytes - written, std::size_t(1) << 20));
+        std::fwrite(block.data(), 1, block.size(), file);
+    }
+    std::fclose(file);
+}
+
+// Lines of 78 letters, spaces and punctuation and a CR LF: 80 bytes a line.
+std::string proseLines(std::size_t bytes, std::mt19937 &random)
+{
+    static const std::string characters = "etaoinshrdlucmfwypvbgkjqxz     ,.ETAOINSHRDLU";
+    std::string block(bytes, ' ');
+    for (std::size_t i = 0; i < bytes; ++i)
+        block[i] = i % 80 == 78 ? '\r' : i % 80 == 79 ? '\n' : characters[random() % characters.size()];
+    return block;
+}
+
+// Russian one-line messages in UTF-8, about 80 bytes a line.
+std::string russianLines(std::size_t bytes, std::mt19937 &random)
+{
+    static const std::vector<std::string> words = {"привет", "мир", "ключ", "сообщение", "строка", "Ёлка",
+                                                   "код",    "и",   "на",   "Москва",    "текст",  "2024,"};
+    std::string block;
+    std::size_t line = 0;
+    while (block.size() < bytes) {
+        const std::string &word = words[random() % words.size()];
+        block += word;
+        line += word.size();
+        if (line > 70) {
+            block += '\n';
+            line = 0;
+        } else {
+            block += ' ';
+        }
+    }
+    block.resize(bytes);
+    return block;
+}
+
+void readThrough(const std::string &path)
+{
+    Run run = runProgram({"cat", path});
+    (void)run;
+}
+
+void report(const char *what, const Run &run, std::size_t bytes, const Run *cp = nullptr)
+{
+    std::printf("%-44s %7.3f s %8.0f MB/s  peak %6.1f MiB", what, run.seconds, bytes / run.seconds / 1e6,
+                run.peakKiB / 1024.0);
+    if (cp)
+        std::printf("  %.2f x cp", run.seconds / cp->seconds);
+    std::printf("\n");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    std::string folder;
+    std::size_t mib = 1024;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--folder")
+            folder = argv[i + 1];
+        else if (option == "--mib")
+            mib = std::strtoul(argv[i + 1], nullptr, 10);
+    }
+    if (folder.empty()) {
+        struct stat info
+        {
+        };
+        const char *tmpdir = std::getenv("TMPDIR");
+        folder = stat("/dev/shm", &info) == 0 ? "/dev/shm" : tmpdir ? tmpdir : "/tmp";
+    }
+    folder += "/vessik_cli_bench." + std::to_string(getpid());
+    if (mkdir(folder.c_str(), 0700) != 0) {
+        std::perror(folder.c_str());
+        return 1;
+    }
+    const std::string tovrin = TOVRIN_CLI;
+    const std::string encoder = ENCODER_CLI;
+    const std::size_t bytes = mib << 20;
+    std::mt19937 random(1);
+    std::printf("files in %s, %zu MiB each\n", folder.c_str(), mib);
+
+    const std::string plain = folder + "/lines.txt";
+    writeFile(plain, bytes, [&](std::size_t n) { return proseLines(n, random); });
+    readThrough(plain);
+    const Run cp = bestOf(3, {"cp", plain, folder + "/copy.txt"});
+    report("cp of 80-byte lines", cp, bytes);
+    unlink((folder + "/copy.txt").c_str());
+
+    const std::string enciphered = folder + "/lines.vkf";
+    report("tovrin-cli encrypt, 80-byte lines",
+           bestOf(3, {tovrin, "encrypt", "-k", "12345", "--force", "-o", enciphered, plain}), bytes, &cp);
+    // Deciphering costs the same whatever the bytes: the plain file is a file of 80-byte lines to decipher. What
+    // encrypt wrote has shorter lines where enciphered bytes held a CR or an LF.
+    const std::string deciphered = folder + "/back.txt";
+    report("tovrin-cli decrypt, 80-byte lines",
+           bestOf(3, {tovrin, "decrypt", "-k", "12345", "--force", "-o", deciphered, plain}), bytes, &cp);
+    report("tovrin-cli decrypt of what encrypt wrote",
+           bestOf(3, {tovrin, "decrypt", "-k", "12345", "--force", "-o", deciphered, enciphered}), bytes, &cp);
+    report("tovrin-cli encrypt to standard output", bestOf(3, {tovrin, "encrypt", "-k", "12345", plain}), bytes, &cp);
+    unlink(deciphered.c_str());
+
+    const std::string small = folder + "/small.vkf";
+    writeFile(folder + "/small.txt", std::size_t(1) << 20, [&](std::size_t n) { return proseLines(n, random); });
+    bestOf(1, {tovrin, "encrypt", "-k", "4242", "--force", "-o", small, folder + "/small.txt"});
+    report("tovrin-cli find-key, 1 MiB", bestOf(3, {tovrin, "find-key", small}), std::size_t(1) << 20);
+    unlink(plain.c_str());
+    unlink(enciphered.c_str());
+
+    const std::string oneLine = folder + "/one-line.txt";
+    writeFile(oneLine, bytes, [&](std::size_t n) {
+        std::string block = proseLines(n, random);
+        for (char &c : block)
+            c = c == '\r' || c == '\n' ? ' ' : c;
+        return block;
+    });
+    report("tovrin-cli encrypt, one line",
+           bestOf(1, {tovrin, "encrypt", "-k", "12345", "--force", "-o", enciphered, oneLine}), bytes, &cp);
+    // The enciphered line holds zero bytes, where its text ends; deciphering the plain line does the same work.
+    report("tovrin-cli decrypt, one line",
+           bestOf(1, {tovrin, "decrypt", "-k", "12345", "--force", "-o", deciphered, oneLine}), bytes, &cp);
+    unlink(oneLine.c_str());
+    unlink(enciphered.c_str());
+    unlink(deciphered.c_str());
+
+    // The most lines a text can hold, each growing from LF to CR LF: the most bookkeeping and output a byte.
+    const std::string emptyLines = folder + "/empty-lines.txt";
+    writeFile(emptyLines, bytes, [](std::size_t n) { return std::string(n, '\n'); });
+    report("tovrin-cli encrypt, empty lines",
+           bestOf(1, {tovrin, "encrypt", "-k", "12345", "--force", "-o", enciphered, emptyLines}), bytes, &cp);
+    unlink(emptyLines.c_str());
+    unlink(enciphered.c_str());
+
+    const std::string messages = folder + "/messages.txt";
+    writeFile(messages, bytes, [&](std::size_t n) { return russianLines(n, random); });
+    readThrough(messages);
+    const std::string code = folder + "/messages.code";
+    report("encoder-cli encode, UTF-8 lines",
+           bestOf(3, {encoder, "encode", "-k", "ключ", "--force", "-o", code, messages}), bytes);
+    report("encoder-cli decode, UTF-8 lines",
+           bestOf(3, {encoder, "decode", "-k", "ключ", "--force", "-o", deciphered, code}), bytes);
+    const std::string longMessage = folder + "/long-message.txt";
+    writeFile(longMessage, bytes, [&](std::size_t n) {
+        std::string block = russianLines(n, random);
+        for (char &c : block)
+            c = c == '\n' ? ' ' : c;
+        return block;
+    });
+    report("encoder-cli encode, one line",
+           bestOf(1, {encoder, "encode", "-k", "ключ", "--force", "-o", code, longMessage}), bytes);
+    unlink(longMessage.c_str());
+    report("encoder-cli encode, cp1251 bytes",
+           bestOf(3, {encoder, "encode", "--encoding", "cp1251", "-k", "key", "--force", "-o", code, messages}), bytes);
+    unlink(messages.c_str());
+    unlink(code.c_str());
+    unlink(deciphered.c_str());
+    unlink(small.c_str());
+    unlink((folder + "/small.txt").c_str());
+    rmdir(folder.c_str());
+    return 0;
+}

@@ -1,0 +1,178 @@
+#include "code_text.h"
+
+#include "code_page.h"
+#include "coding.h"
+#include "line_pipeline.h"
+#include "text_recoding.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace encoder {
+
+namespace {
+
+// Codes texts of whole lines, as the pipeline hands them over.
+class LineCoder final : public platform::LineWorker
+{
+public:
+    explicit LineCoder(const CodeSettings &settings)
+        : m_coding(settings.coding), m_encoder(settings.coding == Coding::Encode ? settings.key : std::string()),
+          m_decoder(settings.coding == Coding::Decode ? settings.key : std::string())
+    {
+        if (settings.utf8) {
+            const platform::CodePage &cp1251 = platform::CodePage::windows(1251);
+            m_input = platform::recoderToCodePage("UTF-8", cp1251);
+            m_output = platform::recoderFromCodePage(cp1251, "UTF-8");
+        }
+    }
+
+    void begin(bool textStart) override
+    {
+        if (m_input)
+            m_input->setAtTextStart(textStart);
+        startMessage();
+    }
+
+    void piece(char *bytes, std::size_t size, std::string &out) override
+    {
+        if (!m_input) {
+            codePiece(bytes, size, out);
+            return;
+        }
+        m_converted.clear();
+        m_input->convert(std::string_view(bytes, size), m_converted);
+        codePiece(m_converted.data(), m_converted.size(), out);
+    }
+
+    // A CR still held back is part of the last message.
+    void finish(std::string &out) override
+    {
+        if (m_input) {
+            m_converted.clear();
+            m_input->finish(m_converted);
+            codePiece(m_converted.data(), m_converted.size(), out);
+        }
+        if (m_heldCr) {
+            m_heldCr = false;
+            char cr = '\r';
+            codeMessage(&cr, 1);
+            write(std::string_view(&cr, 1), out);
+        }
+    }
+
+    std::size_t substituted() const { return m_input ? m_input->substituted() : 0; }
+
+private:
+    // Codes Windows-1251 bytes in place and writes them out, all but a CR at their end, which may be the start
+    // of a line end.
+    void codePiece(char *bytes, std::size_t size, std::string &out)
+    {
+        if (size == 0)
+            return;
+        if (m_heldCr) {
+            m_heldCr = false;
+            if (bytes[0] == '\n') {
+                write("\r", out);
+            } else {
+                char cr = '\r';
+                codeMessage(&cr, 1);
+                write(std::string_view(&cr, 1), out);
+            }
+        }
+        std::size_t at = 0;
+        while (at < size) {
+            const void *found = std::memchr(bytes + at, '\n', size - at);
+            if (!found) {
+                std::size_t end = size;
+                if (bytes[end - 1] == '\r') {
+                    m_heldCr = true;
+                    --end;
+                }
+                codeMessage(bytes + at, end - at);
+                write(std::string_view(bytes, end), out);
+                return;
+            }
+            const auto lf = static_cast<std::size_t>(static_cast<const char *>(found) - bytes);
+            // The CR of a CR LF belongs to the line end, not to the message.
+            const std::size_t end = lf > at && bytes[lf - 1] == '\r' ? lf - 1 : lf;
+            codeMessage(bytes + at, end - at);
+            startMessage();
+            at = lf + 1;
+        }
+        write(std::string_view(bytes, size), out);
+    }
+
+    void startMessage()
+    {
+        m_encoder.startMessage();
+        m_decoder.startMessage();
+    }
+
+    void codeMessage(char *bytes, std::size_t size)
+    {
+        if (m_coding == Coding::Encode)
+            m_encoder.encode(std::string_view(bytes, size), bytes);
+        else
+            m_decoder.decode(std::string_view(bytes, size), bytes);
+    }
+
+    void write(std::string_view bytes, std::string &out)
+    {
+        if (m_output)
+            m_output->convert(bytes, out);
+        else
+            out.append(bytes);
+    }
+
+    Coding m_coding;
+    MessageEncoder m_encoder;
+    MessageDecoder m_decoder;
+    std::unique_ptr<platform::Recoder> m_input;
+    std::unique_ptr<platform::Recoder> m_output;
+    std::string m_converted;
+    bool m_heldCr = false;
+};
+
+class LineCodingWork final : public platform::LineWork
+{
+public:
+    explicit LineCodingWork(const CodeSettings &settings) : m_settings(settings) {}
+
+    std::size_t afterLastLine(std::string_view bytes) const override
+    {
+        const std::size_t found = bytes.rfind('\n');
+        return found == std::string_view::npos ? 0 : found + 1;
+    }
+
+    platform::LineWorker &newWorker() override
+    {
+        return *m_workers.emplace_back(std::make_unique<LineCoder>(m_settings));
+    }
+
+    std::size_t substituted() const
+    {
+        std::size_t count = 0;
+        for (const std::unique_ptr<LineCoder> &worker : m_workers)
+            count += worker->substituted();
+        return count;
+    }
+
+private:
+    const CodeSettings &m_settings;
+    std::vector<std::unique_ptr<LineCoder>> m_workers;
+};
+
+} // namespace
+
+CodeReport codeText(platform::ByteSource &source, platform::ByteSink &sink, const CodeSettings &settings)
+{
+    LineCodingWork work(settings);
+    platform::PipelineOptions options;
+    options.workers = settings.workers;
+    platform::runLinePipeline(source, sink, work, options);
+    return {work.substituted()};
+}
+
+} // namespace encoder

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "byte_streams.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace encoder {
+
+enum class Coding
+{
+    Encode,
+    Decode,
+};
+
+struct CodeSettings
+{
+    Coding coding = Coding::Encode;
+    std::string key;      // in Windows-1251
+    bool utf8 = true;     // the text is UTF-8, converted to Windows-1251 and back; else Windows-1251 bytes
+    unsigned workers = 0; // threads coding lines at once; 0: as many as the machine has to spare
+};
+
+struct CodeReport
+{
+    std::size_t substituted = 0; // characters of the text that Windows-1251 lacks, made "?"
+};
+
+// Codes a text line by line, each line one message coded as the window codes its field: the line ends (LF, or
+// CR LF) are kept as they are, and everything between them is the message. The text streams through buffers
+// of a fixed size, however long the text or its lines, and its lines are coded by several threads at once.
+// Needs a built square. Throws what the source and the sink throw.
+CodeReport codeText(platform::ByteSource &source, platform::ByteSink &sink, const CodeSettings &settings);
+
+} // namespace encoder

@@ -1,0 +1,11 @@
+#include "command_files.h"
+#include "encoder_cli.h"
+
+#include <string>
+#include <vector>
+
+int main(int argc, char *argv[])
+{
+    platform::prepareForSignals();
+    return encoder::runEncoderCli(std::vector<std::string>(argv + 1, argv + argc));
+}

@@ -1,0 +1,148 @@
+#include "byte_streams.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+std::optional<FileIdentity> regularIdentity(const struct stat &info)
+{
+    if (!S_ISREG(info.st_mode))
+        return std::nullopt;
+    return FileIdentity{info.st_dev, info.st_ino};
+}
+
+void writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileError(FileError::Kind::WriteFailed, errno);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+std::size_t readSome(int fd, char *buffer, std::size_t size)
+{
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, size);
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR)
+            throw FileError(FileError::Kind::ReadFailed, errno);
+    }
+}
+
+} // namespace
+
+std::optional<FileIdentity> regularFileAt(const std::string &path)
+{
+    struct stat info
+    {
+    };
+    if (stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return regularIdentity(info);
+}
+
+InputStream::InputStream(const std::string &path)
+{
+    struct stat info
+    {
+    };
+    if (path == "-") {
+        m_fd = STDIN_FILENO;
+        m_standardInput = true;
+        if (fstat(m_fd, &info) == 0)
+            m_identity = regularIdentity(info);
+        return;
+    }
+    if (path.empty())
+        throw FileError(FileError::Kind::CannotOpen, ENOENT);
+    m_fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (m_fd < 0)
+        throw FileError(FileError::Kind::CannotOpen, errno);
+    if (fstat(m_fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        close(m_fd);
+        throw FileError(FileError::Kind::CannotOpen, error);
+    }
+    m_identity = regularIdentity(info);
+    if (m_identity)
+        posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+InputStream::~InputStream()
+{
+    if (!m_standardInput)
+        close(m_fd);
+}
+
+std::size_t InputStream::read(char *buffer, std::size_t size)
+{
+    return readSome(m_fd, buffer, size);
+}
+
+void StandardOutput::write(std::string_view bytes)
+{
+    writeAll(STDOUT_FILENO, bytes);
+}
+
+std::optional<FileIdentity> StandardOutput::identity()
+{
+    struct stat info
+    {
+    };
+    if (fstat(STDOUT_FILENO, &info) != 0)
+        return std::nullopt;
+    return regularIdentity(info);
+}
+
+std::string Spool::folder()
+{
+    const char *tmpdir = std::getenv("TMPDIR");
+    return tmpdir && *tmpdir ? tmpdir : "/tmp";
+}
+
+Spool::Spool()
+{
+    const std::string where = folder();
+    m_fd = open(where.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+    if (m_fd >= 0)
+        return;
+    // Where the file system has no nameless files, a named one is removed at once.
+    std::string name = where + "/.spool.XXXXXX";
+    m_fd = mkostemp(name.data(), O_CLOEXEC);
+    if (m_fd < 0)
+        throw FileError(FileError::Kind::CannotCreate, errno);
+    unlink(name.c_str());
+}
+
+Spool::~Spool()
+{
+    close(m_fd);
+}
+
+void Spool::write(std::string_view bytes)
+{
+    writeAll(m_fd, bytes);
+}
+
+void Spool::copyTo(ByteSink &sink)
+{
+    if (lseek(m_fd, 0, SEEK_SET) != 0)
+        throw FileError(FileError::Kind::ReadFailed, errno);
+    std::string buffer(std::size_t(1) << 20, '\0');
+    while (const std::size_t got = readSome(m_fd, buffer.data(), buffer.size()))
+        sink.write(std::string_view(buffer.data(), got));
+}
+
+} // namespace platform

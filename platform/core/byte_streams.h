@@ -1,0 +1,114 @@
+#pragma once
+
+#include "file_access.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace platform {
+
+// The byte streams of the command-line programs: inputs that may be pipes, and outputs that are standard
+// output, a file written whole or not at all, or a spool that holds output until it is known to be wanted.
+
+// Which file a path or a descriptor stands for, to tell when an output would overwrite an input.
+struct FileIdentity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity &) const = default;
+};
+
+// The regular file at `path` (following links), none when there is none.
+std::optional<FileIdentity> regularFileAt(const std::string &path);
+
+// Where a program's input bytes come from.
+class ByteSource
+{
+public:
+    virtual ~ByteSource() = default;
+    // Reads up to `size` bytes; 0 at the end. Throws FileError ReadFailed.
+    virtual std::size_t read(char *buffer, std::size_t size) = 0;
+};
+
+// A text to read from start to end: a named file, or standard input for "-". Unlike the windows, which must
+// never wait, a program in a pipeline reads what it is given: a named FIFO (as a shell's <(...) gives), a
+// pipe or a device is read as the stream it is. Only a folder is refused.
+class InputStream final : public ByteSource
+{
+public:
+    // Throws FileError CannotOpen when the file is missing, a folder or may not be read.
+    explicit InputStream(const std::string &path);
+    ~InputStream() override;
+    InputStream(const InputStream &) = delete;
+    InputStream &operator=(const InputStream &) = delete;
+
+    bool isStandardInput() const { return m_standardInput; }
+    // The regular file being read, none for a pipe, a device or a terminal.
+    const std::optional<FileIdentity> &identity() const { return m_identity; }
+
+    std::size_t read(char *buffer, std::size_t size) override;
+
+private:
+    int m_fd = -1;
+    bool m_standardInput = false;
+    std::optional<FileIdentity> m_identity;
+};
+
+// Where a program's output bytes go.
+class ByteSink
+{
+public:
+    virtual ~ByteSink() = default;
+    // Throws FileError WriteFailed when the bytes cannot all be written.
+    virtual void write(std::string_view bytes) = 0;
+};
+
+// Standard output, written as it comes. A closed pipe ends the program by SIGPIPE, as for any filter.
+class StandardOutput final : public ByteSink
+{
+public:
+    void write(std::string_view bytes) override;
+    // The regular file standard output was sent to, none for a pipe or a terminal.
+    static std::optional<FileIdentity> identity();
+};
+
+// A file given by name, written whole or not at all through a SafeFileWriter: nothing shows at the path until
+// commit().
+class FileOutput final : public ByteSink
+{
+public:
+    // Throws as SafeFileWriter's constructor does.
+    FileOutput(const std::string &path, SafeFileWriter::Existing existing) : m_writer(path, existing) {}
+    void write(std::string_view bytes) override { m_writer.write(bytes); }
+    void commit() { m_writer.commit(); }
+    const std::string &temporaryPath() const { return m_writer.temporaryPath(); }
+
+private:
+    SafeFileWriter m_writer;
+};
+
+// A temporary file without a name (in $TMPDIR, else /tmp) that holds output which must not reach its
+// destination unless everything went well; it goes when the spool does.
+class Spool final : public ByteSink
+{
+public:
+    // Throws FileError CannotCreate.
+    Spool();
+    ~Spool() override;
+    Spool(const Spool &) = delete;
+    Spool &operator=(const Spool &) = delete;
+
+    void write(std::string_view bytes) override;
+    // Copies everything written so far to `sink`. Throws FileError ReadFailed or what the sink throws.
+    void copyTo(ByteSink &sink);
+    // Where spools are made.
+    static std::string folder();
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace platform

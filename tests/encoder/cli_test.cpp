@@ -1,0 +1,294 @@
+// encoder-cli run as a user runs it: its exit status, what it writes and what it says, for every way of calling
+// it and every failure of a file.
+
+#include "coding.h"
+#include "cp1251_text.h"
+#include "run_process.h"
+#include "temporary_folder.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using encoder_testing::cp1251;
+using encoder_testing::utf8;
+using testing_support::exists;
+using testing_support::namesIn;
+using testing_support::ProcessResult;
+using testing_support::readBytes;
+using testing_support::runProcess;
+using testing_support::TemporaryFolder;
+using testing_support::writeBytes;
+using namespace std::string_literals;
+
+const std::string kProgram = ENCODER_CLI;
+
+ProcessResult encoderCli(const std::vector<std::string> &arguments, const testing_support::ProcessOptions &options = {})
+{
+    return runProcess(kProgram, arguments, options);
+}
+
+// What the window gives for each line of a UTF-8 text typed into its field with the key typed into the key field:
+// the field's characters in Windows-1251, coded, shown again as characters. Line ends stay as they are.
+std::string codedAsTheWindow(const std::string &text, const std::string &key, bool encode)
+{
+    encoder::BuildAlphabetSquare();
+    std::string result;
+    for (std::size_t from = 0; from < text.size();) {
+        std::size_t end = text.find('\n', from);
+        std::string lineEnd = "\n";
+        if (end == std::string::npos) {
+            end = text.size();
+            lineEnd.clear();
+        }
+        std::size_t messageEnd = end;
+        if (!lineEnd.empty() && end > from && text[end - 1] == '\r') {
+            --messageEnd;
+            lineEnd = "\r\n";
+        }
+        const std::string message = cp1251(text.substr(from, messageEnd - from));
+        result +=
+            utf8(encode ? encoder::EncodeMessage(message, cp1251(key)) : encoder::DecodeMessage(message, cp1251(key))) +
+            lineEnd;
+        from = end + 1;
+    }
+    return result;
+}
+
+std::string randomLines(std::mt19937 &random, std::size_t lines, std::size_t longest)
+{
+    static const std::vector<std::string> pieces = {"а", "б", "в", "е", "ё", "Ё", "ж", "о", "п", "р", "с", "т", "я",
+                                                    "Я", "Щ", " ", " ", " ", "a", "Z", "1", ",", ".", "—", "«", "»"};
+    std::string text;
+    for (std::size_t i = 0; i < lines; ++i) {
+        const std::size_t length = random() % (longest + 1);
+        for (std::size_t j = 0; j < length; ++j)
+            text += pieces[random() % pieces.size()];
+        text += random() % 4 == 0 ? "\r\n" : "\n";
+    }
+    return text;
+}
+
+bool isOneLineHint(const std::string &err)
+{
+    return err.starts_with("encoder-cli: ") && err.ends_with(" (see 'encoder-cli --help')\n") &&
+           err.find('\n') == err.size() - 1;
+}
+
+class EncoderCli : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_folder.valid()); }
+    std::string path(const std::string &name) const { return m_folder / name; }
+
+    TemporaryFolder m_folder;
+};
+
+struct UsageCase
+{
+    const char *name;
+    std::vector<std::string> arguments; // "@" stands for the test's folder
+    const char *says;
+};
+
+class UsageErrors : public EncoderCli, public testing::WithParamInterface<UsageCase>
+{
+};
+
+TEST_P(UsageErrors, ExitWithStatus2AndAOneLineHint)
+{
+    writeBytes(path("in.txt"), "текст\n");
+    writeBytes(path("key"), "ключ\n");
+    std::vector<std::string> arguments;
+    for (const std::string &argument : GetParam().arguments)
+        arguments.push_back(argument.starts_with("@") ? path(argument.substr(1)) : argument);
+    const auto before = namesIn(m_folder.path());
+    const ProcessResult result = encoderCli(arguments, testing_support::withInput("с клавиатуры\n"));
+    EXPECT_EQ(result.status, 2);
+    EXPECT_TRUE(isOneLineHint(result.err)) << result.err;
+    EXPECT_NE(result.err.find(GetParam().says), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(namesIn(m_folder.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UsageErrors,
+    testing::Values(UsageCase{"NoCommand", {}, "no command given"},
+                    UsageCase{"UnknownCommand", {"encrypt", "-k", "ключ"}, "unknown command 'encrypt'"},
+                    UsageCase{"UnknownOption", {"encode", "-k", "ключ", "--strict"}, "unknown option '--strict'"},
+                    UsageCase{"NoKey", {"encode", "@in.txt"}, "no key phrase given"},
+                    UsageCase{"KeyAndKeyFile", {"decode", "-k", "a", "--key-file", "@key"}, "give one"},
+                    UsageCase{"UnknownEncoding",
+                              {"encode", "-k", "a", "--encoding", "koi8-r"},
+                              "--encoding is utf-8 or cp1251, not 'koi8-r'"},
+                    UsageCase{"StandardInputTwice", {"encode", "-k", "a", "-", "-"}, "can be read only once"},
+                    UsageCase{"SeveralInputsIntoAFile",
+                              {"encode", "-k", "a", "-o", "@in.txt", "@in.txt", "@key"},
+                              "-o must name a folder"},
+                    UsageCase{"KeyAndTextBothOnStandardInput",
+                              {"encode", "--key-file", "-"},
+                              "cannot hold both the key phrase and the text"}),
+    [](const testing::TestParamInfo<UsageCase> &row) { return std::string(row.param.name); });
+
+TEST_F(EncoderCli, EachLineIsOneMessageCodedAsTheWindowCodesIt)
+{
+    std::mt19937 random(41);
+    for (int round = 0; round < 30; ++round) {
+        const std::string text = randomLines(random, 1 + random() % 40, 90);
+        const std::string key = randomLines(random, 1, 12).substr(0, 10);
+        const std::string phrase = key.substr(0, key.find_first_of("\r\n"));
+        writeBytes(path("in.txt"), text);
+        for (const bool encode : {true, false}) {
+            SCOPED_TRACE("round " + std::to_string(round) + (encode ? " encode" : " decode"));
+            const ProcessResult result = encoderCli({encode ? "encode" : "decode", "-k", phrase, path("in.txt")});
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(result.out, codedAsTheWindow(text, phrase, encode));
+        }
+    }
+}
+
+struct LineEndCase
+{
+    const char *name;
+    std::string text;
+};
+
+class LineEnds : public EncoderCli, public testing::WithParamInterface<LineEndCase>
+{
+};
+
+TEST_P(LineEnds, StayAsTheyAre)
+{
+    writeBytes(path("in.txt"), GetParam().text);
+    const ProcessResult result = encoderCli({"encode", "-k", "шифр", path("in.txt")});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, codedAsTheWindow(GetParam().text, "шифр", true));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LineEnds,
+                         testing::Values(LineEndCase{"Lf", "первая\nвторая\n"},
+                                         LineEndCase{"CrLf", "первая\r\nвторая\r\n"},
+                                         LineEndCase{"NoFinalLineEnd", "первая\nвторая"},
+                                         LineEndCase{"EmptyLines", "\n\nслово\n\n"},
+                                         // A CR that no LF follows is part of its message.
+                                         LineEndCase{"LoneCr", "один\rдва\nтри\r"}, LineEndCase{"Empty", ""}),
+                         [](const testing::TestParamInfo<LineEndCase> &row) { return std::string(row.param.name); });
+
+// Texts of several megabytes go through in blocks on several threads, and a line longer than a block piece by
+// piece.
+TEST_F(EncoderCli, LargeTextsGiveTheSameResultAsLineByLine)
+{
+    std::mt19937 random(43);
+    for (const auto &[lines, longest] : {std::pair<std::size_t, std::size_t>{60000, 60}, {3, 1500000}}) {
+        const std::string text = randomLines(random, lines, longest);
+        writeBytes(path("in.txt"), text);
+        const ProcessResult result = encoderCli({"encode", "-k", "длинный ключ", path("in.txt")});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(result.out == codedAsTheWindow(text, "длинный ключ", true)) << lines << " lines";
+    }
+}
+
+TEST_F(EncoderCli, DecodingTheCodeGivesTheLoweredMessageBack)
+{
+    const std::string text = "Встретимся у моста в пять\nПароль прежний\n";
+    const ProcessResult coded = encoderCli({"encode", "-k", "Весна"}, testing_support::withInput(text));
+    const ProcessResult back = encoderCli({"decode", "-k", "весна"}, testing_support::withInput(coded.out));
+    EXPECT_EQ(back.out, "встретимся у моста в пять\nпароль прежний\n");
+}
+
+TEST_F(EncoderCli, Cp1251BytesPassWithoutConversion)
+{
+    const std::string text = cp1251("Тайна\nвклада\n");
+    const ProcessResult result =
+        encoderCli({"encode", "--encoding", "cp1251", "-k", cp1251("ключ")}, testing_support::withInput(text));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, cp1251(codedAsTheWindow("Тайна\nвклада\n", "ключ", true)));
+}
+
+TEST_F(EncoderCli, CharactersThatWindows1251LacksBecomeQuestionMarks)
+{
+    // One character of three bytes, one of four, a malformed byte: one "?" each. A byte-order mark at the start
+    // is no character.
+    const std::string text = "\xEF\xBB\xBFшах ♔ и 😀 мат \xFF!\n";
+    const ProcessResult result = encoderCli({"decode", "-k", ""}, testing_support::withInput(text));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "шах ? и ? мат ?!\n");
+    EXPECT_EQ(result.err, "encoder-cli: standard input: 3 characters that Windows-1251 lacks became \"?\"\n");
+}
+
+TEST_F(EncoderCli, KeyFileGivesItsFirstLine)
+{
+    writeBytes(path("key"), "\xEF\xBB\xBFсекрет\r\nдругое\n");
+    writeBytes(path("in.txt"), "сообщение\n");
+    const ProcessResult result = encoderCli({"encode", "--key-file", path("key"), path("in.txt")});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, codedAsTheWindow("сообщение\n", "секрет", true));
+    const ProcessResult missing = encoderCli({"encode", "--key-file", path("nokey"), path("in.txt")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "encoder-cli: Cannot open file " + path("nokey") + ".\n");
+}
+
+TEST_F(EncoderCli, OutputsGoToFilesWholeAndIntoFolders)
+{
+    writeBytes(path("a.txt"), "первый\n");
+    writeBytes(path("b.txt"), "второй\n");
+    std::filesystem::create_directory(path("out"));
+    ASSERT_EQ(encoderCli({"encode", "-k", "к", "-o", path("out"), path("a.txt"), path("b.txt")}).status, 0);
+    EXPECT_EQ(namesIn(path("out")), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(readBytes(path("out/b.txt")), codedAsTheWindow("второй\n", "к", true));
+
+    const ProcessResult exists = encoderCli({"encode", "-k", "к", "-o", path("out/a.txt"), path("a.txt")});
+    EXPECT_EQ(exists.status, 1);
+    EXPECT_EQ(exists.err, "encoder-cli: " + path("out/a.txt") + " already exists (--force replaces it)\n");
+    EXPECT_EQ(encoderCli({"decode", "-k", "к", "-f", "-o", path("out/a.txt"), path("a.txt")}).status, 0);
+    EXPECT_EQ(readBytes(path("out/a.txt")), codedAsTheWindow("первый\n", "к", false));
+}
+
+TEST_F(EncoderCli, FilesThatFail)
+{
+    writeBytes(path("in.txt"), "текст\n");
+    std::filesystem::create_directory(path("folder"));
+    struct Row
+    {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    for (const Row &row :
+         {Row{{path("missing.txt")}, "Cannot open file " + path("missing.txt") + "."},
+          Row{{path("folder")}, "Cannot open file " + path("folder") + "."},
+          Row{{"/proc/self/clear_refs"}, "/proc/self/clear_refs: Stream read error."},
+          Row{{"-o", path("folder"), path("folder")}, "Cannot open file " + path("folder") + "."},
+          Row{{"-o", path("nowhere/x"), path("in.txt")}, "Cannot create file " + path("nowhere/x") + "."}}) {
+        SCOPED_TRACE(row.message);
+        std::vector<std::string> arguments{"encode", "-k", "к"};
+        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        const ProcessResult result = encoderCli(arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "encoder-cli: " + row.message + "\n");
+    }
+    const ProcessResult full =
+        encoderCli({"encode", "-k", "к", "-o", path("big"), path("in.txt")}, testing_support::withFileSizeLimit(4));
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "encoder-cli: " + path("big") + ": Stream write error.\n");
+    EXPECT_FALSE(exists(path("big")));
+    const ProcessResult toFull =
+        encoderCli({"encode", "-k", "к", path("in.txt")}, testing_support::withOutputTo("/dev/full"));
+    EXPECT_EQ(toFull.status, 1);
+    EXPECT_EQ(toFull.err, "encoder-cli: standard output: Stream write error.\n");
+}
+
+TEST_F(EncoderCli, HelpAndVersion)
+{
+    const ProcessResult help = encoderCli({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: encoder-cli encode"));
+    const ProcessResult version = encoderCli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "encoder-cli 1.0.0.9\n");
+}
+
+} // namespace

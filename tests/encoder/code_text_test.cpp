@@ -1,0 +1,130 @@
+// The text coder of encoder-cli on texts handed over in reads of chosen sizes: a CR LF split between two pieces
+// is still a line end, and every line is coded as a message of its own.
+
+#include "code_text.h"
+#include "coding.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+
+namespace {
+
+class ChunkedSource final : public platform::ByteSource
+{
+public:
+    ChunkedSource(std::string bytes, std::size_t chunk) : m_bytes(std::move(bytes)), m_chunk(chunk) {}
+    std::size_t read(char *buffer, std::size_t size) override
+    {
+        const std::size_t count = std::min({size, m_chunk, m_bytes.size() - m_at});
+        std::copy_n(m_bytes.data() + m_at, count, buffer);
+        m_at += count;
+        return count;
+    }
+
+private:
+    std::string m_bytes;
+    std::size_t m_chunk;
+    std::size_t m_at = 0;
+};
+
+class Collected final : public platform::ByteSink
+{
+public:
+    void write(std::string_view bytes) override { text += bytes; }
+    std::string text;
+};
+
+// Each line coded whole, its LF or CR LF kept.
+std::string lineByLine(const std::string &text, const std::string &key)
+{
+    encoder::BuildAlphabetSquare();
+    std::string result;
+    for (std::size_t from = 0; from < text.size();) {
+        std::size_t end = text.find('\n', from);
+        const bool ended = end != std::string::npos;
+        if (!ended)
+            end = text.size();
+        const std::size_t messageEnd = ended && end > from && text[end - 1] == '\r' ? end - 1 : end;
+        result += encoder::EncodeMessage(text.substr(from, messageEnd - from), key) +
+                  text.substr(messageEnd, end - messageEnd);
+        if (ended)
+            result += '\n';
+        from = end + 1;
+    }
+    return result;
+}
+
+std::string coded(const std::string &text, std::size_t chunk, unsigned workers)
+{
+    encoder::BuildAlphabetSquare();
+    ChunkedSource source(text, chunk);
+    Collected sink;
+    encoder::CodeSettings settings;
+    settings.key = "\xEA\xEB\xFE\xF7"; // "ключ"
+    settings.utf8 = false;
+    settings.workers = workers;
+    encoder::codeText(source, sink, settings);
+    return sink.text;
+}
+
+struct BoundaryCase
+{
+    const char *name;
+    std::size_t crAt;
+    std::size_t chunk;
+};
+
+class CrLfAcrossPieces : public testing::TestWithParam<BoundaryCase>
+{
+};
+
+TEST_P(CrLfAcrossPieces, IsALineEnd)
+{
+    for (const char *after : {"\n", "x\n", ""}) {
+        const std::string text = std::string(GetParam().crAt, '\xE0') + "\r" + after + "\xE1\xE2\r\n";
+        EXPECT_EQ(coded(text, GetParam().chunk, 2), lineByLine(text, "\xEA\xEB\xFE\xF7")) << "then '" << after << "'";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CrLfAcrossPieces,
+                         testing::Values(BoundaryCase{"AtTheEndOfAWorkersPiece", (64 << 10) - 1, 1 << 20},
+                                         BoundaryCase{"InALongLine", (1 << 20) + (256 << 10) - 1, 256 << 10},
+                                         BoundaryCase{"AtEveryByte", 3, 1}),
+                         [](const testing::TestParamInfo<BoundaryCase> &row) { return std::string(row.param.name); });
+
+// A byte-order mark is dropped at the start of the text only; at the start of a later block of the pipeline (a
+// quarter mebibyte on) it is a character that Windows-1251 lacks.
+TEST(CodeText, ByteOrderMarkCountsOnlyAtTheStartOfTheText)
+{
+    encoder::BuildAlphabetSquare();
+    std::string first = "\xEF\xBB\xBF";
+    for (int i = 0; i < 131070; ++i)
+        first += "\xD0\xB0"; // "а"
+    first += "\n";
+    ASSERT_EQ(first.size(), std::size_t(256) << 10);
+    ChunkedSource source(first + "\xEF\xBB\xBF\xD0\xB1\n", first.size());
+    Collected sink;
+    encoder::CodeSettings settings; // UTF-8, no key: every message comes back lowered
+    settings.workers = 2;
+    const encoder::CodeReport report = encoder::codeText(source, sink, settings);
+    EXPECT_TRUE(sink.text == first.substr(3) + "?\xD0\xB1\n");
+    EXPECT_EQ(report.substituted, 1u);
+}
+
+TEST(CodeText, RandomTextsInRandomReadsAreCodedLineByLine)
+{
+    std::mt19937 random(71);
+    const std::string bytes = "\r\n \xE0\xE5\xB8\xC0\xFF\xA8"
+                              "az";
+    for (int round = 0; round < 30; ++round) {
+        std::string text(random() % 600000, ' ');
+        for (char &c : text)
+            c = random() % 40 == 0 ? bytes[random() % 2] : bytes[2 + random() % (bytes.size() - 2)];
+        ASSERT_TRUE(coded(text, 1 + random() % 300000, 1 + round % 4) == lineByLine(text, "\xEA\xEB\xFE\xF7"))
+            << "round " << round;
+    }
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+// The command-line programs' inputs and outputs: a safe save that keeps an existing file when asked to, inputs
+// that may be pipes, and a spool that leaves nothing behind.
+
+#include "byte_streams.h"
+#include "file_access.h"
+#include "temporary_folder.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using platform::FileError;
+using platform::SafeFileWriter;
+using testing_support::namesIn;
+using testing_support::readBytes;
+using testing_support::writeBytes;
+
+class Streams : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_folder.valid()); }
+    std::string path(const std::string &name) const { return m_folder / name; }
+    testing_support::TemporaryFolder m_folder;
+};
+
+FileError::Kind failureOf(const std::string &path, SafeFileWriter::Existing existing)
+{
+    try {
+        SafeFileWriter writer(path, existing);
+        writer.write("new");
+        writer.commit();
+    } catch (const FileError &error) {
+        return error.kind();
+    }
+    ADD_FAILURE() << "written: " << path;
+    return FileError::Kind::ReadFailed;
+}
+
+TEST_F(Streams, KeepingRefusesAnExistingFileAndReportsWhatElseIsThere)
+{
+    writeBytes(path("file"), "old");
+    ASSERT_EQ(symlink(path("file").c_str(), path("link").c_str()), 0);
+    ASSERT_EQ(symlink(path("nowhere").c_str(), path("dangling").c_str()), 0);
+    std::filesystem::create_directory(path("folder"));
+    EXPECT_EQ(failureOf(path("file"), SafeFileWriter::Existing::Keep), FileError::Kind::Exists);
+    EXPECT_EQ(failureOf(path("link"), SafeFileWriter::Existing::Keep), FileError::Kind::Exists);
+    EXPECT_EQ(failureOf(path("dangling"), SafeFileWriter::Existing::Keep), FileError::Kind::CannotCreate);
+    EXPECT_EQ(failureOf(path("folder"), SafeFileWriter::Existing::Keep), FileError::Kind::CannotCreate);
+    EXPECT_EQ(readBytes(path("file")), "old");
+    EXPECT_EQ(namesIn(m_folder.path()), (std::vector<std::string>{"dangling", "file", "folder", "link"}));
+}
+
+TEST_F(Streams, KeepingRefusesAFileThatAppearedWhileWriting)
+{
+    SafeFileWriter writer(path("out"), SafeFileWriter::Existing::Keep);
+    writer.write("mine");
+    writeBytes(path("out"), "theirs");
+    try {
+        writer.commit();
+        FAIL() << "replaced a file that appeared meanwhile";
+    } catch (const FileError &error) {
+        EXPECT_EQ(error.kind(), FileError::Kind::Exists);
+    }
+    EXPECT_EQ(readBytes(path("out")), "theirs");
+}
+
+TEST_F(Streams, KeepingWritesANewFileWhole)
+{
+    {
+        SafeFileWriter writer(path("out"), SafeFileWriter::Existing::Keep);
+        writer.write("mine");
+        EXPECT_FALSE(testing_support::exists(path("out")));
+        writer.commit();
+    }
+    EXPECT_EQ(readBytes(path("out")), "mine");
+    EXPECT_EQ(namesIn(m_folder.path()), std::vector<std::string>{"out"});
+}
+
+TEST_F(Streams, InputsMayBePipesButNotFolders)
+{
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        writeBytes(path("fifo"), "through the pipe");
+        _exit(0);
+    }
+    std::string got;
+    {
+        platform::InputStream input(path("fifo"));
+        EXPECT_EQ(input.identity(), std::nullopt);
+        char buffer[64];
+        while (const std::size_t size = input.read(buffer, sizeof buffer))
+            got.append(buffer, size);
+    }
+    waitpid(writer, nullptr, 0);
+    EXPECT_EQ(got, "through the pipe");
+
+    std::filesystem::create_directory(path("folder"));
+    for (const std::string &name : {path("folder"), path("missing"), std::string()}) {
+        try {
+            platform::InputStream input(name);
+            ADD_FAILURE() << "opened " << name;
+        } catch (const FileError &error) {
+            EXPECT_EQ(error.kind(), FileError::Kind::CannotOpen) << name;
+        }
+    }
+}
+
+TEST_F(Streams, IdentityTellsTheSameFileUnderAnotherName)
+{
+    writeBytes(path("file"), "x");
+    ASSERT_EQ(link(path("file").c_str(), path("other").c_str()), 0);
+    const platform::InputStream input(path("file"));
+    EXPECT_EQ(input.identity(), platform::regularFileAt(path("other")));
+    EXPECT_NE(input.identity(), std::nullopt);
+    EXPECT_EQ(platform::regularFileAt(path("missing")), std::nullopt);
+}
+
+TEST_F(Streams, SpoolGivesBackWhatWasWrittenAndLeavesNothing)
+{
+    const char *given = std::getenv("TMPDIR");
+    const std::optional<std::string> saved = given ? std::optional<std::string>(given) : std::nullopt;
+    ASSERT_EQ(setenv("TMPDIR", m_folder.path().c_str(), 1), 0);
+    class Collect final : public platform::ByteSink
+    {
+    public:
+        void write(std::string_view bytes) override { text += bytes; }
+        std::string text;
+    } collected;
+    {
+        platform::Spool spool;
+        spool.write("held ");
+        spool.write(std::string(3 << 20, 'x'));
+        spool.copyTo(collected);
+    }
+    if (saved)
+        setenv("TMPDIR", saved->c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(collected.text, "held " + std::string(3 << 20, 'x'));
+    EXPECT_EQ(namesIn(m_folder.path()), std::vector<std::string>{});
+}
+
+} // namespace

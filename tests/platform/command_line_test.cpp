@@ -1,0 +1,263 @@
+// Reading the command-line programs' arguments and planning their outputs.
+
+#include "command_files.h"
+#include "command_line.h"
+#include "temporary_folder.h"
+
+#include <array>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::CommandLine;
+using platform::CommandOption;
+using platform::UsageError;
+
+constexpr std::array<CommandOption, 4> kOptions = {{
+    {"key", 'k', true},
+    {"force", 'f', false},
+    {"strict", 0, false},
+    {"output", 'o', true},
+}};
+
+// What a command line reads as: its options in order as "name=value" and its operands.
+struct Reading
+{
+    std::vector<std::string> options;
+    std::vector<std::string> operands;
+    bool operator==(const Reading &) const = default;
+};
+
+Reading read(const std::vector<std::string> &arguments)
+{
+    const CommandLine line(arguments, kOptions);
+    Reading reading;
+    for (const platform::GivenOption &option : line.options())
+        reading.options.push_back(std::string(option.name) + "=" + option.value);
+    reading.operands = line.operands();
+    return reading;
+}
+
+struct ParseCase
+{
+    const char *name;
+    std::vector<std::string> arguments;
+    Reading reading;
+};
+
+class Parsing : public testing::TestWithParam<ParseCase>
+{
+};
+
+TEST_P(Parsing, SortsOptionsAndOperands)
+{
+    EXPECT_EQ(read(GetParam().arguments), GetParam().reading);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Parsing,
+    testing::Values(
+        ParseCase{"LongWithEquals", {"--key=42", "file"}, {{"key=42"}, {"file"}}},
+        ParseCase{"LongWithNextArgument", {"--key", "42"}, {{"key=42"}, {}}},
+        ParseCase{"ShortWithNextArgument", {"-k", "42"}, {{"key=42"}, {}}},
+        ParseCase{"ShortJoined", {"-k42"}, {{"key=42"}, {}}},
+        ParseCase{"ValueThatLooksLikeAnOption", {"-k", "-5", "--output", "--"}, {{"key=-5", "output=--"}, {}}},
+        ParseCase{"GroupedLetters", {"-fk", "7"}, {{"force=", "key=7"}, {}}},
+        ParseCase{"GroupedLettersWithJoinedValue", {"-fk7"}, {{"force=", "key=7"}, {}}},
+        ParseCase{"OptionsAfterOperands", {"encrypt", "a", "--strict", "b"}, {{"strict="}, {"encrypt", "a", "b"}}},
+        ParseCase{"DashIsAnOperand", {"-", "-f"}, {{"force="}, {"-"}}},
+        ParseCase{"EverythingAfterDoubleDash", {"--force", "--", "--key", "-f"}, {{"force="}, {"--key", "-f"}}},
+        ParseCase{"EmptyValue", {"--key="}, {{"key="}, {}}},
+        ParseCase{"RepeatedOption", {"-k", "1", "-k", "2"}, {{"key=1", "key=2"}, {}}}),
+    [](const testing::TestParamInfo<ParseCase> &row) { return std::string(row.param.name); });
+
+TEST(CommandLine, ValueIsTheOneGivenLast)
+{
+    const CommandLine line(std::vector<std::string>{"-k", "1", "--key=2"}, kOptions);
+    EXPECT_EQ(line.value("key"), std::optional<std::string>("2"));
+    EXPECT_EQ(line.value("output"), std::nullopt);
+    EXPECT_TRUE(line.has("key"));
+    EXPECT_FALSE(line.has("force"));
+}
+
+struct ErrorCase
+{
+    const char *name;
+    std::vector<std::string> arguments;
+    const char *message;
+};
+
+class ParsingErrors : public testing::TestWithParam<ErrorCase>
+{
+};
+
+TEST_P(ParsingErrors, AreUsageErrors)
+{
+    try {
+        const CommandLine line(GetParam().arguments, kOptions);
+        FAIL() << "no usage error";
+    } catch (const UsageError &error) {
+        EXPECT_STREQ(error.what(), GetParam().message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParsingErrors,
+    testing::Values(ErrorCase{"UnknownLong", {"--kye=1"}, "unknown option '--kye'"},
+                    ErrorCase{"UnknownLetter", {"-fx"}, "unknown option '-x'"},
+                    ErrorCase{"UnknownLongShownHarmless", {"--\x1b[31m"}, "unknown option '--?[31m'"},
+                    ErrorCase{"MissingValue", {"file", "--output"}, "option -o/--output needs a value"},
+                    ErrorCase{"MissingValueOfLetter", {"-fk"}, "option -k/--key needs a value"},
+                    ErrorCase{"ValueForAFlag", {"--strict=yes"}, "option --strict takes no value"}),
+    [](const testing::TestParamInfo<ErrorCase> &row) { return std::string(row.param.name); });
+
+struct NumberCase
+{
+    const char *name;
+    const char *text;
+    std::optional<unsigned long> value;
+};
+
+class PositiveNumbers : public testing::TestWithParam<NumberCase>
+{
+};
+
+TEST_P(PositiveNumbers, AreReadInPlainDigitsWithinTheRange)
+{
+    EXPECT_EQ(platform::positiveNumber(GetParam().text, 100), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PositiveNumbers,
+                         testing::Values(NumberCase{"One", "1", 1ul}, NumberCase{"Largest", "100", 100ul},
+                                         NumberCase{"LeadingZeros", "007", 7ul}, NumberCase{"Zero", "0", std::nullopt},
+                                         NumberCase{"BeyondTheRange", "101", std::nullopt},
+                                         NumberCase{"Huge", "99999999999999999999999", std::nullopt},
+                                         NumberCase{"Sign", "+5", std::nullopt},
+                                         NumberCase{"Space", " 5", std::nullopt}, NumberCase{"Empty", "", std::nullopt},
+                                         NumberCase{"Word", "ten", std::nullopt}),
+                         [](const testing::TestParamInfo<NumberCase> &row) { return std::string(row.param.name); });
+
+struct StopCase
+{
+    const char *name;
+    const char *message;
+    const char *shown;
+};
+
+class FullStop : public testing::TestWithParam<StopCase>
+{
+};
+
+TEST_P(FullStop, FollowsTheErrorBoxesRule)
+{
+    EXPECT_EQ(platform::withFullStop(GetParam().message), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FullStop,
+                         testing::Values(StopCase{"Letter", "Stream write error", "Stream write error."},
+                                         StopCase{"FullStop", "Retype key.", "Retype key."},
+                                         StopCase{"Bracket", "exists (see)", "exists (see)"},
+                                         StopCase{"Quote", "'x' is bad'", "'x' is bad'"},
+                                         StopCase{"Slash", "Cannot open file dir/", "Cannot open file dir/."},
+                                         StopCase{"NonAscii", "Cannot open file \xD1\x8F",
+                                                  "Cannot open file \xD1\x8F."},
+                                         StopCase{"Empty", "", ""}),
+                         [](const testing::TestParamInfo<StopCase> &row) { return std::string(row.param.name); });
+
+TEST(Printable, MakesControlCharactersHarmless)
+{
+    EXPECT_EQ(platform::printable("a\tb\x1b[2J\x7f\xD1\x8F"), "a?b?[2J?\xD1\x8F");
+}
+
+// --- Planning outputs.
+
+std::string nameOfResult(std::string_view name)
+{
+    return std::string(name) + ".out";
+}
+
+class FileJobs : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.valid());
+        std::filesystem::create_directory(m_folder / "dir");
+        testing_support::writeBytes(m_folder / "file", "x");
+    }
+    std::vector<platform::FileJob> plan(std::vector<std::string> inputs, std::optional<std::string> output)
+    {
+        return platform::planFileJobs(std::move(inputs), output, nameOfResult);
+    }
+    testing_support::TemporaryFolder m_folder;
+};
+
+TEST_F(FileJobs, WithoutOutputEverythingGoesToStandardOutput)
+{
+    const auto jobs = plan({"a", "b"}, std::nullopt);
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[1].input, "b");
+    EXPECT_EQ(jobs[1].output, std::nullopt);
+    EXPECT_EQ(plan({}, std::nullopt).front().input, "-");
+    EXPECT_EQ(plan({"a"}, std::string("-")).front().output, std::nullopt);
+}
+
+TEST_F(FileJobs, OutputFileOrFolder)
+{
+    EXPECT_EQ(plan({"a"}, m_folder / "new").front().output, m_folder / "new");
+    const auto jobs = plan({"x/a.txt", "b", "dir/"}, m_folder / "dir");
+    ASSERT_EQ(jobs.size(), 3u);
+    EXPECT_EQ(jobs[0].output, m_folder / "dir/a.txt.out");
+    EXPECT_EQ(jobs[1].output, m_folder / "dir/b.out");
+    EXPECT_EQ(jobs[2].output, m_folder / "dir/dir.out");
+    EXPECT_EQ(plan({"a"}, m_folder / "dir/").front().output, m_folder / "dir/a.out");
+}
+
+struct PlanErrorCase
+{
+    const char *name;
+    std::vector<std::string> inputs;
+    const char *output; // under the test's folder
+    const char *says;
+};
+
+class FileJobErrors : public FileJobs, public testing::WithParamInterface<PlanErrorCase>
+{
+};
+
+TEST_P(FileJobErrors, AreUsageErrors)
+{
+    try {
+        plan(GetParam().inputs,
+             GetParam().output ? std::optional<std::string>(m_folder / GetParam().output) : std::nullopt);
+        FAIL() << "no usage error";
+    } catch (const UsageError &error) {
+        EXPECT_NE(std::string(error.what()).find(GetParam().says), std::string::npos) << error.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileJobErrors,
+    testing::Values(PlanErrorCase{"StandardInputTwice", {"-", "a", "-"}, nullptr, "can be read only once"},
+                    PlanErrorCase{"SeveralIntoAFile", {"a", "b"}, "file", "-o must name a folder"},
+                    PlanErrorCase{"SeveralIntoNothing", {"a", "b"}, "missing", "-o must name a folder"},
+                    PlanErrorCase{"StandardInputIntoAFolder", {"-"}, "dir", "standard input has no name"},
+                    PlanErrorCase{"SameNameTwice", {"x/a", "y/a"}, "dir", "two inputs would both be written"}),
+    [](const testing::TestParamInfo<PlanErrorCase> &row) { return std::string(row.param.name); });
+
+TEST_F(FileJobs, KeyFileGivesItsFirstLine)
+{
+    testing_support::writeBytes(m_folder / "key", "first\r\nsecond\n");
+    EXPECT_EQ(platform::readKeyFile(m_folder / "key"), "first");
+    testing_support::writeBytes(m_folder / "key", "only");
+    EXPECT_EQ(platform::readKeyFile(m_folder / "key"), "only");
+    testing_support::writeBytes(m_folder / "key", std::string((1 << 20) + 1, 'k'));
+    EXPECT_THROW(platform::readKeyFile(m_folder / "key"), platform::FileError);
+    testing_support::writeBytes(m_folder / "key", std::string(1 << 20, 'k') + "\n");
+    EXPECT_EQ(platform::readKeyFile(m_folder / "key").size(), std::size_t(1) << 20);
+}
+
+} // namespace

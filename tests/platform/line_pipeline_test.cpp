@@ -1,0 +1,248 @@
+// The pipeline that has a text's lines worked on by several threads: the result is the text's lines worked on
+// one after another, in their order, whatever the lengths of the lines and the number of threads, and a failure
+// anywhere ends it with that failure.
+
+#include "line_pipeline.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::FileError;
+
+// Writes every line's length in brackets in place of the line, "^" where the whole text starts: a line cut
+// anywhere but at its end, or a block out of order, shows.
+class MeasuringWorker final : public platform::LineWorker
+{
+public:
+    explicit MeasuringWorker(bool failing) : m_failing(failing) {}
+
+    void begin(bool textStart) override
+    {
+        m_starts = textStart;
+        m_length = 0;
+    }
+    void piece(char *bytes, std::size_t size, std::string &out) override
+    {
+        if (m_failing && size > 0)
+            throw std::runtime_error("worker failed");
+        if (m_starts)
+            out += '^';
+        m_starts = false;
+        for (std::size_t i = 0; i < size; ++i) {
+            if (bytes[i] == '\n') {
+                out += "[" + std::to_string(m_length) + "]\n";
+                m_length = 0;
+            } else {
+                ++m_length;
+            }
+        }
+    }
+    void finish(std::string &out) override
+    {
+        if (m_length > 0)
+            out += "[" + std::to_string(m_length) + "]";
+        m_length = 0;
+    }
+
+private:
+    bool m_failing;
+    bool m_starts = false;
+    std::size_t m_length = 0;
+};
+
+class MeasuringWork final : public platform::LineWork
+{
+public:
+    explicit MeasuringWork(bool failing = false) : m_failing(failing) {}
+    std::size_t afterLastLine(std::string_view bytes) const override
+    {
+        const std::size_t found = bytes.rfind('\n');
+        return found == std::string_view::npos ? 0 : found + 1;
+    }
+    platform::LineWorker &newWorker() override
+    {
+        return *m_workers.emplace_back(std::make_unique<MeasuringWorker>(m_failing));
+    }
+
+private:
+    bool m_failing;
+    std::vector<std::unique_ptr<MeasuringWorker>> m_workers;
+};
+
+std::string measuredOneByOne(const std::string &text)
+{
+    std::string out = text.empty() ? "" : "^";
+    std::size_t length = 0;
+    for (const char c : text) {
+        if (c == '\n') {
+            out += "[" + std::to_string(length) + "]\n";
+            length = 0;
+        } else {
+            ++length;
+        }
+    }
+    if (length > 0)
+        out += "[" + std::to_string(length) + "]";
+    return out;
+}
+
+// Hands out its bytes in reads of random sizes, failing at the end when asked to.
+class MemorySource final : public platform::ByteSource
+{
+public:
+    MemorySource(std::string bytes, bool failAtEnd = false) : m_bytes(std::move(bytes)), m_failAtEnd(failAtEnd) {}
+    std::size_t read(char *buffer, std::size_t size) override
+    {
+        if (m_at == m_bytes.size() && m_failAtEnd)
+            throw FileError(FileError::Kind::ReadFailed, EIO);
+        const std::size_t count = std::min({size, m_bytes.size() - m_at, 1 + m_random() % 200000});
+        std::copy_n(m_bytes.data() + m_at, count, buffer);
+        m_at += count;
+        return count;
+    }
+
+private:
+    std::string m_bytes;
+    bool m_failAtEnd;
+    std::size_t m_at = 0;
+    std::mt19937 m_random{4};
+};
+
+// Keeps what it is given, failing once it holds `limit` bytes.
+class MemorySink final : public platform::ByteSink
+{
+public:
+    explicit MemorySink(std::size_t limit = std::string::npos) : m_limit(limit) {}
+    void write(std::string_view bytes) override
+    {
+        if (m_bytes.size() + bytes.size() > m_limit)
+            throw FileError(FileError::Kind::WriteFailed, ENOSPC);
+        m_bytes += bytes;
+    }
+    const std::string &bytes() const { return m_bytes; }
+
+private:
+    std::size_t m_limit;
+    std::string m_bytes;
+};
+
+std::string randomText(std::mt19937 &random, std::size_t lines, std::size_t longest)
+{
+    std::string text;
+    for (std::size_t i = 0; i < lines; ++i) {
+        text += std::string(random() % (longest + 1), static_cast<char>('a' + random() % 26));
+        if (i + 1 < lines || random() % 2)
+            text += '\n';
+    }
+    return text;
+}
+
+struct TextCase
+{
+    const char *name;
+    std::size_t lines;
+    std::size_t longest;
+    unsigned workers;
+};
+
+class Pipeline : public testing::TestWithParam<TextCase>
+{
+};
+
+TEST_P(Pipeline, GivesTheLinesWorkedOnInTheirOrder)
+{
+    std::mt19937 random(static_cast<unsigned>(GetParam().lines * 7 + GetParam().workers));
+    for (int round = 0; round < 3; ++round) {
+        const std::string text = randomText(random, GetParam().lines, GetParam().longest);
+        MemorySource source(text);
+        MemorySink sink;
+        MeasuringWork work;
+        platform::PipelineOptions options;
+        options.workers = GetParam().workers;
+        platform::runLinePipeline(source, sink, work, options);
+        ASSERT_TRUE(sink.bytes() == measuredOneByOne(text)) << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Pipeline,
+                         testing::Values(TextCase{"Empty", 0, 0, 2}, TextCase{"OneShortLine", 1, 10, 2},
+                                         TextCase{"ManyShortLinesOneWorker", 100000, 30, 1},
+                                         TextCase{"ManyShortLinesFourWorkers", 100000, 30, 4},
+                                         TextCase{"LinesAroundTheBlockSize", 30, 600000, 3},
+                                         TextCase{"LinesLongerThanABlock", 4, 3000000, 2},
+                                         TextCase{"AsManyWorkersAsTheMachineSpares", 20000, 100, 0}),
+                         [](const testing::TestParamInfo<TextCase> &row) { return std::string(row.param.name); });
+
+TEST(PipelineText, EndsAtAZeroWhenAsked)
+{
+    const std::string text = std::string("one\ntwo") + '\0' + "three\n";
+    MemorySource source(text);
+    MemorySink sink;
+    MeasuringWork work;
+    platform::PipelineOptions options;
+    options.endsAtZero = true;
+    platform::runLinePipeline(source, sink, work, options);
+    EXPECT_EQ(sink.bytes(), "^[3]\n[3]");
+}
+
+TEST(PipelineText, ConvertsTheInputBeforeAndTheOutputAfter)
+{
+    const platform::CodePage &cp1251 = platform::CodePage::windows(1251);
+    const auto input = platform::recoderToCodePage("UTF-8", cp1251);
+    const auto output = platform::recoderFromCodePage(cp1251, "UTF-16LE");
+    MemorySource source("яя\nя\n");
+    MemorySink sink;
+    MeasuringWork work;
+    platform::PipelineOptions options;
+    options.input = input.get();
+    options.output = output.get();
+    platform::runLinePipeline(source, sink, work, options);
+    // The lines are measured in Windows-1251 bytes and the result comes out in UTF-16.
+    EXPECT_EQ(sink.bytes(), std::string("^\0[\0"
+                                        "2\0]\0\n\0[\0"
+                                        "1\0]\0\n\0",
+                                        18));
+}
+
+struct FailureCase
+{
+    const char *name;
+    bool sourceFails;
+    bool workerFails;
+    std::size_t sinkLimit;
+    const char *what;
+};
+
+class PipelineFailures : public testing::TestWithParam<FailureCase>
+{
+};
+
+TEST_P(PipelineFailures, EndTheRunWithTheFailure)
+{
+    std::mt19937 random(9);
+    MemorySource source(randomText(random, 200000, 40), GetParam().sourceFails);
+    MemorySink sink(GetParam().sinkLimit);
+    MeasuringWork work(GetParam().workerFails);
+    try {
+        platform::runLinePipeline(source, sink, work, {});
+        FAIL() << "no failure";
+    } catch (const std::exception &error) {
+        EXPECT_NE(std::string(error.what()).find(GetParam().what), std::string::npos) << error.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PipelineFailures,
+                         testing::Values(FailureCase{"SourceFails", true, false, std::string::npos, "read error"},
+                                         FailureCase{"WorkerFails", false, true, std::string::npos, "worker failed"},
+                                         FailureCase{"SinkFails", false, false, 100000, "write error"}),
+                         [](const testing::TestParamInfo<FailureCase> &row) { return std::string(row.param.name); });
+
+} // namespace

@@ -1,0 +1,826 @@
+// tovrin-cli run as a user runs it: its exit status, what it writes and what it says, for every way of calling
+// it and every failure of a file.
+
+#include "code_page.h"
+#include "command_line.h"
+#include "key_text.h"
+#include "line_cipher.h"
+#include "run_process.h"
+#include "temporary_folder.h"
+#include "text_file.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using testing_support::exists;
+using testing_support::namesIn;
+using testing_support::ProcessOptions;
+using testing_support::ProcessResult;
+using testing_support::readBytes;
+using testing_support::runProcess;
+using testing_support::TemporaryFolder;
+using testing_support::writeBytes;
+using namespace std::string_literals;
+
+const std::string kProgram = TOVRIN_CLI;
+
+ProcessResult tovrin(const std::vector<std::string> &arguments, const ProcessOptions &options = {})
+{
+    return runProcess(kProgram, arguments, options);
+}
+
+// What opening the bytes into an area, pressing the command and saving the other area gives, built from the
+// core's reading and writing rules: the lines of the area text, each through the cipher, every one followed by
+// CR LF and cut at its first zero byte.
+struct Expected
+{
+    std::string bytes;
+    std::size_t linesNotReadBack = 0;
+};
+
+Expected cipherAsTheWindow(const std::string &file, std::uint16_t key, bool encrypt)
+{
+    const std::string text = tovrin::textFromFileBytes(file);
+    tovrin::FileTextBuilder builder;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t end = text.find("\r\n", from);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(from, end - from);
+        builder.addLine(encrypt ? tovrin::EncryptLine(line, key) : tovrin::DecryptLine(line, key));
+        from = end + 2;
+    }
+    if (!text.empty())
+        builder.addLine("");
+    return {builder.bytes(), builder.linesNotReadBack()};
+}
+
+std::string randomText(std::mt19937 &random, std::size_t lines, std::size_t longest, const std::string &alphabet)
+{
+    std::string text;
+    const char *breaks[] = {"\r\n", "\n", "\r"};
+    for (std::size_t i = 0; i < lines; ++i) {
+        const std::size_t length = random() % (longest + 1);
+        for (std::size_t j = 0; j < length; ++j)
+            text += alphabet[random() % alphabet.size()];
+        text += breaks[random() % 3];
+    }
+    return text;
+}
+
+std::vector<std::string> linesOf(const std::string &text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t from = 0, end; (end = text.find("\r\n", from)) != std::string::npos; from = end + 2)
+        lines.push_back(text.substr(from, end - from));
+    return lines;
+}
+
+// A key, from `start` on, under which every line enciphers to bytes that read back unchanged, so that a test of
+// something else is not cut short by a line that breaks or ends early.
+std::uint16_t cleanKey(const std::vector<std::string> &lines, std::uint16_t start)
+{
+    for (std::uint16_t key = start;; ++key) {
+        bool clean = true;
+        for (const std::string &line : lines)
+            clean = clean && tovrin::readsBackUnchanged(tovrin::EncryptLine(line, key));
+        if (clean)
+            return key;
+    }
+}
+
+const std::string kProse = "abcdefghijklmnopqrstuvwxyz     ABCDEFGHIJ,.;'!?0123456789";
+
+// The one line a usage error leaves on standard error.
+bool isOneLineHint(const std::string &err)
+{
+    return err.starts_with("tovrin-cli: ") && err.ends_with(" (see 'tovrin-cli --help')\n") &&
+           err.find('\n') == err.size() - 1;
+}
+
+class TovrinCli : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_folder.valid()); }
+    std::string path(const std::string &name) const { return m_folder / name; }
+
+    TemporaryFolder m_folder;
+};
+
+// --- Usage errors: status 2, one line, nothing read or written.
+
+struct UsageCase
+{
+    const char *name;
+    std::vector<std::string> arguments; // "@" stands for the test's folder
+    const char *says;
+};
+
+class UsageErrors : public TovrinCli, public testing::WithParamInterface<UsageCase>
+{
+};
+
+TEST_P(UsageErrors, ExitWithStatus2AndAOneLineHint)
+{
+    writeBytes(path("in.txt"), "text\r\n");
+    writeBytes(path("key"), "42\n");
+    std::filesystem::create_directory(path("a"));
+    std::filesystem::create_directory(path("b"));
+    writeBytes(path("a/x.txt"), "one\r\n");
+    writeBytes(path("b/x.txt"), "two\r\n");
+    std::vector<std::string> arguments;
+    for (const std::string &argument : GetParam().arguments)
+        arguments.push_back(argument.starts_with("@") ? path(argument.substr(1)) : argument);
+    const auto before = namesIn(m_folder.path());
+
+    const ProcessResult result = tovrin(arguments, testing_support::withInput("from standard input\n"));
+    EXPECT_EQ(result.status, 2);
+    EXPECT_TRUE(isOneLineHint(result.err)) << result.err;
+    EXPECT_NE(result.err.find(GetParam().says), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(namesIn(m_folder.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UsageErrors,
+    testing::Values(
+        UsageCase{"NoCommand", {}, "no command given"},
+        UsageCase{"UnknownCommand", {"scramble", "-k", "1"}, "unknown command 'scramble'"},
+        UsageCase{"UnknownLongOption", {"encrypt", "-k", "1", "--frobnicate"}, "unknown option '--frobnicate'"},
+        UsageCase{"UnknownLetter", {"encrypt", "-k", "1", "-z"}, "unknown option '-z'"},
+        UsageCase{"NoKey", {"encrypt", "@in.txt"}, "no key given"},
+        UsageCase{"KeyAndKeyFile", {"decrypt", "-k", "1", "--key-file", "@key", "@in.txt"}, "give one"},
+        UsageCase{"KeyWithoutValue", {"encrypt", "-k"}, "option -k/--key needs a value"},
+        UsageCase{"ValueForAFlag", {"encrypt", "-k", "1", "--force=yes", "@in.txt"}, "--force takes no value"},
+        UsageCase{"TopForEncrypt", {"encrypt", "-k", "1", "--top", "3", "@in.txt"}, "--top does not go with encrypt"},
+        UsageCase{"StrictForFindKey", {"find-key", "--strict", "@in.txt"}, "--strict does not go with find-key"},
+        UsageCase{"KeyForFindKey", {"find-key", "-k", "5", "@in.txt"}, "--key does not go with find-key"},
+        UsageCase{"FindKeyOfTwoFiles", {"find-key", "@in.txt", "@in.txt"}, "find-key reads one enciphered file"},
+        UsageCase{"TopZero", {"find-key", "--top", "0", "@in.txt"}, "--top needs a number"},
+        UsageCase{"TopBeyondTheKeys", {"find-key", "--top=65537", "@in.txt"}, "--top needs a number"},
+        UsageCase{"TopNotANumber", {"find-key", "--top", "many", "@in.txt"}, "not 'many'"},
+        UsageCase{"UnknownCodePage", {"find-key", "--code-page", "437", "@in.txt"}, "code page '437'"},
+        UsageCase{"CodePageWithoutConversion",
+                  {"encrypt", "-k", "1", "--code-page", "1251", "@in.txt"},
+                  "--code-page converts only with --text-encoding"},
+        UsageCase{"UnknownTextEncoding",
+                  {"decrypt", "-k", "1", "--text-encoding", "klingon", "@in.txt"},
+                  "unknown text encoding 'klingon'"},
+        UsageCase{"StandardInputTwice", {"encrypt", "-k", "1", "-", "-"}, "standard input ('-') can be read only once"},
+        UsageCase{"SeveralInputsIntoAFile",
+                  {"encrypt", "-k", "1", "-o", "@in.txt", "@in.txt", "@key"},
+                  "-o must name a folder"},
+        UsageCase{"StandardInputIntoAFolder", {"encrypt", "-k", "1", "-o", "@a", "-"}, "standard input has no name"},
+        UsageCase{"TwoInputsOfOneName",
+                  {"encrypt", "-k", "1", "-o", "@", "@a/x.txt", "@b/x.txt"},
+                  "two inputs would both be written to"},
+        UsageCase{"KeyAndTextBothOnStandardInput", {"encrypt", "--key-file", "-"}, "cannot hold both the key"},
+        UsageCase{"StartsWithTwoLines", {"find-key", "--starts-with", "a\nb", "@in.txt"}, "within one line"}),
+    [](const testing::TestParamInfo<UsageCase> &row) { return std::string(row.param.name); });
+
+// --- Keys: the windows' conversion and messages.
+
+struct KeyCase
+{
+    const char *name;
+    const char *keyText;
+    std::int32_t keyValue;
+};
+
+class AcceptedKeys : public TovrinCli, public testing::WithParamInterface<KeyCase>
+{
+};
+
+TEST_P(AcceptedKeys, EncipherWithTheKeysLow16Bits)
+{
+    const std::string plain = "Attack at dawn, said the general.\r\nNo reply came back.\r\n";
+    writeBytes(path("in.txt"), plain);
+    const ProcessResult result = tovrin({"encrypt", "-k", GetParam().keyText, path("in.txt")});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, cipherAsTheWindow(plain, tovrin::sixteenBitKey(GetParam().keyValue), true).bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AcceptedKeys,
+                         testing::Values(KeyCase{"Decimal", "12345", 12345}, KeyCase{"LeadingSpaces", "   77", 77},
+                                         KeyCase{"Plus", "+9", 9}, KeyCase{"Negative", "-1", -1},
+                                         KeyCase{"BeyondSixteenBits", "65578", 65578}, KeyCase{"Dollar", "$1F", 0x1F},
+                                         KeyCase{"ZeroX", "0xBEEF", 0xBEEF}, KeyCase{"EightHexDigits", "xFFFFFFFF", -1},
+                                         KeyCase{"LeadingZeros", "000000000042", 42}),
+                         [](const testing::TestParamInfo<KeyCase> &row) { return std::string(row.param.name); });
+
+struct BadKeyCase
+{
+    const char *name;
+    std::string keyText;
+    std::string message;
+};
+
+class RejectedKeys : public TovrinCli, public testing::WithParamInterface<BadKeyCase>
+{
+};
+
+TEST_P(RejectedKeys, FailWithTheWindowsMessageAndWriteNothing)
+{
+    writeBytes(path("in.txt"), "some text\r\n");
+    for (const bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "--key-file" : "-k");
+        writeBytes(path("key"), GetParam().keyText + "\n");
+        const ProcessResult result =
+            fromFile ? tovrin({"encrypt", "--key-file", path("key"), "-o", path("out.vkf"), path("in.txt")})
+                     : tovrin({"encrypt", "-k", GetParam().keyText, "-o", path("out.vkf"), path("in.txt")});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "tovrin-cli: " + GetParam().message + "\n");
+        EXPECT_FALSE(exists(path("out.vkf")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RejectedKeys,
+    testing::Values(BadKeyCase{"Empty", "", "Key value is bad. Retype key."},
+                    BadKeyCase{"SpacesOnly", "   ", "'   ' is not a valid integer value."},
+                    BadKeyCase{"TrailingSpace", "12 ", "'12 ' is not a valid integer value."},
+                    BadKeyCase{"Word", "secret", "'secret' is not a valid integer value."},
+                    BadKeyCase{"BeyondTheRange", "2147483648", "'2147483648' is not a valid integer value."},
+                    BadKeyCase{"NineHexDigits", "$123456789", "'$123456789' is not a valid integer value."},
+                    // A key that would move a terminal's cursor is shown harmless.
+                    BadKeyCase{"ControlCharacters", "1\x1b[2J", "'1?[2J' is not a valid integer value."}),
+    [](const testing::TestParamInfo<BadKeyCase> &row) { return std::string(row.param.name); });
+
+TEST_F(TovrinCli, KeyFileGivesItsFirstLineOnly)
+{
+    writeBytes(path("in.txt"), "The quick brown fox\r\n");
+    writeBytes(path("key"), "4242\r\nnot part of the key\n");
+    const ProcessResult result = tovrin({"encrypt", "--key-file", path("key"), path("in.txt")});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, cipherAsTheWindow("The quick brown fox\r\n", 4242, true).bytes);
+}
+
+TEST_F(TovrinCli, KeyFileMayBeStandardInputOrAPipe)
+{
+    writeBytes(path("in.txt"), "The quick brown fox\r\n");
+    const ProcessResult result =
+        tovrin({"decrypt", "--key-file", "-", path("in.txt")}, testing_support::withInput("977\n"));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, cipherAsTheWindow("The quick brown fox\r\n", 977, false).bytes);
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        writeBytes(path("fifo"), "977");
+        _exit(0);
+    }
+    const ProcessResult throughFifo = tovrin({"decrypt", "--key-file", path("fifo"), path("in.txt")});
+    waitpid(writer, nullptr, 0);
+    EXPECT_EQ(throughFifo.out, result.out);
+}
+
+TEST_F(TovrinCli, MissingKeyFileIsAFileError)
+{
+    writeBytes(path("in.txt"), "x\r\n");
+    const ProcessResult result = tovrin({"encrypt", "--key-file", path("nokey"), path("in.txt")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "tovrin-cli: Cannot open file " + path("nokey") + ".\n");
+    EXPECT_EQ(result.out, "");
+}
+
+// --- Results.
+
+TEST_F(TovrinCli, EncryptAndDecryptGiveWhatTheWindowSavesOnRandomTexts)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < 12; ++round) {
+        // Every byte value but zero, line breaks of all three kinds, and lines from empty to several blocks of
+        // the cipher long; a zero ends the text in some of them.
+        std::string alphabet;
+        for (int byte = 1; byte < 256; ++byte)
+            alphabet += static_cast<char>(byte);
+        std::string file = randomText(random, 1 + random() % 300, random() % 2 ? 100 : 3000, alphabet);
+        if (round % 4 == 3)
+            file.insert(random() % file.size(), 1, '\0');
+        const auto key = static_cast<std::uint16_t>(random());
+        writeBytes(path("in"), file);
+        for (const bool encrypt : {true, false}) {
+            SCOPED_TRACE("round " + std::to_string(round) + (encrypt ? " encrypt" : " decrypt"));
+            const Expected expected = cipherAsTheWindow(file, key, encrypt);
+            const ProcessResult result =
+                tovrin({encrypt ? "encrypt" : "decrypt", "-k", std::to_string(key), path("in")});
+            EXPECT_EQ(result.status, 0);
+            EXPECT_TRUE(result.out == expected.bytes);
+            if (expected.linesNotReadBack == 0) {
+                EXPECT_EQ(result.err, "");
+            } else {
+                EXPECT_NE(result.err.find(": " + std::to_string(expected.linesNotReadBack) +
+                                          (expected.linesNotReadBack == 1 ? " line of this text holds"
+                                                                          : " lines of this text hold")),
+                          std::string::npos)
+                    << result.err;
+            }
+        }
+    }
+}
+
+// Texts of several megabytes go through in blocks on several threads, and a line longer than a block piece by
+// piece: the result is the same as for the whole text at once.
+struct LargeCase
+{
+    const char *name;
+    std::size_t lines;
+    std::size_t longest;
+};
+
+class LargeTexts : public TovrinCli, public testing::WithParamInterface<LargeCase>
+{
+};
+
+TEST_P(LargeTexts, GiveTheSameBytesAsTheWholeText)
+{
+    std::mt19937 random(static_cast<unsigned>(GetParam().lines));
+    const std::string file = randomText(random, GetParam().lines, GetParam().longest, kProse);
+    writeBytes(path("in.txt"), file);
+    for (const bool encrypt : {true, false}) {
+        SCOPED_TRACE(encrypt ? "encrypt" : "decrypt");
+        const ProcessResult result = tovrin({encrypt ? "encrypt" : "decrypt", "-k", "31337", path("in.txt")});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(result.out == cipherAsTheWindow(file, 31337, encrypt).bytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LargeTexts,
+                         testing::Values(LargeCase{"ManyShortLines", 200000, 40},
+                                         LargeCase{"LinesAroundTheBlockSize", 40, 400000},
+                                         LargeCase{"LinesOfMegabytes", 3, 3000000}),
+                         [](const testing::TestParamInfo<LargeCase> &row) { return std::string(row.param.name); });
+
+TEST_F(TovrinCli, ReadsStandardInputWithoutAFileOrForDash)
+{
+    const std::string plain = "line one\nline two";
+    const std::string expected = cipherAsTheWindow(plain, 5, true).bytes;
+    EXPECT_EQ(tovrin({"encrypt", "-k", "5"}, testing_support::withInput(plain)).out, expected);
+    EXPECT_EQ(tovrin({"encrypt", "-k", "5", "-"}, testing_support::withInput(plain)).out, expected);
+}
+
+TEST_F(TovrinCli, SeveralInputsToStandardOutputFollowEachOther)
+{
+    writeBytes(path("a"), "first file");
+    writeBytes(path("b"), "second\r\nfile\r\n");
+    const ProcessResult result =
+        tovrin({"encrypt", "-k", "8", path("a"), "-", path("b")}, testing_support::withInput("middle"));
+    EXPECT_EQ(result.out, cipherAsTheWindow("first file", 8, true).bytes + cipherAsTheWindow("middle", 8, true).bytes +
+                              cipherAsTheWindow("second\r\nfile\r\n", 8, true).bytes);
+}
+
+TEST_F(TovrinCli, OutputFileIsWrittenWhole)
+{
+    writeBytes(path("in.txt"), "Dear Anna,\r\nsee you at noon.\r\n");
+    const ProcessResult result = tovrin({"encrypt", "-k", "100", "-o", path("out.vkf"), path("in.txt")});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(readBytes(path("out.vkf")), cipherAsTheWindow("Dear Anna,\r\nsee you at noon.\r\n", 100, true).bytes);
+    EXPECT_EQ(namesIn(m_folder.path()), (std::vector<std::string>{"in.txt", "out.vkf"}));
+}
+
+TEST_F(TovrinCli, ExistingOutputIsReplacedOnlyWithForce)
+{
+    writeBytes(path("in.txt"), "text\r\n");
+    writeBytes(path("out.vkf"), "keep me");
+    const ProcessResult refused = tovrin({"encrypt", "-k", "1", "-o", path("out.vkf"), path("in.txt")});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "tovrin-cli: " + path("out.vkf") + " already exists (--force replaces it)\n");
+    EXPECT_EQ(readBytes(path("out.vkf")), "keep me");
+
+    const ProcessResult forced = tovrin({"encrypt", "-k", "1", "-f", "-o", path("out.vkf"), path("in.txt")});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(readBytes(path("out.vkf")), cipherAsTheWindow("text\r\n", 1, true).bytes);
+}
+
+TEST_F(TovrinCli, ReplacedOutputKeepsItsMode)
+{
+    writeBytes(path("in.txt"), "text\r\n");
+    writeBytes(path("out.vkf"), "old");
+    ASSERT_EQ(chmod(path("out.vkf").c_str(), 0640), 0);
+    ASSERT_EQ(tovrin({"encrypt", "-k", "1", "--force", "-o", path("out.vkf"), path("in.txt")}).status, 0);
+    struct stat info
+    {
+    };
+    ASSERT_EQ(stat(path("out.vkf").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+struct FolderCase
+{
+    const char *name;
+    const char *command;
+    std::vector<std::string> inputs;
+    std::vector<std::string> outputs;
+};
+
+class OutputFolder : public TovrinCli, public testing::WithParamInterface<FolderCase>
+{
+};
+
+TEST_P(OutputFolder, NamesEachResultAfterItsInput)
+{
+    std::filesystem::create_directory(path("in"));
+    std::filesystem::create_directory(path("out"));
+    std::vector<std::string> arguments{GetParam().command, "-k", "2024", "-o", path("out")};
+    for (const std::string &input : GetParam().inputs) {
+        writeBytes(path("in/" + input), "contents of " + input + "\r\n");
+        arguments.push_back(path("in/" + input));
+    }
+    const ProcessResult result = tovrin(arguments);
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> sorted = GetParam().outputs;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(namesIn(path("out")), sorted);
+    for (std::size_t i = 0; i < GetParam().inputs.size(); ++i) {
+        const std::string &input = GetParam().inputs[i];
+        EXPECT_EQ(readBytes(path("out/" + GetParam().outputs[i])),
+                  cipherAsTheWindow("contents of " + input + "\r\n", 2024, std::string(GetParam().command) == "encrypt")
+                      .bytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OutputFolder,
+    testing::Values(FolderCase{"EncryptAddsVkf", "encrypt", {"a.txt", "b.doc"}, {"a.txt.vkf", "b.doc.vkf"}},
+                    FolderCase{"EncryptOfOneFileIntoAFolder", "encrypt", {"note"}, {"note.vkf"}},
+                    FolderCase{"DecryptTakesVkfOff", "decrypt", {"a.txt.vkf", "b.vkf"}, {"a.txt", "b"}},
+                    FolderCase{"DecryptTakesVkfOffInAnyCase", "decrypt", {"LETTER.VKF"}, {"LETTER"}},
+                    FolderCase{"DecryptKeepsOtherNames", "decrypt", {"plain.txt", ".vkf"}, {"plain.txt", ".vkf"}}),
+    [](const testing::TestParamInfo<FolderCase> &row) { return std::string(row.param.name); });
+
+// --- Lines that will not read back.
+
+TEST_F(TovrinCli, LinesThatWillNotReadBackAreWrittenAsTheWindowDoesAndCounted)
+{
+    // Deciphering these bytes gives a zero byte in the first line and a CR in the second.
+    const std::string zeroInside = "ab"s + '\0' + "cd";
+    const std::string file =
+        tovrin::EncryptLine(zeroInside, 9) + "\r\n" + tovrin::EncryptLine("x\ry", 9) + "\r\nclean\r\n";
+    ASSERT_TRUE(tovrin::readsBackUnchanged(tovrin::EncryptLine(zeroInside, 9)));
+    ASSERT_TRUE(tovrin::readsBackUnchanged(tovrin::EncryptLine("x\ry", 9)));
+    writeBytes(path("in.vkf"), file);
+    const ProcessResult result = tovrin({"decrypt", "-k", "9", path("in.vkf")});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out.substr(0, 9), "ab\r\nx\ry\r\n");
+    EXPECT_EQ(result.out, cipherAsTheWindow(file, 9, false).bytes);
+    EXPECT_EQ(result.err, "tovrin-cli: " + path("in.vkf") +
+                              ": 2 lines of this text hold a zero byte or a line-break byte and will not read back "
+                              "unchanged: a zero byte ends its line there, and a CR or LF byte starts a new line.\n");
+}
+
+TEST_F(TovrinCli, StrictWritesNothingForLinesThatWillNotReadBack)
+{
+    const std::string file = tovrin::EncryptLine("x\ny", 9) + "\r\n";
+    writeBytes(path("in.vkf"), file);
+    writeBytes(path("clean.vkf"), tovrin::EncryptLine("clean", 9) + "\r\n");
+
+    const ProcessResult toFile = tovrin({"decrypt", "-k", "9", "--strict", "-o", path("out.txt"), path("in.vkf")});
+    EXPECT_EQ(toFile.status, 1);
+    EXPECT_NE(toFile.err.find("1 line of this text holds a zero byte or a line-break byte"), std::string::npos);
+    EXPECT_NE(toFile.err.find("nothing written (--strict)"), std::string::npos);
+    EXPECT_EQ(namesIn(m_folder.path()), (std::vector<std::string>{"clean.vkf", "in.vkf"}));
+
+    // Standard output gets all inputs or none.
+    const ProcessResult toOutput = tovrin({"decrypt", "-k", "9", "--strict", path("clean.vkf"), path("in.vkf")});
+    EXPECT_EQ(toOutput.status, 1);
+    EXPECT_EQ(toOutput.out, "");
+
+    const ProcessResult clean = tovrin({"decrypt", "-k", "9", "--strict", path("clean.vkf")});
+    EXPECT_EQ(clean.status, 0);
+    EXPECT_EQ(clean.out, "clean\r\n");
+}
+
+// --- Text encodings.
+
+std::string cp1251(const std::string &utf8Text)
+{
+    std::string bytes;
+    const platform::CodePage &cp = platform::CodePage::windows(1251);
+    for (std::size_t i = 0; i < utf8Text.size();) {
+        const auto lead = static_cast<unsigned char>(utf8Text[i]);
+        char32_t c = lead;
+        std::size_t length = 1;
+        if (lead >= 0xE0) {
+            c = ((lead & 0x0Fu) << 12) | ((utf8Text[i + 1] & 0x3Fu) << 6) | (utf8Text[i + 2] & 0x3Fu);
+            length = 3;
+        } else if (lead >= 0xC0) {
+            c = ((lead & 0x1Fu) << 6) | (utf8Text[i + 1] & 0x3Fu);
+            length = 2;
+        }
+        bytes += static_cast<char>(cp.fromUnicode(static_cast<char16_t>(c)).value_or('?'));
+        i += length;
+    }
+    return bytes;
+}
+
+TEST_F(TovrinCli, TextEncodingConvertsThePlainSideOnly)
+{
+    const std::string utf8Text =
+        "Съешь же ещё этих мягких булок,\nда выпей чаю — 100 ₽\n";
+    const std::uint16_t key =
+        cleanKey({cp1251("Съешь же ещё этих мягких булок,"), cp1251("да выпей чаю — 100 ₽")}, 777);
+    const std::string keyText = std::to_string(key);
+    writeBytes(path("in.txt"), utf8Text);
+    const ProcessResult encrypted = tovrin({"encrypt", "-k", keyText, "--text-encoding", "utf-8", "--code-page", "1251",
+                                            "-o", path("out.vkf"), path("in.txt")});
+    EXPECT_EQ(encrypted.status, 0);
+    // "₽" is not in Windows-1251.
+    EXPECT_EQ(encrypted.err,
+              "tovrin-cli: " + path("in.txt") + ": 1 character that code page 1251 lacks became \"?\"\n");
+    EXPECT_EQ(readBytes(path("out.vkf")), cipherAsTheWindow(cp1251(utf8Text), key, true).bytes);
+
+    const ProcessResult decrypted =
+        tovrin({"decrypt", "-k", keyText, "--text-encoding", "UTF8", "--code-page", "1251", path("out.vkf")});
+    EXPECT_EQ(decrypted.status, 0) << decrypted.err;
+    EXPECT_EQ(decrypted.out, "Съешь же ещё этих мягких булок,\r\nда выпей чаю — 100 ?\r\n");
+}
+
+TEST_F(TovrinCli, TextEncodingsOtherThanUtf8GoBothWays)
+{
+    // UTF-16 with its byte-order mark: the zero bytes of its ASCII characters are no ends of the text.
+    const std::string utf16 = "\xFF\xFE"
+                              "H\0i\0\n\0\x16\x04\x15\x04\n\0"s; // "Hi", "ЖЕ"
+    const std::string keyText = std::to_string(cleanKey({"Hi", "\xC6\xC5"}, 3));
+    writeBytes(path("in.txt"), utf16);
+    ASSERT_EQ(tovrin({"encrypt", "-k", keyText, "--text-encoding", "utf-16", "--code-page", "1251", "-o", path("x.vkf"),
+                      path("in.txt")})
+                  .status,
+              0);
+    EXPECT_EQ(readBytes(path("x.vkf")), cipherAsTheWindow("Hi\n\xC6\xC5\n", std::stoi(keyText), true).bytes);
+    const ProcessResult back =
+        tovrin({"decrypt", "-k", keyText, "--text-encoding", "utf-16le", "--code-page", "1251", path("x.vkf")});
+    EXPECT_EQ(back.out, "H\0i\0\r\0\n\0\x16\x04\x15\x04\r\0\n\0"s);
+}
+
+TEST_F(TovrinCli, WithoutTextEncodingBytesPassAsTheyAre)
+{
+    writeBytes(path("in.txt"), "caf\xC3\xA9\r\n");
+    EXPECT_EQ(tovrin({"encrypt", "-k", "3", path("in.txt")}).out, cipherAsTheWindow("caf\xC3\xA9\r\n", 3, true).bytes);
+}
+
+// --- Files that fail.
+
+TEST_F(TovrinCli, InputsThatCannotBeOpenedOrRead)
+{
+    std::filesystem::create_directory(path("folder"));
+    writeBytes(path("good.txt"), "fine\r\n");
+    struct Row
+    {
+        std::string input;
+        std::string message;
+    };
+    for (const Row &row : {Row{path("missing.txt"), "Cannot open file " + path("missing.txt") + "."},
+                           Row{path("folder"), "Cannot open file " + path("folder") + "."},
+                           // A kernel file that opens but refuses every read.
+                           Row{"/proc/self/clear_refs", "/proc/self/clear_refs: Stream read error."}}) {
+        SCOPED_TRACE(row.input);
+        const ProcessResult result = tovrin({"encrypt", "-k", "1", row.input, path("good.txt")});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "tovrin-cli: " + row.message + "\n");
+        // The other input is still done.
+        EXPECT_EQ(result.out, cipherAsTheWindow("fine\r\n", 1, true).bytes);
+    }
+    const ProcessResult closed = tovrin({"encrypt", "-k", "1"}, testing_support::withInputClosed());
+    EXPECT_EQ(closed.status, 1);
+    EXPECT_EQ(closed.err, "tovrin-cli: standard input: Stream read error.\n");
+}
+
+TEST_F(TovrinCli, OutputsThatCannotBeCreated)
+{
+    writeBytes(path("in.txt"), "text\r\n");
+    std::filesystem::create_directory(path("out"));
+    std::filesystem::create_directory(path("out/in.txt.vkf")); // a folder where the file is to go
+    writeBytes(path("readonly.vkf"), "old");
+    ASSERT_EQ(chmod(path("readonly.vkf").c_str(), 0444), 0);
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0666), 0);
+    struct Row
+    {
+        std::vector<std::string> output;
+        std::string message;
+    };
+    for (const Row &row :
+         {Row{{"-o", path("out")}, "Cannot create file " + path("out") + "/in.txt.vkf."},
+          Row{{"-o", path("nowhere/x.vkf")}, "Cannot create file " + path("nowhere/x.vkf") + "."},
+          // Read-only for everyone, root too, and a FIFO, which is refused without waiting for a reader.
+          Row{{"--force", "-o", path("readonly.vkf")}, "Cannot create file " + path("readonly.vkf") + "."},
+          Row{{"--force", "-o", path("fifo")}, "Cannot create file " + path("fifo") + "."}}) {
+        SCOPED_TRACE(row.message);
+        std::vector<std::string> arguments{"encrypt", "-k", "1"};
+        arguments.insert(arguments.end(), row.output.begin(), row.output.end());
+        arguments.push_back(path("in.txt"));
+        const ProcessResult result = tovrin(arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "tovrin-cli: " + row.message + "\n");
+    }
+    EXPECT_EQ(readBytes(path("readonly.vkf")), "old");
+    EXPECT_EQ(namesIn(m_folder.path()), (std::vector<std::string>{"fifo", "in.txt", "out", "readonly.vkf"}));
+}
+
+TEST_F(TovrinCli, FullDiskLeavesNoFileAndAnExistingOneAsItWas)
+{
+    std::mt19937 random(3);
+    writeBytes(path("in.txt"), randomText(random, 2000, 80, kProse));
+    writeBytes(path("old.vkf"), "old contents");
+    for (const std::string &output : {path("new.vkf"), path("old.vkf")}) {
+        SCOPED_TRACE(output);
+        const ProcessResult result = tovrin({"encrypt", "-k", "1", "--force", "-o", output, path("in.txt")},
+                                            testing_support::withFileSizeLimit(4096));
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "tovrin-cli: " + output + ": Stream write error.\n");
+    }
+    EXPECT_EQ(readBytes(path("old.vkf")), "old contents");
+    EXPECT_EQ(namesIn(m_folder.path()), (std::vector<std::string>{"in.txt", "old.vkf"}));
+}
+
+TEST_F(TovrinCli, StandardOutputThatFailsIsAWriteError)
+{
+    writeBytes(path("in.txt"), "text\r\n");
+    const ProcessResult result =
+        tovrin({"encrypt", "-k", "1", path("in.txt")}, testing_support::withOutputTo("/dev/full"));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "tovrin-cli: standard output: Stream write error.\n");
+}
+
+TEST_F(TovrinCli, OutputOverItsOwnInputIsRefused)
+{
+    writeBytes(path("notes"), "my notes\r\n");
+    const ProcessResult toFile = tovrin({"decrypt", "-k", "1", "--force", "-o", path("notes"), path("notes")});
+    EXPECT_EQ(toFile.status, 1);
+    EXPECT_EQ(toFile.err,
+              "tovrin-cli: " + path("notes") + " is the input " + path("notes") + " itself; nothing written.\n");
+    const ProcessResult toOutput =
+        tovrin({"encrypt", "-k", "1", path("notes")}, testing_support::withOutputTo(path("notes")));
+    EXPECT_EQ(toOutput.status, 1);
+    EXPECT_EQ(readBytes(path("notes")), "my notes\r\n");
+}
+
+TEST_F(TovrinCli, EnciphersToATerminalOnlyWithForce)
+{
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const std::string screen = ptsname(terminal);
+    writeBytes(path("in.txt"), "text\r\n");
+    const ProcessResult refused = tovrin({"encrypt", "-k", "1", path("in.txt")}, testing_support::withOutputTo(screen));
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_TRUE(isOneLineHint(refused.err)) << refused.err;
+    EXPECT_NE(refused.err.find("not written to a terminal"), std::string::npos);
+    EXPECT_EQ(tovrin({"encrypt", "-k", "1", "--force", path("in.txt")}, testing_support::withOutputTo(screen)).status,
+              0);
+    EXPECT_EQ(tovrin({"decrypt", "-k", "1", path("in.txt")}, testing_support::withOutputTo(screen)).status, 0);
+    close(terminal);
+}
+
+// A program ended while it writes a file leaves neither the file nor its temporary file behind.
+TEST_F(TovrinCli, EndedBySignalLeavesNoTemporaryFile)
+{
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    // Opened for reading and writing, the FIFO never ends: the program waits for more text.
+    const int feed = open(path("fifo").c_str(), O_RDWR);
+    ASSERT_GE(feed, 0);
+    ASSERT_EQ(write(feed, "some text\n", 10), 10);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(feed);
+        execl(kProgram.c_str(), kProgram.c_str(), "encrypt", "-k", "1", "-o", path("out.vkf").c_str(),
+              path("fifo").c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    const auto temporaryShows = [&] {
+        for (const std::string &name : namesIn(m_folder.path()))
+            if (name.starts_with(".out.vkf."))
+                return true;
+        return false;
+    };
+    for (int wait = 0; wait < 1000 && !temporaryShows(); ++wait)
+        usleep(10000);
+    EXPECT_TRUE(temporaryShows());
+    kill(child, SIGTERM);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(feed);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_EQ(namesIn(m_folder.path()), std::vector<std::string>{"fifo"});
+}
+
+// --- find-key.
+
+TEST_F(TovrinCli, FindKeyListsTheRightKeyFirstWithItsFamily)
+{
+    const std::string plain = "It was a bright cold day in April, and the clocks were striking.\r\n"
+                              "Nobody in the lane had seen the postman since the storm.\r\n"
+                              "She folded the letter twice and put it back in the drawer.\r\n";
+    const std::uint16_t key = cleanKey(linesOf(plain), 20577);
+    writeBytes(path("in.vkf"), cipherAsTheWindow(plain, key, true).bytes);
+    const ProcessResult result = tovrin({"find-key", "--top", "4", path("in.vkf")});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(result.out.starts_with(std::to_string(key) + "\t")) << result.out;
+    // Four keys, one a line: the key, its score and the line it gives; families between empty lines.
+    std::vector<std::string> lines;
+    for (std::size_t from = 0, end; (end = result.out.find('\n', from)) != std::string::npos; from = end + 1)
+        lines.push_back(result.out.substr(from, end - from));
+    std::size_t keys = 0;
+    std::uint16_t family = 0;
+    bool familyStarts = true;
+    for (const std::string &line : lines) {
+        if (line.empty()) {
+            familyStarts = true;
+            continue;
+        }
+        ++keys;
+        const std::size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        const auto listed = static_cast<std::uint16_t>(std::stoul(line.substr(0, tab)));
+        const std::size_t secondTab = line.find('\t', tab + 1);
+        ASSERT_NE(secondTab, std::string::npos) << line;
+        EXPECT_NO_THROW(static_cast<void>(std::stod(line.substr(tab + 1, secondTab - tab - 1)))) << line;
+        EXPECT_EQ(line.substr(secondTab + 1),
+                  platform::printable(tovrin::DecryptLine(tovrin::EncryptLine(plain.substr(0, 64), key), listed)));
+        if (!familyStarts) {
+            EXPECT_EQ(listed & 0xFF, family) << line;
+        }
+        family = listed & 0xFF;
+        familyStarts = false;
+    }
+    EXPECT_EQ(keys, 4u);
+    EXPECT_EQ(lines.front().substr(lines.front().rfind('\t') + 1), plain.substr(0, 64));
+}
+
+TEST_F(TovrinCli, FindKeyStartsWithListsOnlyKeysThatGiveTheText)
+{
+    const std::string plain = "Meeting moved to Thursday.\r\nBring the maps.\r\nTell nobody.\r\n";
+    const std::uint16_t key = cleanKey(linesOf(plain), 999);
+    writeBytes(path("in.vkf"), cipherAsTheWindow(plain, key, true).bytes);
+    const ProcessResult result = tovrin({"find-key", "--top", "65536", "--starts-with", "Meeting", path("in.vkf")});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(result.out.starts_with(std::to_string(key) + "\t"));
+    for (std::size_t from = 0, end; (end = result.out.find('\n', from)) != std::string::npos; from = end + 1) {
+        const std::string line = result.out.substr(from, end - from);
+        if (!line.empty()) {
+            EXPECT_NE(line.find("\tMeeting"), std::string::npos) << line;
+        }
+    }
+    const ProcessResult none = tovrin({"find-key", "--starts-with", "Zebra crossing at dawn", path("in.vkf")});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_NE(none.err.find("no key deciphers the first line of"), std::string::npos);
+}
+
+TEST_F(TovrinCli, FindKeyOnRussianProseConvertsWhatItShows)
+{
+    const std::string utf8Text = "Мороз и солнце; день чудесный!\nЕщё ты дремлешь, друг прелестный?\n"
+                                 "Пора, красавица, проснись.\n";
+    const std::string file = cp1251(utf8Text);
+    std::vector<std::string> lines;
+    for (std::size_t from = 0, end; (end = file.find('\n', from)) != std::string::npos; from = end + 1)
+        lines.push_back(file.substr(from, end - from));
+    const std::uint16_t key = cleanKey(lines, 41000);
+    writeBytes(path("in.vkf"), cipherAsTheWindow(file, key, true).bytes);
+    const ProcessResult result = tovrin({"find-key", "--code-page", "1251", "--text-encoding", "utf-8", "--top", "1",
+                                         "--starts-with", "Мороз", path("in.vkf")});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(result.out.starts_with(std::to_string(key) + "\t")) << result.out;
+    EXPECT_TRUE(result.out.ends_with("\tМороз и солнце; день чудесный!\n")) << result.out;
+}
+
+TEST_F(TovrinCli, FindKeyNeedsEncipheredBytes)
+{
+    writeBytes(path("empty.vkf"), "\r\n\r\n");
+    const ProcessResult result = tovrin({"find-key", path("empty.vkf")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "tovrin-cli: " + path("empty.vkf") + " holds no enciphered byte, and every key deciphers it alike.\n");
+    const ProcessResult missing = tovrin({"find-key", path("missing.vkf")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "tovrin-cli: Cannot open file " + path("missing.vkf") + ".\n");
+}
+
+// --- Help and version.
+
+TEST_F(TovrinCli, HelpAndVersion)
+{
+    const ProcessResult help = tovrin({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: tovrin-cli encrypt"));
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(tovrin({"encrypt", "-h"}).out, help.out);
+    const ProcessResult version = tovrin({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "tovrin-cli 1.0.1.24\n");
+}
+
+} // namespace

@@ -1,0 +1,272 @@
+// Finding a lost key: the scores of all keys at once against deciphering with each key, and the right key first
+// on enciphered prose of a few lines, over many keys.
+
+#include "code_page.h"
+#include "find_key.h"
+#include "key_search.h"
+#include "line_cipher.h"
+#include "prose_models.h"
+#include "text_recoding.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tovrin::KeySearch;
+using tovrin::TextModel;
+
+std::vector<TextModel> randomModels(std::mt19937 &random, std::size_t count)
+{
+    std::uniform_real_distribution<double> score(-20.0, 0.0);
+    std::vector<TextModel> models(count);
+    for (TextModel &model : models) {
+        for (double &s : model.lineStart)
+            s = score(random);
+        for (double &s : model.inLine)
+            s = score(random);
+    }
+    return models;
+}
+
+// A key's score the slow way: every line deciphered with it and its bytes looked up, under the best model.
+double scoreByDeciphering(const std::vector<TextModel> &models, const std::vector<std::string> &lines,
+                          std::uint16_t key)
+{
+    double best = 0;
+    for (std::size_t m = 0; m < models.size(); ++m) {
+        double total = 0;
+        for (const std::string &line : lines) {
+            const std::string plain = tovrin::DecryptLine(line, key);
+            for (std::size_t i = 0; i < plain.size(); ++i) {
+                const auto byte = static_cast<unsigned char>(plain[i]);
+                total += i == 0 ? models[m].lineStart[byte] : models[m].inLine[byte];
+            }
+        }
+        if (m == 0 || total > best)
+            best = total;
+    }
+    return best;
+}
+
+TEST(KeySearch, ScoresEveryKeyAsDecipheringWithItWould)
+{
+    std::mt19937 random(21);
+    for (int round = 0; round < 4; ++round) {
+        const std::vector<TextModel> models = randomModels(random, 1 + round % 2);
+        std::vector<std::string> lines(1 + random() % 4);
+        for (std::string &line : lines) {
+            line.resize(random() % 30); // shorter and longer than the 16 bytes the key reaches
+            for (char &c : line)
+                c = static_cast<char>(random());
+        }
+        KeySearch search(models);
+        for (const std::string &line : lines) {
+            // In pieces, as read from a file.
+            for (std::size_t at = 0; at < line.size();) {
+                const std::size_t length = std::min<std::size_t>(line.size() - at, 1 + random() % 7);
+                search.addPiece(std::string_view(line).substr(at, length));
+                at += length;
+            }
+            search.endLine();
+        }
+        const std::vector<tovrin::KeyScore> scores = search.keyScores();
+        ASSERT_EQ(scores.size(), KeySearch::kKeys);
+        for (std::size_t key = 0; key < KeySearch::kKeys; ++key) {
+            const double expected = scoreByDeciphering(models, lines, static_cast<std::uint16_t>(key));
+            ASSERT_NEAR(scores[key].total, expected, 1e-6 * (1 + std::abs(expected)))
+                << "round " << round << " key " << key;
+        }
+    }
+}
+
+TEST(KeySearch, CountsTheBytesTheKeyReaches)
+{
+    std::mt19937 random(1);
+    KeySearch search(randomModels(random, 1));
+    search.addPiece(std::string(40, 'x'));
+    search.endLine();
+    search.addPiece(std::string(5, 'y'));
+    search.endLine();
+    EXPECT_EQ(search.keyBytes(), 16u + 5u);
+    EXPECT_EQ(search.otherBytes(), 24u);
+}
+
+// --- Prose, written for this test.
+
+const std::vector<std::string> kEnglishStory = {
+    "The ferry left the harbour a little after six, and by then the fog had lifted",
+    "from the water. Most of the passengers stayed below, drinking tea from paper",
+    "cups and reading yesterday's newspapers, but a boy in a yellow coat stood at",
+    "the rail and counted the gulls that followed the wake. His grandmother had",
+    "told him that every gull was a sailor who had forgotten the way home, and he",
+    "wanted to know how many of them there were. When the island came into view he",
+    "had reached forty-one, and he was not sure whether the one with the broken",
+    "feather had been counted twice. The captain sounded the horn, the gulls rose",
+    "all at once, and the boy decided that forty would be a fair number to report.",
+    "On the pier a woman in a grey scarf was waving with both hands.",
+};
+
+const std::vector<std::string> kEnglishLetter = {
+    "Dear Margaret,",
+    "Thank you for the parcel, which arrived on Tuesday in perfect condition.",
+    "The jam is already half gone, and the children ask for more every morning.",
+    "We have had rain for nine days now, and the river is higher than last year.",
+    "Father says the bridge will hold, but he says that every spring.",
+    "Please write soon and tell us whether you will come in August.",
+    "With love from all of us,",
+    "Thomas",
+};
+
+const std::vector<std::string> kRussianStory = {
+    "Утром над рекой стоял густой туман, и лодки у причала казались серыми",
+    "тенями. Старик сторож вышел из будки, закурил и долго смотрел на воду,",
+    "будто ждал кого-то с того берега. Потом он вернулся, поставил чайник и",
+    "включил радио, где передавали прогноз погоды на неделю вперёд. Обещали",
+    "дожди, ветер с севера и похолодание к выходным. Сторож покачал головой:",
+    "в его годы такие новости уже не пугали, а скорее напоминали о том, что",
+    "лето снова прошло слишком быстро. К полудню туман рассеялся, и на другом",
+    "берегу показалась деревня с белой церковью и длинным рядом берёз.",
+};
+
+const std::vector<std::string> kRussianLetter = {
+    "Дорогая Аня!",
+    "Пишу тебе из Казани, где мы остановились на три дня.",
+    "Город оказался гораздо больше, чем я думала, и очень зелёный.",
+    "Вчера мы гуляли по набережной до самой темноты, а потом пили чай.",
+    "Завтра едем дальше, в Самару, а оттуда уже домой.",
+    "Обнимаю тебя и жду письма.",
+    "Твоя Лена",
+};
+
+std::vector<std::string> inCodePage(const std::vector<std::string> &utf8Lines, const platform::CodePage &codePage)
+{
+    std::vector<std::string> lines;
+    for (const std::string &line : utf8Lines) {
+        const auto recoder = platform::recoderToCodePage("UTF-8", codePage);
+        std::string bytes;
+        recoder->convert(line, bytes);
+        recoder->finish(bytes);
+        lines.push_back(bytes);
+    }
+    return lines;
+}
+
+struct ProseCase
+{
+    const char *name;
+    const std::vector<std::string> *text;
+    int codePage;
+};
+
+class ProseKeys : public testing::TestWithParam<ProseCase>
+{
+};
+
+TEST_P(ProseKeys, RightKeyComesFirstOnThreeLinesOrMore)
+{
+    const platform::CodePage &codePage = platform::CodePage::windows(GetParam().codePage);
+    const std::vector<std::string> text = inCodePage(*GetParam().text, codePage);
+    const std::vector<TextModel> models = tovrin::proseModels(codePage);
+    std::mt19937 random(static_cast<unsigned>(GetParam().codePage + text.size()));
+    for (int round = 0; round < 60; ++round) {
+        const std::size_t count = 3 + random() % 3;
+        const std::size_t first = random() % (text.size() - count + 1);
+        const auto key = static_cast<std::uint16_t>(random());
+        std::vector<std::string> enciphered;
+        KeySearch search(models);
+        for (std::size_t i = first; i < first + count; ++i) {
+            enciphered.push_back(tovrin::EncryptLine(text[i], key));
+            search.addPiece(enciphered.back());
+            search.endLine();
+        }
+        const auto families = tovrin::rankKeys(search.keyScores(), 1);
+        ASSERT_EQ(families.size(), 1u);
+        const std::uint16_t found = families.front().front().key;
+        if (found == key)
+            continue;
+        // Another key is as good only when it deciphers the same text.
+        for (std::size_t i = 0; i < enciphered.size(); ++i)
+            ASSERT_EQ(tovrin::DecryptLine(enciphered[i], found), text[first + i])
+                << "key " << key << " lost to " << found << ", lines " << first << " to " << first + count - 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProseKeys,
+                         testing::Values(ProseCase{"EnglishStoryWestern", &kEnglishStory, 1252},
+                                         ProseCase{"EnglishStoryCyrillic", &kEnglishStory, 1251},
+                                         ProseCase{"EnglishLetterWestern", &kEnglishLetter, 1252},
+                                         ProseCase{"EnglishLetterCyrillic", &kEnglishLetter, 1251},
+                                         ProseCase{"RussianStory", &kRussianStory, 1251},
+                                         ProseCase{"RussianLetter", &kRussianLetter, 1251}),
+                         [](const testing::TestParamInfo<ProseCase> &row) { return std::string(row.param.name); });
+
+TEST(ProseModels, HoldRussianOnlyWhereTheCodePageHasItsLetters)
+{
+    EXPECT_EQ(tovrin::proseModels(platform::CodePage::windows(1251)).size(), 2u);
+    EXPECT_EQ(tovrin::proseModels(platform::CodePage::windows(1252)).size(), 1u);
+}
+
+// --- Ranking.
+
+std::vector<tovrin::KeyScore> scoresOf(std::initializer_list<std::pair<std::uint16_t, double>> given)
+{
+    std::vector<tovrin::KeyScore> scores(KeySearch::kKeys, tovrin::KeyScore{-1000.0, 0});
+    for (const auto &[key, score] : given)
+        scores[key].total = score;
+    return scores;
+}
+
+std::vector<std::vector<std::uint16_t>> keysOf(const std::vector<std::vector<tovrin::RankedKey>> &families)
+{
+    std::vector<std::vector<std::uint16_t>> keys;
+    for (const auto &family : families) {
+        keys.emplace_back();
+        for (const tovrin::RankedKey &ranked : family)
+            keys.back().push_back(ranked.key);
+    }
+    return keys;
+}
+
+struct RankCase
+{
+    const char *name;
+    std::vector<std::pair<std::uint16_t, double>> scores;
+    std::size_t top;
+    std::vector<std::vector<std::uint16_t>> families;
+};
+
+class Ranking : public testing::TestWithParam<RankCase>
+{
+};
+
+TEST_P(Ranking, ListsTheBestKeysWithTheirFamilies)
+{
+    std::vector<tovrin::KeyScore> scores(KeySearch::kKeys, tovrin::KeyScore{-1000.0, 0});
+    for (const auto &[key, score] : GetParam().scores)
+        scores[key].total = score;
+    EXPECT_EQ(keysOf(tovrin::rankKeys(scores, GetParam().top)), GetParam().families);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Ranking,
+    testing::Values(
+        RankCase{"BestFirst", {{7, 3.0}, {9, 5.0}, {11, 4.0}}, 3, {{9}, {11}, {7}}},
+        // 0x1234 and 0x9234 share their low byte: the family stands where its best key stands.
+        RankCase{"FamilyTogether", {{0x1234, 9.0}, {0x0001, 8.0}, {0x9234, 7.0}}, 3, {{0x1234, 0x9234}, {0x0001}}},
+        RankCase{"OnlyTheTopOnes", {{0x1234, 9.0}, {0x0001, 8.0}, {0x9234, 7.0}}, 2, {{0x1234}, {0x0001}}},
+        RankCase{"TiesInKeyOrder", {{301, 1.0}, {44, 1.0}}, 2, {{44}, {301}}}),
+    [](const testing::TestParamInfo<RankCase> &row) { return std::string(row.param.name); });
+
+TEST(RankingAdmitted, KeepsOnlyTheAdmittedKeys)
+{
+    const auto families =
+        tovrin::rankKeys(scoresOf({{1, 5.0}, {2, 4.0}, {3, 3.0}}), 2, [](std::uint16_t key) { return key != 1; });
+    EXPECT_EQ(keysOf(families), (std::vector<std::vector<std::uint16_t>>{{2}, {3}}));
+    EXPECT_TRUE(tovrin::rankKeys(scoresOf({}), 5, [](std::uint16_t) { return false; }).empty());
+}
+
+} // namespace
