@@ -11,8 +11,8 @@ plugins=$3
 
 # package | version | desktop program | its desktop entry | its main window's title | further files, if any
 packages=(
-    "tovrin|1.0.1.24|Tovrin|com.vessiksoft.Tovrin|Vessik - line cipher by Vessik Soft|"
-    "encoder|1.0.0.9|Encoder|com.vessiksoft.Encoder|Тарвелин 1.0|"
+    "tovrin|1.0.1.24|Tovrin|com.vessiksoft.Tovrin|Vessik - line cipher by Vessik Soft|./usr/bin/tovrin-cli ./usr/share/man/man1/tovrin-cli.1.gz"
+    "encoder|1.0.0.9|Encoder|com.vessiksoft.Encoder|Тарвелин 1.0|./usr/bin/encoder-cli ./usr/share/man/man1/encoder-cli.1.gz"
 )
 
 # The files every package holds besides folders and its further files: @program@ and @id@ stand for its desktop
