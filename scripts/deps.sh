@@ -43,6 +43,8 @@ vessik_ensure_packages()
 # build fails the caller, with the compiler's messages shown and only the progress lines left out.
 vessik_build()
 {
+    local - # the pipefail below stays in this function
+    set -o pipefail
     local preset=$1
     shift
     local dir="build/$preset"
@@ -52,8 +54,7 @@ vessik_build()
             return 1
         fi
     fi
-    # The filter's own status is kept out of the pipeline's, so under pipefail the pipeline fails exactly when
-    # the build does.
+    # The filter's own status is kept out of the pipeline's, so the pipeline fails exactly when the build does.
     local status=0
     cmake --build "$dir" --parallel "$(nproc)" "$@" -- --no-print-directory 2>&1 |
         { grep -v -E '^\[ *[0-9]+%\]|^(Consolidate|Scanning|Built target|Automatic MOC|Generating|Running)' || true; } ||
