@@ -1,6 +1,6 @@
-#include "../platform/file_dialog_driver.h"
 #include "byte_text_area.h"
 #include "command.h"
+#include "file_dialog_driver.h"
 #include "forms.h"
 #include "line_cipher.h"
 #include "modal_boxes.h"
