@@ -5,12 +5,43 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace platform {
 
 namespace {
 
 constexpr char16_t paragraphSeparator = 0x2029; // what QTextCursor::selectedText() uses between blocks
+
+// Closes each replacement of the whole text in the undo history. Without it, typing at the end of a replaced
+// text that ends without a line break would join the replacement's last insertion, and one Undo would take back
+// both.
+class StepEnd final : public QAbstractUndoItem
+{
+public:
+    void undo() override {}
+    void redo() override {}
+};
+
+enum class HistoryKey
+{
+    None,
+    Undo,
+    Redo
+};
+
+HistoryKey historyKey(const QKeyEvent *event)
+{
+    const QKeyCombination combination = event->keyCombination();
+    const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::ControlModifier && combination.key() == Qt::Key_Z)
+        return HistoryKey::Undo;
+    if ((modifiers == (Qt::ControlModifier | Qt::ShiftModifier) && combination.key() == Qt::Key_Z) ||
+        (modifiers == Qt::ControlModifier && combination.key() == Qt::Key_Y))
+        return HistoryKey::Redo;
+    return HistoryKey::None;
+}
 
 } // namespace
 
@@ -52,7 +83,7 @@ void ByteTextArea::setLines(const std::vector<std::string> &lines)
         appendLine(text, line);
         text.append(QLatin1Char('\n'));
     }
-    setPlainText(text);
+    replaceShownText(text);
 }
 
 void ByteTextArea::appendLine(QString &text, std::string_view line) const
@@ -102,7 +133,56 @@ void ByteTextArea::forEachPiece(const std::function<void(std::string_view)> &pie
 
 void ByteTextArea::setBytes(std::string_view bytes)
 {
-    setPlainText(toDisplay(bytes));
+    replaceShownText(toDisplay(bytes));
+}
+
+void ByteTextArea::replaceShownText(const QString &shown)
+{
+    Step(*this).replace(shown);
+}
+
+void ByteTextArea::Step::replace(const QString &shown)
+{
+    if (m_area.replaceWhole(shown, m_recorded))
+        m_recorded = true;
+}
+
+bool ByteTextArea::replaceWhole(const QString &shown, bool joinLastStep)
+{
+    QTextDocument *doc = document();
+    if (shown.isEmpty() && doc->isEmpty())
+        return false;
+    if (!joinLastStep)
+        keepHistoryWithinLimit(); // never inside a step, which Undo must be able to take back whole
+
+    // The document keeps the replaced text for Undo as it is, with no copy.
+    QTextCursor cursor(doc);
+    if (joinLastStep)
+        cursor.joinPreviousEditBlock();
+    else
+        cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    if (shown.isEmpty())
+        cursor.removeSelectedText();
+    else
+        cursor.insertText(shown);
+    doc->appendUndoItem(new StepEnd); // the document owns the items of its history
+    cursor.endEditBlock();
+    m_heldCharacters += shown.size();
+
+    // As after a newly set text: the cursor at the start, the view at the top.
+    setTextCursor(QTextCursor(doc));
+    return true;
+}
+
+void ByteTextArea::keepHistoryWithinLimit()
+{
+    if (m_heldCharacters <= m_historyLimit)
+        return;
+    // Switching the history off forgets every step and frees the texts kept for them.
+    setUndoRedoEnabled(false);
+    setUndoRedoEnabled(true);
+    m_heldCharacters = document()->characterCount();
 }
 
 QString ByteTextArea::toDisplay(std::string_view bytes) const
@@ -126,7 +206,7 @@ std::string ByteTextArea::fromDisplay(QStringView text) const
     result.reserve(static_cast<std::size_t>(text.size()));
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (c == QLatin1Char('\n') || c.unicode() == paragraphSeparator) {
+        if (c == QLatin1Char('\n')) {
             result += "\r\n";
         } else if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             result += '?';
@@ -158,8 +238,30 @@ QString ByteTextArea::representable(const QString &text) const
     return result;
 }
 
+bool ByteTextArea::event(QEvent *event)
+{
+    // The history keys belong to the area, ahead of any shortcut of the window.
+    if (event->type() == QEvent::ShortcutOverride && historyKey(static_cast<QKeyEvent *>(event)) != HistoryKey::None) {
+        event->accept();
+        return true;
+    }
+    return QPlainTextEdit::event(event);
+}
+
 void ByteTextArea::keyPressEvent(QKeyEvent *event)
 {
+    switch (historyKey(event)) {
+    case HistoryKey::Undo:
+        undo();
+        event->accept();
+        return;
+    case HistoryKey::Redo:
+        redo();
+        event->accept();
+        return;
+    case HistoryKey::None:
+        break;
+    }
     const QString text = event->text();
     if (text.isEmpty() || text.front().isNull() || text.front() < QLatin1Char(' ')) {
         QPlainTextEdit::keyPressEvent(event);
@@ -206,6 +308,7 @@ void ByteTextArea::insertFromMimeData(const QMimeData *source)
     QString text = source->text();
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     textCursor().insertText(representable(text));
+    m_heldCharacters += text.size(); // a drop may be inside an edit, so only the next command looks at the limit
     ensureCursorVisible();
 }
 

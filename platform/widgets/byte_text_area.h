@@ -29,7 +29,8 @@ public:
     int lineCount() const;
     std::vector<std::string> lines() const;
 
-    // Replaces the whole text by these lines, each followed by CR LF, the last one included.
+    // Replaces the whole text by these lines, each followed by CR LF, the last one included, as one step of the
+    // undo history.
     void setLines(const std::vector<std::string> &lines);
 
     // The whole text: CR LF between lines, and after the last one when the text ends with a line break.
@@ -38,7 +39,35 @@ public:
     // pieces, the last one empty when the text ends with a break. Unlike bytes(), this keeps a CR LF pair
     // inside a line apart from a line break.
     void forEachPiece(const std::function<void(std::string_view)> &piece) const;
+    // Replaces the whole text by these bytes (CR LF making a line break), as one step of the undo history.
     void setBytes(std::string_view bytes);
+    // Empties the area as one step of the undo history (QPlainTextEdit::clear() would forget the history).
+    void clearText() { replaceShownText({}); }
+    // Replaces the whole text by characters as the area shows them, '\n' between lines, as one step of the undo
+    // history.
+    void replaceShownText(const QString &shown);
+
+    // Replacements of the whole text that Undo takes back together, as one step of the history: a command that
+    // empties the area and later fills it. A replacement that changes nothing (an empty area emptied) records
+    // nothing, and the next one starts the step.
+    class Step
+    {
+    public:
+        explicit Step(ByteTextArea &area) : m_area(area) {}
+        void replace(const QString &shown);
+        ByteTextArea &area() const { return m_area; }
+
+    private:
+        ByteTextArea &m_area;
+        bool m_recorded = false;
+    };
+
+    // The undo history keeps every text that a step replaced or typing removed. Before a replacement that starts a
+    // step, an area whose history and text together hold more than `characters` forgets its earlier steps, so the
+    // history never holds more than that beyond one copy of the text just replaced, and the last step can always
+    // be undone.
+    void setHistoryLimit(qsizetype characters) { m_historyLimit = characters; }
+    static constexpr qsizetype defaultHistoryLimit = qsizetype(32) * 1024 * 1024;
 
     // Bytes as the area shows them, and back; a line break of the area stands for CR LF.
     QString toDisplay(std::string_view bytes) const;
@@ -48,6 +77,8 @@ public:
     void appendLine(QString &text, std::string_view line) const;
 
 protected:
+    bool event(QEvent *event) override;
+    // Ctrl+Z undoes; Ctrl+Shift+Z and Ctrl+Y redo, whatever the desktop's own keys for them.
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     // Copy, cut and drag carry the area's characters exactly, a no-break space included, with LF between lines.
@@ -57,8 +88,16 @@ protected:
 private:
     // Characters without a byte become '?', so that the area shows what it holds.
     QString representable(const QString &text) const;
+    // Replaces the whole text, as a new step or as part of the last one; false when nothing changed.
+    bool replaceWhole(const QString &shown, bool joinLastStep);
+    // Forgets the history when it holds more than the limit.
+    void keepHistoryWithinLimit();
 
     const VisibleByteMap &m_map;
+    qsizetype m_historyLimit = defaultHistoryLimit;
+    // What the document holds: its text and every text kept for its steps, as far as replacing and pasting added
+    // them (typing adds a character at a time and is left out).
+    qsizetype m_heldCharacters = 1;
 };
 
 // Reads the lines of an area one after another, without copying its whole text.
