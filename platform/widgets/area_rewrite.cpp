@@ -55,25 +55,26 @@ void AreaRewrite::fill(const ByteTextArea &source, const LineBatchRewrite &rewri
     const int count = reader.count();
     ProgressSteps steps(progress, count);
 
-    // The result is built whole and handed to the area once: appending line by line to a text widget costs far
-    // more than the rewriting.
+    // The lines go to the target a batch at a time, inside one replacement: the area lays out its text once, at
+    // the end, and the result is never held beside the area's own copy.
     const ByteTextArea &target = m_step.area();
+    ByteTextArea::Replacement replacement(m_step);
     QString text;
-    text.reserve(source.document()->characterCount());
     std::vector<std::string> batch;
     for (int first = 0; first < count; first += linesPerBatch) {
         batch.resize(static_cast<std::size_t>(std::min(linesPerBatch, count - first)));
         for (std::string &line : batch)
             reader.next(line);
         rewrite(batch);
+        text.resize(0);
         int i = first;
         for (const std::string &line : batch) {
             target.appendLine(text, line);
             text.append(QLatin1Char('\n'));
             steps.lineDone(i++);
         }
+        replacement.append(text);
     }
-    m_step.replace(text);
 }
 
 } // namespace platform

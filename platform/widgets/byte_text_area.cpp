@@ -8,6 +8,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -97,16 +99,24 @@ void ByteTextArea::appendLine(QString &text, std::string_view line) const
 
 std::string ByteTextArea::bytes() const
 {
+    // The raw text holds the blocks with U+2029 between them, in one copy and without the plain-text
+    // conversions; each piece's bytes go straight into the result.
+    const QString raw = document()->toRawText();
+    const QStringView text(raw);
     std::string result;
-    result.reserve(static_cast<std::size_t>(document()->characterCount()) + static_cast<std::size_t>(lineCount()));
-    bool first = true;
-    forEachPiece([&](std::string_view piece) {
-        if (!first)
-            result += "\r\n";
-        first = false;
-        result += piece;
-    });
-    return result;
+    result.reserve(static_cast<std::size_t>(text.size()) + static_cast<std::size_t>(document()->blockCount()));
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype end = text.indexOf(QChar(paragraphSeparator), start);
+        if (end < 0)
+            end = text.size();
+        const QStringView piece = text.sliced(start, end - start);
+        m_map.appendBytes(result, std::u16string_view(piece.utf16(), static_cast<std::size_t>(piece.size())));
+        if (end == text.size())
+            return result;
+        result += "\r\n";
+        start = end + 1;
+    }
 }
 
 void ByteTextArea::forEachPiece(const std::function<void(std::string_view)> &piece) const
@@ -143,36 +153,46 @@ void ByteTextArea::replaceShownText(const QString &shown)
 
 void ByteTextArea::Step::replace(const QString &shown)
 {
-    if (m_area.replaceWhole(shown, m_recorded))
-        m_recorded = true;
+    if (shown.isEmpty() && m_area.document()->isEmpty())
+        return;
+    Replacement(*this).append(shown);
 }
 
-bool ByteTextArea::replaceWhole(const QString &shown, bool joinLastStep)
+ByteTextArea::Replacement::Replacement(Step &step)
+    : m_step(step), m_cursor(step.m_area.document()), m_changed(!step.m_area.document()->isEmpty())
 {
-    QTextDocument *doc = document();
-    if (shown.isEmpty() && doc->isEmpty())
-        return false;
-    if (!joinLastStep)
-        keepHistoryWithinLimit(); // never inside a step, which Undo must be able to take back whole
+    // Within a step the history stays as it is, so that Undo can take the step back whole.
+    if (m_step.m_recorded) {
+        m_cursor.joinPreviousEditBlock();
+    } else {
+        m_step.m_area.keepHistoryWithinLimit();
+        m_cursor.beginEditBlock();
+    }
+    // The document keeps the removed text for Undo as it is, with no copy.
+    m_cursor.select(QTextCursor::Document);
+    m_cursor.removeSelectedText();
+}
 
-    // The document keeps the replaced text for Undo as it is, with no copy.
-    QTextCursor cursor(doc);
-    if (joinLastStep)
-        cursor.joinPreviousEditBlock();
-    else
-        cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
+void ByteTextArea::Replacement::append(const QString &shown)
+{
     if (shown.isEmpty())
-        cursor.removeSelectedText();
-    else
-        cursor.insertText(shown);
-    doc->appendUndoItem(new StepEnd); // the document owns the items of its history
-    cursor.endEditBlock();
-    m_heldCharacters += shown.size();
+        return;
+    m_cursor.insertText(shown);
+    m_step.m_area.m_heldCharacters += shown.size();
+    m_changed = true;
+}
 
-    // As after a newly set text: the cursor at the start, the view at the top.
-    setTextCursor(QTextCursor(doc));
-    return true;
+ByteTextArea::Replacement::~Replacement()
+{
+    ByteTextArea &area = m_step.m_area;
+    if (m_changed)
+        area.document()->appendUndoItem(new StepEnd); // the document owns the items of its history
+    m_cursor.endEditBlock();
+    if (m_changed) {
+        m_step.m_recorded = true;
+        // As after a newly set text: the cursor at the start, the view at the top.
+        area.setTextCursor(QTextCursor(area.document()));
+    }
 }
 
 void ByteTextArea::keepHistoryWithinLimit()
@@ -313,16 +333,39 @@ void ByteTextArea::insertFromMimeData(const QMimeData *source)
 }
 
 LineReader::LineReader(const ByteTextArea &area)
-    : m_area(area), m_count(area.lineCount()), m_block(area.document()->begin())
+    : m_area(area), m_count(area.lineCount()), m_next(area.document()->begin())
 {
+}
+
+void LineReader::readAhead()
+{
+    // One selection's text for many lines: less memory taken over the whole text than a string for each line.
+    constexpr int linesAhead = 4096;
+    const int lines = std::min(linesAhead, m_count - m_readAhead);
+    QTextBlock last = m_next;
+    for (int i = 1; i < lines; ++i)
+        last = last.next();
+    QTextCursor cursor(m_next);
+    cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+    m_text = cursor.selectedText();
+    m_position = 0;
+    m_readAhead += lines;
+    m_next = last.next();
 }
 
 bool LineReader::next(std::string &line)
 {
     if (m_read == m_count)
         return false;
-    line = m_area.fromDisplay(m_block.text());
-    m_block = m_block.next();
+    if (m_read == m_readAhead)
+        readAhead();
+    qsizetype end = m_text.indexOf(QChar(paragraphSeparator), m_position);
+    if (end < 0)
+        end = m_text.size();
+    const QStringView piece = QStringView(m_text).sliced(m_position, end - m_position);
+    line.clear();
+    m_area.byteMap().appendBytes(line, std::u16string_view(piece.utf16(), static_cast<std::size_t>(piece.size())));
+    m_position = end + 1;
     ++m_read;
     return true;
 }

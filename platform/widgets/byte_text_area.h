@@ -4,6 +4,7 @@
 
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextCursor>
 
 #include <functional>
 #include <string>
@@ -50,6 +51,7 @@ public:
     // Replacements of the whole text that Undo takes back together, as one step of the history: a command that
     // empties the area and later fills it. A replacement that changes nothing (an empty area emptied) records
     // nothing, and the next one starts the step.
+    class Replacement;
     class Step
     {
     public:
@@ -58,8 +60,28 @@ public:
         ByteTextArea &area() const { return m_area; }
 
     private:
+        friend class Replacement;
         ByteTextArea &m_area;
         bool m_recorded = false;
+    };
+
+    // A replacement of the whole text within a step, the new text handed over in pieces so that it is never held
+    // twice: making it empties the area, append() adds characters at the end, and the area shows the result once
+    // the replacement is gone.
+    class Replacement
+    {
+    public:
+        explicit Replacement(Step &step);
+        ~Replacement();
+        Replacement(const Replacement &) = delete;
+        Replacement &operator=(const Replacement &) = delete;
+
+        void append(const QString &shown);
+
+    private:
+        Step &m_step;
+        QTextCursor m_cursor;
+        bool m_changed;
     };
 
     // The undo history keeps every text that a step replaced or typing removed. Before a replacement that starts a
@@ -88,8 +110,6 @@ protected:
 private:
     // Characters without a byte become '?', so that the area shows what it holds.
     QString representable(const QString &text) const;
-    // Replaces the whole text, as a new step or as part of the last one; false when nothing changed.
-    bool replaceWhole(const QString &shown, bool joinLastStep);
     // Forgets the history when it holds more than the limit.
     void keepHistoryWithinLimit();
 
@@ -100,20 +120,25 @@ private:
     qsizetype m_heldCharacters = 1;
 };
 
-// Reads the lines of an area one after another, without copying its whole text.
+// Reads the lines of an area one after another, a few thousand lines' text at a time, never the whole text at once.
 class LineReader
 {
 public:
     explicit LineReader(const ByteTextArea &area);
     int count() const { return m_count; }
-    // The next line's bytes; false after the last line.
+    // The next line's bytes, in place of what `line` held (its room is used again); false after the last line.
     bool next(std::string &line);
 
 private:
+    void readAhead();
+
     const ByteTextArea &m_area;
     int m_count;
     int m_read = 0;
-    QTextBlock m_block;
+    int m_readAhead = 0; // lines whose text is in m_text
+    QTextBlock m_next;   // the first block not yet in m_text
+    QString m_text;      // the text of the lines read ahead, with U+2029 between them
+    qsizetype m_position = 0;
 };
 
 } // namespace platform

@@ -264,6 +264,11 @@ void MainWindowTest::encryptEachLine_data()
     QTest::newRow("second break at end") << QByteArray("a\r\n\r\n") << "7" << 2;
     QTest::newRow("empty area") << QByteArray() << "99" << 0;
     QTest::newRow("line beyond 4096 bytes") << QByteArray(10000, 'x') << "-4242" << 1;
+    // More lines than the commands read or rewrite at a time, some of them empty.
+    QByteArray many;
+    for (int i = 0; i < 9001; ++i)
+        many += (i % 7 == 0 ? QByteArray() : "line " + QByteArray::number(i)) + "\r\n";
+    QTest::newRow("9001 lines") << many << "31337" << 9001;
 }
 
 void MainWindowTest::encryptEachLine()
