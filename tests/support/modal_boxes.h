@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <variant>
 #include <vector>
 
 namespace testing_support {
@@ -33,6 +34,8 @@ public:
     BoxAnswerer();
 
     void answer(QMessageBox::StandardButton button) { m_answers.push_back(button); }
+    // Answers the next box with a key pressed on it, as Enter or Escape on the keyboard.
+    void press(Qt::Key key) { m_answers.push_back(key); }
     const std::vector<SeenBox> &seen() const { return m_seen; }
     int unexpectedCount() const;
     void clear() { m_seen.clear(); }
@@ -41,7 +44,7 @@ private:
     void poll();
 
     QTimer m_timer;
-    std::deque<QMessageBox::StandardButton> m_answers;
+    std::deque<std::variant<QMessageBox::StandardButton, Qt::Key>> m_answers;
     std::vector<SeenBox> m_seen;
 };
 
