@@ -65,7 +65,7 @@ QPushButton *makeButton(QWidget *parent, const char *name, QRect geometry, const
 
 } // namespace
 
-// One control per line, in the order the fields are declared, as the form lists them.
+// One control per line, in the order the class declares them.
 // clang-format off
 Tmn::Tmn(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),

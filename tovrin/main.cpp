@@ -82,7 +82,7 @@ void Tmain_f::createControls()
     res = place(new platform::ByteTextArea(m_byteMap, GroupBox2), "res", {5, 16, 340, 345});
     GroupBox3 = place(new platform::FlatGroupBox(client), "GroupBox3", {5, 392, 705, 65});
     Label1 = place(new QLabel(QStringLiteral("Key (Numbers only)."), GroupBox3), "Label1", {8, 16, 94, 13});
-    Label1->adjustSize(); // labels size themselves to their text, whatever the stand-in font's widths
+    Label1->adjustSize(); // labels size themselves to their text, whatever the font's widths
     key = place(new QLineEdit(GroupBox3), "key", {8, 36, 121, 19});
     key->setMaxLength(std::numeric_limits<int>::max());
     Button1 = place(new QPushButton(QStringLiteral("Encrypt"), GroupBox3), "Button1", {152, 20, 73, 25});

@@ -12,6 +12,3 @@ QImage programIconImage();
 QIcon programIcon();
 
 } // namespace platform
-
-// Both programs' windows call this unqualified.
-using platform::programIcon;

@@ -128,7 +128,7 @@ void DialogsTest::borderIsFixedWithOnlyACloseBox()
         QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
         QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
         QVERIFY(!dialog->isSizeGripEnabled());
-        QCOMPARE(dialog->windowIcon().pixmap(32, 32).toImage(), programIcon().pixmap(32, 32).toImage());
+        QCOMPARE(dialog->windowIcon().pixmap(32, 32).toImage(), platform::programIcon().pixmap(32, 32).toImage());
     }
 }
 
@@ -490,7 +490,7 @@ void DialogsTest::programIconHasSixteenColoursAt32()
     QVERIFY(colours.size() <= 16);
     QVERIFY(colours.size() > 2);
     QVERIFY(transparent);
-    QVERIFY(!programIcon().isNull());
+    QVERIFY(!platform::programIcon().isNull());
 
     TAboutBox about;
     const QImage shown = shownPicture(about.findChild<QLabel *>(QStringLiteral("ProgramIcon")));

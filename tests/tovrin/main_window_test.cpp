@@ -198,7 +198,7 @@ void MainWindowTest::controls()
     QVERIFY(control);
     QCOMPARE(control->parentWidget()->objectName(), parent);
     if (auto *label = qobject_cast<QLabel *>(control)) {
-        // Labels size themselves to their caption in the stand-in font.
+        // Labels size themselves to their caption in the window's font.
         QCOMPARE(label->pos(), geometry.topLeft());
         QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(label->text()));
     } else {
