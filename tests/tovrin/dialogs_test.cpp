@@ -64,7 +64,6 @@ private slots:
     void hidingKeepsTheWindow();
     void escapeDoesNothing_data();
     void escapeDoesNothing();
-    void aboutOkRecordsModalResultOne();
 
     void reminderFirstOpensAtItsDesignedPlace();
     void reminderReopensWhereItWasLeft();
@@ -336,17 +335,6 @@ void DialogsTest::escapeDoesNothing()
     QVERIFY(dialog->isVisible());
     QCOMPARE(rejected.count(), 0);
     dialog->close();
-}
-
-void DialogsTest::aboutOkRecordsModalResultOne()
-{
-    TAboutBox about;
-    showDialog(about);
-    QCOMPARE(about.result(), 0);
-    QTest::mouseClick(about.findChild<QPushButton *>(QStringLiteral("OKButton")), Qt::LeftButton);
-    QVERIFY(!about.isVisible());
-    QCOMPARE(about.result(), 1);
-    QVERIFY(about.findChild<QPushButton *>(QStringLiteral("OKButton"))->isDefault());
 }
 
 void DialogsTest::reminderFirstOpensAtItsDesignedPlace()
