@@ -15,7 +15,9 @@ namespace platform {
 
 // A multi-line text area that holds a byte string: lines separated by CR LF, every other byte kept as it is
 // (0, a lone CR or LF included) and shown as its own visible character. Reading the area back gives exactly
-// the bytes put in; typed or pasted characters become bytes through the same map, '?' where none fits.
+// the bytes put in; typed or pasted characters become bytes through the same map, '?' where none fits. Every
+// change of the text, typed or a replacement of the whole, can be taken back and done again (Ctrl+Z, Ctrl+Shift+Z
+// or Ctrl+Y, and the area's context menu), and the whole text comes back byte for byte.
 class ByteTextArea : public QPlainTextEdit
 {
     Q_OBJECT
@@ -48,10 +50,11 @@ public:
     // history.
     void replaceShownText(const QString &shown);
 
+    class Replacement;
+
     // Replacements of the whole text that Undo takes back together, as one step of the history: a command that
     // empties the area and later fills it. A replacement that changes nothing (an empty area emptied) records
     // nothing, and the next one starts the step.
-    class Replacement;
     class Step
     {
     public:
@@ -84,10 +87,10 @@ public:
         bool m_changed;
     };
 
-    // The undo history keeps every text that a step replaced or typing removed. Before a replacement that starts a
-    // step, an area whose history and text together hold more than `characters` forgets its earlier steps, so the
-    // history never holds more than that beyond one copy of the text just replaced, and the last step can always
-    // be undone.
+    // The undo history keeps every text that a step replaced or typing removed, as the area held it. Before a
+    // replacement that starts a step, an area whose text and history together hold more than `characters`
+    // characters forgets its earlier steps: the history then holds at most that many characters, or one copy of the
+    // replaced text where that alone is more, and the step just made can always be taken back.
     void setHistoryLimit(qsizetype characters) { m_historyLimit = characters; }
     static constexpr qsizetype defaultHistoryLimit = qsizetype(32) * 1024 * 1024;
 
