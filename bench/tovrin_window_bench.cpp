@@ -89,9 +89,9 @@ Round runRound(const std::string &plain)
 int runTimes()
 {
     const std::string plain = plainText();
-    // The best of three rounds, so that one disturbed run does not decide.
+    // The best of five rounds, so that a disturbed run does not decide.
     Round best{1e9, 1e9, 1e9, 1e9, 1e9, true};
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         const Round round = runRound(plain);
         best.put = std::min(best.put, round.put);
         best.encrypt = std::min(best.encrypt, round.encrypt);

@@ -285,6 +285,12 @@ void ByteTextAreaTest::replacementIsOneStepThatGivesBackEveryByte_data()
         QTest::addRow("%s, every byte emptied", name) << way << everyByte() << std::string();
         QTest::addRow("%s, every byte put in", name) << way << std::string("old") << everyByte();
     }
+    // The area removes a long text a piece at a time.
+    std::string longText;
+    for (int i = 0; i < 1200; ++i)
+        longText += everyByte() + "\r\n";
+    QTest::newRow("Ctrl+Z, Ctrl+Shift+Z, long text replaced")
+        << HistoryWay::KeysWithShiftZ << longText << std::string("short\r\n");
 }
 
 void ByteTextAreaTest::replacementIsOneStepThatGivesBackEveryByte()
