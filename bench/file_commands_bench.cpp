@@ -72,8 +72,8 @@ int runTimes(const QString &folder)
         st.clear();
         tovrin::loadArea(st, input);
     });
-    const double plainTextOut = bestSeconds([&] { static_cast<void>(st.toPlainText()); });
-    const double bytesOut = bestSeconds([&] { static_cast<void>(st.bytes()); });
+    const double plainTextOut = bestSeconds([&] { static_cast<void>(st.toPlainText()); }, 9);
+    const double bytesOut = bestSeconds([&] { static_cast<void>(st.bytes()); }, 9);
     const double save = bestSeconds([&] { tovrin::saveArea(&forms.main_f, st, output); });
     const bool same = fileBytes(output) == text;
 

@@ -100,23 +100,29 @@ void ByteTextArea::appendLine(QString &text, std::string_view line) const
 std::string ByteTextArea::bytes() const
 {
     // The raw text holds the blocks with U+2029 between them, in one copy and without the plain-text
-    // conversions; each piece's bytes go straight into the result.
+    // conversions; one pass turns it into bytes, each U+2029 into CR LF.
     const QString raw = document()->toRawText();
-    const QStringView text(raw);
-    std::string result;
-    result.reserve(static_cast<std::size_t>(text.size()) + static_cast<std::size_t>(document()->blockCount()));
-    qsizetype start = 0;
-    for (;;) {
-        qsizetype end = text.indexOf(QChar(paragraphSeparator), start);
-        if (end < 0)
-            end = text.size();
-        const QStringView piece = text.sliced(start, end - start);
-        m_map.appendBytes(result, std::u16string_view(piece.utf16(), static_cast<std::size_t>(piece.size())));
-        if (end == text.size())
-            return result;
-        result += "\r\n";
-        start = end + 1;
+    const char16_t *text = QStringView(raw).utf16();
+    const qsizetype size = raw.size();
+    std::string result(static_cast<std::size_t>(size) + static_cast<std::size_t>(document()->blockCount()), '\0');
+    char *out = result.data();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i];
+        if (c >= 0x20 && c < 0x7F) {
+            *out++ = static_cast<char>(c); // printable ASCII is its own byte in every code page
+            continue;
+        }
+        if (c == paragraphSeparator) {
+            *out++ = '\r';
+            *out++ = '\n';
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(text[i + 1]))
+            ++i; // a pair reads back as one '?'
+        *out++ = static_cast<char>(m_map.toByte(c));
     }
+    result.resize(static_cast<std::size_t>(out - result.data()));
+    return result;
 }
 
 void ByteTextArea::forEachPiece(const std::function<void(std::string_view)> &piece) const

@@ -111,6 +111,7 @@ private slots:
     void droppedTextBecomesItsBytes_data();
     void droppedTextBecomesItsBytes();
     void pastedParagraphSeparatorBreaksTheLine();
+    void characterBeyondTheByteRangeReadsAsOneQuestionMark();
 
     void replacementIsOneStepThatGivesBackEveryByte_data();
     void replacementIsOneStepThatGivesBackEveryByte();
@@ -270,6 +271,15 @@ void ByteTextAreaTest::pastedParagraphSeparatorBreaksTheLine()
     QTest::keyClick(area, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(area->bytes(), std::string("one\r\ntwo"));
     QCOMPARE(area->lineCount(), 2);
+}
+
+// Text put in through the widget's own calls, past the byte map, still reads back one byte per character.
+void ByteTextAreaTest::characterBeyondTheByteRangeReadsAsOneQuestionMark()
+{
+    ByteTextArea *area = makeArea(mapOf(1252));
+    area->insertPlainText(QStringLiteral("a\U0001F600b\ncd"));
+    QCOMPARE(area->bytes(), std::string("a?b\r\ncd"));
+    QCOMPARE(area->lines(), (std::vector<std::string>{"a?b", "cd"}));
 }
 
 void ByteTextAreaTest::replacementIsOneStepThatGivesBackEveryByte_data()
