@@ -1,7 +1,8 @@
 // Times loading a 64 MiB text file of 800,000 lines into the real main window's "Original Text" area and saving
-// it again, the work the Open Original and Save Original commands do once a name is confirmed, against putting
-// the same text into the area directly. Compares the peak memory of Open then Save with a run that only puts the
-// text into the area; each memory figure comes from a child process of its own.
+// it again, the work the Open Original and Save Original commands do once a name is confirmed, against the
+// widget's own setPlainText of the same text; and reading the area's bytes, which Save does, against the widget's
+// own toPlainText. Compares the peak memory of Open then Save with a run that only puts the text into the area;
+// each memory figure comes from a child process of its own.
 //
 //   QT_QPA_PLATFORM=offscreen file_commands_bench
 
@@ -62,20 +63,25 @@ int runTimes(const QString &folder)
     const QString output = QDir(folder).filePath(QStringLiteral("output.txt"));
 
     const std::string text = plainText();
+    const QString shown = st.toDisplay(text);
     const double put = bestSeconds([&] {
         st.clear();
-        st.setBytes(text);
+        st.setPlainText(shown);
     });
     const double open = bestSeconds([&] {
         st.clear();
         tovrin::loadArea(st, input);
     });
+    const double plainTextOut = bestSeconds([&] { static_cast<void>(st.toPlainText()); }, 9);
+    const double bytesOut = bestSeconds([&] { static_cast<void>(st.bytes()); }, 9);
     const double save = bestSeconds([&] { tovrin::saveArea(&forms.main_f, st, output); });
     const bool same = fileBytes(output) == text;
 
-    std::printf("put text into area   %.3f s\n", put);
-    std::printf("Open (load into st)  %.3f s  (%.2fx putting)\n", open, open / put);
-    std::printf("Save (st to file)    %.3f s  (%.2fx putting)\n", save, save / put);
+    std::printf("setPlainText         %.3f s\n", put);
+    std::printf("Open (load into st)  %.3f s  (%.2fx setPlainText)\n", open, open / put);
+    std::printf("toPlainText          %.3f s\n", plainTextOut);
+    std::printf("bytes()              %.3f s  (%.2fx toPlainText)\n", bytesOut, bytesOut / plainTextOut);
+    std::printf("Save (st to file)    %.3f s  (%.2fx setPlainText)\n", save, save / put);
     std::printf("saved file           %s\n", same ? "identical to the opened one" : "DIFFERS");
     return same ? 0 : 1;
 }
@@ -87,7 +93,7 @@ int runMemory(const QString &mode, const QString &folder)
     forms.main_f.show();
     platform::ByteTextArea &st = originalArea(forms);
     if (mode == QLatin1String("put")) {
-        st.setBytes(plainText());
+        st.setPlainText(st.toDisplay(plainText()));
     } else {
         tovrin::loadArea(st, QDir(folder).filePath(QStringLiteral("input.txt")));
         tovrin::saveArea(&forms.main_f, st, QDir(folder).filePath(QStringLiteral("output.txt")));

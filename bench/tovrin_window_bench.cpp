@@ -1,6 +1,7 @@
-// Times Encrypt and Decrypt of the real main window on 200,000 lines of 80 characters against putting the same
-// text into an area, and compares the peak memory of Encrypt then Decrypt with a run that only puts the two
-// texts into the two areas. Each memory figure comes from a child process of its own.
+// Times Encrypt and Decrypt of the real main window on 200,000 lines of 80 characters, each one undoable step,
+// against the widget's own setPlainText of the same text with its undo history on, and compares the peak memory of
+// Encrypt then Decrypt with a run that only puts the two texts into the two areas with setPlainText. Each memory
+// figure comes from a child process of its own.
 //
 //   QT_QPA_PLATFORM=offscreen tovrin_window_bench
 
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -52,21 +54,60 @@ platform::ByteTextArea *area(Tmain_f &window, const char *name)
     return window.findChild<platform::ByteTextArea *>(QLatin1String(name));
 }
 
-int runTimes()
+// One round of the timed steps in a new window: setPlainText into "Original Text", Encrypt into the empty
+// "Encrypted Text", Encrypt again over its own result, Decrypt over the original, and the Undo of that Decrypt.
+struct Round
+{
+    double put, encrypt, encryptAgain, decrypt, undo;
+    bool exact;
+};
+
+Round runRound(const std::string &plain)
 {
     TovrinForms forms;
     forms.main_f.show();
-    const std::string plain = plainText();
-    const double put = seconds([&] { area(forms.main_f, "st")->setBytes(plain); });
+    platform::ByteTextArea &st = *area(forms.main_f, "st");
+    platform::ByteTextArea &res = *area(forms.main_f, "res");
+    const QString shown = st.toDisplay(plain);
+    Round round{};
+    round.put = seconds([&] { st.setPlainText(shown); });
     forms.main_f.findChild<QLineEdit *>(QStringLiteral("key"))->setText(QString::number(key));
-    const double encrypt = seconds([&] { forms.main_f.findChild<QPushButton *>(QStringLiteral("Button1"))->click(); });
-    const double decrypt = seconds([&] { forms.main_f.findChild<QPushButton *>(QStringLiteral("Button2"))->click(); });
-    const bool same = area(forms.main_f, "st")->bytes() == plain;
-    std::printf("put text into area  %.3f s\n", put);
-    std::printf("Encrypt             %.3f s  (%.2fx putting)\n", encrypt, encrypt / put);
-    std::printf("Decrypt             %.3f s  (%.2fx putting)\n", decrypt, decrypt / put);
-    std::printf("round trip          %s\n", same ? "exact" : "DIFFERS");
-    return same ? 0 : 1;
+    auto *encryptButton = forms.main_f.findChild<QPushButton *>(QStringLiteral("Button1"));
+    auto *decryptButton = forms.main_f.findChild<QPushButton *>(QStringLiteral("Button2"));
+    round.encrypt = seconds([&] { encryptButton->click(); });
+    const std::string encrypted = res.bytes();
+    round.encryptAgain = seconds([&] { encryptButton->click(); });
+    round.decrypt = seconds([&] { decryptButton->click(); });
+    const bool same = st.bytes() == plain;
+    round.undo = seconds([&] { st.undo(); });
+    const bool undone = st.bytes() == plain; // Decrypt gave back the text it replaced
+    res.undo();
+    round.exact = same && undone && res.bytes() == encrypted;
+    return round;
+}
+
+int runTimes()
+{
+    const std::string plain = plainText();
+    // The best of five rounds, so that a disturbed run does not decide.
+    Round best{1e9, 1e9, 1e9, 1e9, 1e9, true};
+    for (int i = 0; i < 5; ++i) {
+        const Round round = runRound(plain);
+        best.put = std::min(best.put, round.put);
+        best.encrypt = std::min(best.encrypt, round.encrypt);
+        best.encryptAgain = std::min(best.encryptAgain, round.encryptAgain);
+        best.decrypt = std::min(best.decrypt, round.decrypt);
+        best.undo = std::min(best.undo, round.undo);
+        best.exact = best.exact && round.exact;
+    }
+    std::printf("setPlainText, undo on     %.3f s\n", best.put);
+    std::printf("Encrypt into empty area   %.3f s  (%.2fx setPlainText)\n", best.encrypt, best.encrypt / best.put);
+    std::printf("Encrypt over its result   %.3f s  (%.2fx setPlainText)\n", best.encryptAgain,
+                best.encryptAgain / best.put);
+    std::printf("Decrypt over the original %.3f s  (%.2fx setPlainText)\n", best.decrypt, best.decrypt / best.put);
+    std::printf("Undo of that Decrypt      %.3f s\n", best.undo);
+    std::printf("round trip and undo       %s\n", best.exact ? "exact" : "DIFFER");
+    return best.exact ? 0 : 1;
 }
 
 // Child modes: print the peak resident size in KiB.
@@ -75,9 +116,11 @@ int runMemory(const QString &mode)
     TovrinForms forms;
     forms.main_f.show();
     const std::string plain = plainText();
-    area(forms.main_f, "st")->setBytes(plain);
+    platform::ByteTextArea &st = *area(forms.main_f, "st");
+    st.setPlainText(st.toDisplay(plain));
     if (mode == QLatin1String("put-both")) {
-        area(forms.main_f, "res")->setBytes(cipherText(plain));
+        platform::ByteTextArea &res = *area(forms.main_f, "res");
+        res.setPlainText(res.toDisplay(cipherText(plain)));
     } else {
         forms.main_f.findChild<QLineEdit *>(QStringLiteral("key"))->setText(QString::number(key));
         forms.main_f.findChild<QPushButton *>(QStringLiteral("Button1"))->click();

@@ -8,7 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <sys/resource.h>
+#include <fstream>
+#include <string>
 
 namespace bench_support {
 
@@ -28,12 +29,16 @@ template <typename Step> double bestSeconds(Step &&step, int runs = 3)
     return best;
 }
 
-// This process's peak resident size so far, in KiB.
+// This process's peak resident size so far, in KiB. The kernel's high-water mark of the process image
+// ("VmHWM"), not getrusage's ru_maxrss, which a started child takes over from the parent that forked it.
 inline long peakKiB()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return -1;
 }
 
 // Runs this program again with the arguments and reads the peak it prints, so that each memory figure comes

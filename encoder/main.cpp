@@ -72,7 +72,7 @@ QWidget *seenAsAWindow(QWidget *parent)
 
 } // namespace
 
-// One control per line, in the order the fields are declared.
+// One control per line, in the order the class declares them.
 // clang-format off
 Tmn::Tmn(QWidget *parent)
     : QWidget(seenAsAWindow(parent), Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),

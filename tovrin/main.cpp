@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include "about.h"
+#include "area_rewrite.h"
 #include "byte_text_area.h"
 #include "classic_font.h"
 #include "column_menu.h"
@@ -22,7 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include <algorithm>
+#include <limits>
 #include <span>
 
 namespace {
@@ -30,32 +31,11 @@ namespace {
 constexpr QSize clientSize(714, 461);
 constexpr QPoint designedPlace(287, 182);
 
-// Lines are enciphered this many at a time, side by side, between two looks at the progress bar.
-constexpr int linesPerBatch = 4096;
-
-// Moves the progress bar after the lines it can show: the bar repaints itself at once whenever its drawn
-// position changes, but asking it after every line of a large text costs more than the cipher does.
-class ProgressSteps
+// A batch form of the line cipher, with the command's key.
+platform::LineBatchRewrite withKey(void (*cipher)(std::span<std::string>, std::uint16_t), std::uint16_t key)
 {
-public:
-    ProgressSteps(QProgressBar &bar, int lines)
-        : m_bar(bar), m_last(lines - 1), m_step(std::max(1, lines / std::max(1, bar.width())))
-    {
-    }
-    void lineDone(int line)
-    {
-        if (line - m_shown >= m_step || line == m_last) {
-            m_bar.setValue(line);
-            m_shown = line;
-        }
-    }
-
-private:
-    QProgressBar &m_bar;
-    int m_last;
-    int m_step;
-    int m_shown = 0;
-};
+    return [cipher, key](std::span<std::string> lines) { cipher(lines, key); };
+}
 
 template <typename Control> Control *place(Control *control, const char *name, QRect geometry)
 {
@@ -182,48 +162,25 @@ void Tmain_f::closeEvent(QCloseEvent *event)
     emit closed();
 }
 
-std::optional<std::int32_t> Tmain_f::readKeyValue()
+std::optional<Tmain_f::KeyValue> Tmain_f::readKeyValue()
 {
     const QString keyText = key->text();
     if (keyText.isEmpty()) {
         platform::showWarning(this, QStringLiteral("Key value is bad. Retype key."));
         return std::nullopt;
     }
-    const std::string bytes = m_codePage.encode(keyText.toStdU16String());
-    const std::optional<std::int32_t> value = tovrin::StrToInt(bytes);
+    const std::optional<std::int32_t> value = tovrin::StrToInt(m_codePage.encode(keyText.toStdU16String()));
     if (!value)
         throw platform::CommandError(QStringLiteral("'%1' is not a valid integer value").arg(keyText));
-    return value;
+    return KeyValue{*value, tovrin::sixteenBitKey(*value)};
 }
 
-void Tmain_f::cipherLines(const platform::ByteTextArea &source, platform::ByteTextArea &target, std::uint16_t key16,
-                          Direction direction)
+void Tmain_f::showReminder(const KeyValue &keyValue)
 {
-    platform::LineReader reader(source);
-    const int count = reader.count();
-    ProgressSteps progress(*pr, count);
-
-    // The result is built whole and handed to the area once: appending line by line to a text widget costs
-    // far more than the cipher.
-    QString text;
-    text.reserve(source.document()->characterCount());
-    std::vector<std::string> batch;
-    for (int first = 0; first < count; first += linesPerBatch) {
-        batch.resize(static_cast<std::size_t>(std::min(linesPerBatch, count - first)));
-        for (std::string &line : batch)
-            reader.next(line);
-        if (direction == Direction::Encrypt)
-            tovrin::EncryptLines(batch, key16);
-        else
-            tovrin::DecryptLines(batch, key16);
-        int i = first;
-        for (const std::string &line : batch) {
-            target.appendLine(text, line);
-            text.append(QLatin1Char('\n'));
-            progress.lineDone(i++);
-        }
+    if (m_reminder) {
+        m_reminder->setKeyText(QString::fromStdString(tovrin::IntToStr(keyValue.value)));
+        m_reminder->showReminder();
     }
-    target.setPlainText(text);
 }
 
 void Tmain_f::Button1Click()
@@ -231,16 +188,10 @@ void Tmain_f::Button1Click()
     platform::runCommand(this, [this] {
         pr->setValue(0);
         pr->setMaximum(st->lineCount());
-        res->clear();
-        const std::optional<std::int32_t> keyValue = readKeyValue();
-        if (!keyValue)
-            return;
-        pr->show();
-        cipherLines(*st, *res, tovrin::sixteenBitKey(*keyValue), Direction::Encrypt);
-        pr->hide();
-        if (m_reminder) {
-            m_reminder->setKeyText(QString::fromStdString(tovrin::IntToStr(*keyValue)));
-            m_reminder->showReminder();
+        platform::AreaRewrite encrypted(*res);
+        if (const std::optional<KeyValue> keyValue = readKeyValue()) {
+            encrypted.fill(*st, withKey(tovrin::EncryptLines, keyValue->sixteenBits), *pr);
+            showReminder(*keyValue);
         }
     });
 }
@@ -248,15 +199,10 @@ void Tmain_f::Button1Click()
 void Tmain_f::Button2Click()
 {
     platform::runCommand(this, [this] {
-        st->clear();
+        platform::AreaRewrite decrypted(*st);
         pr->setValue(0);
-        const std::optional<std::int32_t> keyValue = readKeyValue();
-        if (!keyValue)
-            return;
-        pr->show();
-        pr->setMaximum(res->lineCount());
-        cipherLines(*res, *st, tovrin::sixteenBitKey(*keyValue), Direction::Decrypt);
-        pr->hide();
+        if (const std::optional<KeyValue> keyValue = readKeyValue())
+            decrypted.fill(*res, withKey(tovrin::DecryptLines, keyValue->sixteenBits), *pr);
     });
 }
 
@@ -324,18 +270,18 @@ void Tmain_f::SDCanClose(QWidget *Sender, bool &)
 
 void Tmain_f::ClearOriginal1Click()
 {
-    st->clear();
+    st->clearText();
 }
 
 void Tmain_f::ClearEncrypted1Click()
 {
-    res->clear();
+    res->clearText();
 }
 
 void Tmain_f::ClearAll1Click()
 {
-    st->clear();
-    res->clear();
+    st->clearText();
+    res->clearText();
 }
 
 void Tmain_f::About1Click()

@@ -45,17 +45,16 @@ private:
     void createControls();
     void createMenu();
 
-    // Enciphers or deciphers every line of one area into the other, the progress bar following the loop.
-    enum class Direction
+    // The key field's value, as the reminder shows it, and the 16-bit key the cipher takes.
+    struct KeyValue
     {
-        Encrypt,
-        Decrypt
+        std::int32_t value;
+        std::uint16_t sixteenBits;
     };
-    void cipherLines(const platform::ByteTextArea &source, platform::ByteTextArea &target, std::uint16_t key,
-                     Direction direction);
-    // The key value of the key field; none after the warning box for an empty key. Throws on a text that is
-    // no integer.
-    std::optional<std::int32_t> readKeyValue();
+    // None after the warning box for an empty key field. Throws platform::CommandError on a text that is no
+    // integer.
+    std::optional<KeyValue> readKeyValue();
+    void showReminder(const KeyValue &keyValue);
 
     void Button1Click();
     void Button2Click();

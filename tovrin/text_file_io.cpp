@@ -4,10 +4,10 @@
 #include "byte_text_area.h"
 #include "command.h"
 #include "file_access.h"
+#include "message_boxes.h"
 #include "text_file.h"
 
 #include <QFile>
-#include <QMessageBox>
 
 namespace tovrin {
 
@@ -88,17 +88,10 @@ bool confirmLossySave(QWidget *parent, std::size_t lines)
 {
     const QString count = lines == 1 ? QStringLiteral("1 line of this text holds")
                                      : QStringLiteral("%1 lines of this text hold").arg(lines);
-    const QString message =
-        count + QStringLiteral(" a zero byte or a line-break byte and will not read back unchanged: a zero byte ends "
-                               "its line there, and a CR or LF byte starts a new line. Save anyway?");
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), message, QMessageBox::Yes | QMessageBox::No,
-                    parent);
-    box.setObjectName(QStringLiteral("lossySaveBox"));
-    box.setTextFormat(Qt::PlainText);
-    // Writing nothing is the safe answer to a stray Enter or Escape.
-    box.setDefaultButton(QMessageBox::No);
-    box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return platform::askWarningQuestion(
+        parent,
+        count + QStringLiteral(" a zero byte or a line-break byte and will not read back unchanged: a zero "
+                               "byte ends its line there, and a CR or LF byte starts a new line. Save anyway?"));
 }
 
 } // namespace tovrin

@@ -53,8 +53,9 @@ CodePage::CodePage(int number) : m_number(number), m_fromUnicode(65536, -1)
         status = U_ZERO_ERROR;
         ucnv_reset(converter.get());
         const int32_t length = ucnv_toUChars(converter.get(), out, 4, &in, 1, &status);
-        // ICU fills the gaps of these tables with C1 controls; no Windows code page defines those.
-        const bool gap = out[0] == 0xFFFD || (out[0] >= 0x80 && out[0] < 0xA0) || (out[0] == 0x1A && byte != 0x1A);
+        // ICU fills some gaps of these tables with C1 controls; no Windows code page defines those. The other
+        // gaps fail to convert.
+        const bool gap = out[0] >= 0x80 && out[0] < 0xA0;
         if (U_FAILURE(status) || length != 1 || gap)
             continue;
         m_toUnicode[byte] = out[0];

@@ -4,8 +4,8 @@
 
 namespace platform {
 
-// The window font of both programs, a narrow sans-serif face of this desktop, at a character height in pixels
-// (8 points at 96 dpi is 11 pixels).
+// The windows' font: a narrow sans-serif face, whose widths the designed places and sizes of the controls fit, at a
+// character height in pixels (8 points at 96 dpi is 11 pixels).
 QFont classicFont(int pixelHeight = 11);
 
 } // namespace platform

@@ -129,7 +129,8 @@ bool ColumnMenuPanel::handleKey(const QKeyEvent *event)
             emit itemChosen(m_items[m_highlighted]);
         return true;
     case Qt::Key_Space:
-        // Space chooses nothing and leaves the menu open; QMenu would close it without a choice.
+        // Space chooses nothing and keeps the menu open: only Enter or a click chooses. QMenu would close the
+        // menu without a choice.
         return true;
     default:
         break;

@@ -20,4 +20,8 @@ void showWarning(QWidget *parent, const QString &message);
 // rule applied, one OK button.
 void showError(QWidget *parent, const QString &message);
 
+// Modal question over `parent`: caption "Warning", the warning icon, the message, the buttons Yes and No. No is the
+// default and the Escape answer, so that a stray Enter or Escape changes nothing. True for Yes.
+bool askWarningQuestion(QWidget *parent, const QString &message);
+
 } // namespace platform

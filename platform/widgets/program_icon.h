@@ -19,6 +19,3 @@ inline constexpr int programIconSizes[] = {32, 48, 64, 128, 256};
 QIcon programIcon();
 
 } // namespace platform
-
-// Both programs' windows call this unqualified.
-using platform::programIcon;

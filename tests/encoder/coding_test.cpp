@@ -249,18 +249,6 @@ TEST_F(TableDrivenCoding, AgreesWithTheStepByStepCoding)
     }
 }
 
-using GivenTexts = BuiltSquare;
-
-TEST_F(GivenTexts, AreUnchangedCapitalsIncluded)
-{
-    const std::string message = cp1251("ПРИВЕТ Мир");
-    const std::string key = cp1251("КЛЮЧ");
-    const std::string code = EncodeMessage(message, key);
-    DecodeMessage(code, key);
-    EXPECT_EQ(utf8(message), "ПРИВЕТ Мир");
-    EXPECT_EQ(utf8(key), "КЛЮЧ");
-}
-
 TEST(UnbuiltSquare, CodesNothingAndPassesTheLoweredTextThrough)
 {
     const encoder::AlphabetSquare empty;

@@ -1,6 +1,7 @@
 #include "alphabet_square.h"
 #include "main.h"
 #include "modal_boxes.h"
+#include "typing.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -64,17 +65,11 @@ private:
     QLineEdit *edit(const char *name) const { return control<QLineEdit>(name); }
     QPushButton *button(const char *name) const { return control<QPushButton>(name); }
     void click(const char *name) const { QTest::mouseClick(button(name), Qt::LeftButton); }
-    // QTest::keyClicks types Latin-1 only; a Russian keyboard layout sends each letter as a key carrying its
-    // text, so type that way.
     void type(const char *name, const QString &text) const
     {
         QLineEdit *field = edit(name);
         field->setFocus();
-        for (const QChar character : text) {
-            const auto key = static_cast<Qt::Key>(character.toUpper().unicode());
-            const Qt::KeyboardModifiers shift = character.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
-            QTest::sendKeyEvent(QTest::Click, field, key, QString(character), shift);
-        }
+        testing_support::typeText(field, text);
     }
     void checkEncodingState() const;
     void checkDecodingState() const;

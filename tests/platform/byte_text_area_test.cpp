@@ -1,11 +1,14 @@
 #include "byte_text_area.h"
 #include "code_page.h"
+#include "context_menu.h"
+#include "typing.h"
 #include "visible_bytes.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <memory>
@@ -45,9 +48,52 @@ QString shownText(const platform::VisibleByteMap &map, const std::string &bytes)
     return text;
 }
 
+enum class HistoryWay
+{
+    KeysWithShiftZ, // Ctrl+Z, then Ctrl+Shift+Z
+    KeysWithY,      // Ctrl+Z, then Ctrl+Y
+    ContextMenu,    // Undo and Redo in the area's context menu
+};
+
+void undo(ByteTextArea *area, HistoryWay way)
+{
+    if (way == HistoryWay::ContextMenu)
+        QVERIFY(testing_support::chooseContextMenuItem(area->viewport(), QStringLiteral("Undo")));
+    else
+        QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+}
+
+void redo(ByteTextArea *area, HistoryWay way)
+{
+    if (way == HistoryWay::ContextMenu)
+        QVERIFY(testing_support::chooseContextMenuItem(area->viewport(), QStringLiteral("Redo")));
+    else if (way == HistoryWay::KeysWithY)
+        QTest::keyClick(area, Qt::Key_Y, Qt::ControlModifier);
+    else
+        QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+}
+
+// The same keys, typed into an area and into a plain text edit.
+void typeEditingKeys(QWidget *edit)
+{
+    QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+    testing_support::typeText(edit, QStringLiteral("Hello world"));
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClick(edit, Qt::Key_Return);
+    testing_support::typeText(edit, QStringLiteral("next line"));
+    QTest::keyClick(edit, Qt::Key_Left);
+    QTest::keyClick(edit, Qt::Key_Left);
+    testing_support::typeText(edit, QStringLiteral("ab"));
+    QTest::keyClick(edit, Qt::Key_Delete);
+}
+
 } // namespace
 
-// Copy, cut, paste and drop carry every byte of every code page the areas work in.
+Q_DECLARE_METATYPE(HistoryWay)
+
+// Copy, cut, paste and drop carry every byte of every code page the areas work in, and the undo history gives back
+// every byte a replacement of the whole text took away.
 class ByteTextAreaTest : public QObject
 {
     Q_OBJECT
@@ -64,6 +110,16 @@ private slots:
     void pastedCodePageTextBecomesItsBytes();
     void droppedTextBecomesItsBytes_data();
     void droppedTextBecomesItsBytes();
+    void pastedParagraphSeparatorBreaksTheLine();
+    void characterBeyondTheByteRangeReadsAsOneQuestionMark();
+
+    void replacementIsOneStepThatGivesBackEveryByte_data();
+    void replacementIsOneStepThatGivesBackEveryByte();
+    void typingGroupsAsInAPlainTextEdit();
+    void replacementsOfOneStepGoTogether_data();
+    void replacementsOfOneStepGoTogether();
+    void historyLimitForgetsEarlierSteps_data();
+    void historyLimitForgetsEarlierSteps();
 
 private:
     void addCodePages();
@@ -204,6 +260,158 @@ void ByteTextAreaTest::droppedTextBecomesItsBytes()
     QApplication::sendEvent(area->viewport(), &drop);
     QVERIFY(drop.isAccepted());
     QCOMPARE(area->bytes(), bytes);
+}
+
+// Text from another program may hold the paragraph separator between its lines.
+void ByteTextAreaTest::pastedParagraphSeparatorBreaksTheLine()
+{
+    ByteTextArea *area = makeArea(mapOf(1252));
+    QApplication::clipboard()->setText(QStringLiteral("one\u2029two"));
+    area->setFocus();
+    QTest::keyClick(area, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(area->bytes(), std::string("one\r\ntwo"));
+    QCOMPARE(area->lineCount(), 2);
+}
+
+// Text put in through the widget's own calls, past the byte map, still reads back one byte per character.
+void ByteTextAreaTest::characterBeyondTheByteRangeReadsAsOneQuestionMark()
+{
+    ByteTextArea *area = makeArea(mapOf(1252));
+    area->insertPlainText(QStringLiteral("a\U0001F600b\ncd"));
+    QCOMPARE(area->bytes(), std::string("a?b\r\ncd"));
+    QCOMPARE(area->lines(), (std::vector<std::string>{"a?b", "cd"}));
+}
+
+void ByteTextAreaTest::replacementIsOneStepThatGivesBackEveryByte_data()
+{
+    QTest::addColumn<HistoryWay>("way");
+    QTest::addColumn<std::string>("before");
+    QTest::addColumn<std::string>("after");
+    const std::pair<const char *, HistoryWay> ways[] = {{"Ctrl+Z, Ctrl+Shift+Z", HistoryWay::KeysWithShiftZ},
+                                                        {"Ctrl+Z, Ctrl+Y", HistoryWay::KeysWithY},
+                                                        {"context menu", HistoryWay::ContextMenu}};
+    for (const auto &[name, way] : ways) {
+        QTest::addRow("%s, every byte replaced", name) << way << everyByte() << std::string("new\r\ntext\r\n");
+        QTest::addRow("%s, every byte emptied", name) << way << everyByte() << std::string();
+        QTest::addRow("%s, every byte put in", name) << way << std::string("old") << everyByte();
+    }
+    // The area removes a long text a piece at a time.
+    std::string longText;
+    for (int i = 0; i < 1200; ++i)
+        longText += everyByte() + "\r\n";
+    QTest::newRow("Ctrl+Z, Ctrl+Shift+Z, long text replaced")
+        << HistoryWay::KeysWithShiftZ << longText << std::string("short\r\n");
+}
+
+void ByteTextAreaTest::replacementIsOneStepThatGivesBackEveryByte()
+{
+    QFETCH(HistoryWay, way);
+    QFETCH(std::string, before);
+    QFETCH(std::string, after);
+    ByteTextArea *area = makeArea(mapOf(1252));
+    area->setFocus();
+    area->setBytes(before);
+    if (after.empty())
+        area->clearText();
+    else
+        area->setBytes(after);
+    QCOMPARE(area->bytes(), after);
+
+    undo(area, way);
+    QCOMPARE(area->bytes(), before);
+    redo(area, way);
+    QCOMPARE(area->bytes(), after);
+    undo(area, way);
+    undo(area, way);
+    QCOMPARE(area->bytes(), std::string());
+    QVERIFY(!area->document()->isUndoAvailable());
+    redo(area, way);
+    redo(area, way);
+    QCOMPARE(area->bytes(), after);
+}
+
+// Typing, deleting and moving take back step by step as in the widget the area is built on, also right after a
+// replacement of the whole text, which stays a step of its own.
+void ByteTextAreaTest::typingGroupsAsInAPlainTextEdit()
+{
+    ByteTextArea *area = makeArea(mapOf(1252));
+    auto *plain = new QPlainTextEdit(m_window.get());
+    area->setBytes("first");
+    plain->setPlainText(QStringLiteral("first"));
+    for (QWidget *edit : {static_cast<QWidget *>(area), static_cast<QWidget *>(plain)}) {
+        edit->setFocus();
+        typeEditingKeys(edit);
+    }
+    QCOMPARE(area->toPlainText(), plain->toPlainText());
+    QVERIFY(plain->document()->isUndoAvailable());
+    while (plain->document()->isUndoAvailable()) {
+        QTest::keyClick(plain, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(area->toPlainText(), plain->toPlainText());
+    }
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area->bytes(), std::string());
+    QVERIFY(!area->document()->isUndoAvailable());
+}
+
+void ByteTextAreaTest::replacementsOfOneStepGoTogether_data()
+{
+    QTest::addColumn<bool>("startsEmpty");
+    QTest::newRow("area with text") << false;
+    QTest::newRow("empty area, emptied first") << true;
+}
+
+// A command that empties an area and then fills it is taken back at once; where the emptying changed nothing, the
+// filling alone is the step, and what came before it stays a step of its own.
+void ByteTextAreaTest::replacementsOfOneStepGoTogether()
+{
+    QFETCH(bool, startsEmpty);
+    ByteTextArea *area = makeArea(mapOf(1252));
+    area->setFocus();
+    testing_support::typeText(area, QStringLiteral("typed"));
+    if (startsEmpty) {
+        QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(area, Qt::Key_Delete);
+    }
+    const std::string before = area->bytes();
+    {
+        ByteTextArea::Step step(*area);
+        step.replace({});
+        QCOMPARE(area->bytes(), std::string());
+        step.replace(area->toDisplay("new\r\n"));
+    }
+    QCOMPARE(area->bytes(), std::string("new\r\n"));
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area->bytes(), before);
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area->bytes(), std::string(startsEmpty ? "typed" : ""));
+}
+
+void ByteTextAreaTest::historyLimitForgetsEarlierSteps_data()
+{
+    // Three replacements of 40 characters each; what one, two and three undos then give.
+    QTest::addColumn<qsizetype>("limit");
+    QTest::addColumn<QByteArrayList>("undone");
+    const QByteArray a(40, 'a'), b(40, 'b');
+    QTest::newRow("default limit keeps all") << ByteTextArea::defaultHistoryLimit << QByteArrayList{b, a, ""};
+    QTest::newRow("room for all") << qsizetype(100) << QByteArrayList{b, a, ""};
+    QTest::newRow("room for two texts") << qsizetype(60) << QByteArrayList{b, b, b};
+    QTest::newRow("no room keeps the last step") << qsizetype(0) << QByteArrayList{b, b, b};
+}
+
+void ByteTextAreaTest::historyLimitForgetsEarlierSteps()
+{
+    QFETCH(qsizetype, limit);
+    QFETCH(QByteArrayList, undone);
+    ByteTextArea *area = makeArea(mapOf(1252));
+    area->setHistoryLimit(limit);
+    area->setFocus();
+    for (const char letter : {'a', 'b', 'c'})
+        area->setBytes(std::string(40, letter));
+    for (const QByteArray &expected : undone) {
+        QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(area->bytes(), expected.toStdString());
+    }
 }
 
 QTEST_MAIN(ByteTextAreaTest)

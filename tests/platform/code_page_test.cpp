@@ -6,6 +6,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -24,6 +25,46 @@ TEST(CodePage, Windows1251DecodesCyrillicAndLeavesItsGapUndefined)
     EXPECT_EQ(cp.fromUnicode(u'Я'), 0xDF);
     EXPECT_EQ(cp.fromUnicode(u'ä'), std::nullopt);
 }
+
+struct GapCase
+{
+    int codePage;
+    std::vector<int> undefined;
+};
+
+class CodePageGaps : public testing::TestWithParam<GapCase>
+{
+};
+
+// The bytes that Microsoft's tables leave undefined, as Python's codecs (built from them) list them:
+//   python3 -c 'print([hex(b) for b in range(256) if bytes([b]).decode("cp1253", "replace") == "\ufffd"])'
+// ICU's tables, which the code pages are read from, define four bytes more: 0xAA in 1253, 0xDB to 0xDE and 0xFC
+// to 0xFF in 874, left out here. ICU shows some gaps as C1 controls and fails on the others; both stay undefined.
+TEST_P(CodePageGaps, LeavesExactlyTheUndefinedBytesUndefined)
+{
+    const CodePage &cp = CodePage::windows(GetParam().codePage);
+    std::vector<int> undefined;
+    for (int byte = 0; byte < 256; ++byte) {
+        if (!cp.toUnicode(static_cast<unsigned char>(byte)))
+            undefined.push_back(byte);
+    }
+    EXPECT_EQ(undefined, GetParam().undefined);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CodePageGaps,
+    testing::Values(
+        GapCase{874, {0x81, 0x82, 0x83, 0x84, 0x86, 0x87, 0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x8D,
+                      0x8E, 0x8F, 0x90, 0x98, 0x99, 0x9A, 0x9B, 0x9C, 0x9D, 0x9E, 0x9F}},
+        GapCase{1250, {0x81, 0x83, 0x88, 0x90, 0x98}}, GapCase{1251, {0x98}},
+        GapCase{1252, {0x81, 0x8D, 0x8F, 0x90, 0x9D}},
+        GapCase{1253, {0x81, 0x88, 0x8A, 0x8C, 0x8D, 0x8E, 0x8F, 0x90, 0x98, 0x9A, 0x9C, 0x9D, 0x9E, 0x9F, 0xD2, 0xFF}},
+        GapCase{1254, {0x81, 0x8D, 0x8E, 0x8F, 0x90, 0x9D, 0x9E}},
+        GapCase{1255, {0x81, 0x8A, 0x8C, 0x8D, 0x8E, 0x8F, 0x90, 0x9A, 0x9C, 0x9D, 0x9E, 0x9F,
+                       0xCA, 0xD9, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF, 0xFB, 0xFC, 0xFF}},
+        GapCase{1256, {}}, GapCase{1257, {0x81, 0x83, 0x88, 0x8A, 0x8C, 0x90, 0x98, 0x9A, 0x9C, 0x9F, 0xA1, 0xA5}},
+        GapCase{1258, {0x81, 0x8A, 0x8D, 0x8E, 0x8F, 0x90, 0x9A, 0x9D, 0x9E}}),
+    [](const testing::TestParamInfo<GapCase> &row) { return "Windows" + std::to_string(row.param.codePage); });
 
 TEST(CodePage, EncodeSubstitutesQuestionMarkForMissingCharacters)
 {

@@ -14,6 +14,8 @@ private slots:
     void fullStopRule();
     void warningBox();
     void errorFromCommand();
+    void warningQuestion_data();
+    void warningQuestion();
 };
 
 void MessageBoxesTest::fullStopRule_data()
@@ -73,6 +75,36 @@ void MessageBoxesTest::errorFromCommand()
     QCOMPARE(box.text, QStringLiteral("Stream write error."));
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+}
+
+void MessageBoxesTest::warningQuestion_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Yes") << "Yes" << true;
+    QTest::newRow("No") << "No" << false;
+    QTest::newRow("Enter takes the default, No") << "Enter" << false;
+    QTest::newRow("Escape answers No") << "Escape" << false;
+}
+
+void MessageBoxesTest::warningQuestion()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, yes);
+    testing_support::BoxAnswerer answerer;
+    if (how == QLatin1String("Yes"))
+        answerer.answer(QMessageBox::Yes);
+    else if (how == QLatin1String("No"))
+        answerer.answer(QMessageBox::No);
+    else
+        answerer.press(how == QLatin1String("Enter") ? Qt::Key_Return : Qt::Key_Escape);
+    QCOMPARE(platform::askWarningQuestion(nullptr, QStringLiteral("Save anyway?")), yes);
+    QCOMPARE(answerer.seen().size(), std::size_t(1));
+    const auto &box = answerer.seen().front();
+    QCOMPARE(box.title, QStringLiteral("Warning"));
+    QCOMPARE(box.text, QStringLiteral("Save anyway?"));
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.buttons, (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
 }
 
 QTEST_MAIN(MessageBoxesTest)

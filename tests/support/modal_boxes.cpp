@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QTest>
 
 namespace testing_support {
 
@@ -46,9 +47,13 @@ void BoxAnswerer::poll()
             box->reject();
         return;
     }
-    const QMessageBox::StandardButton answer = m_answers.front();
+    const auto answer = m_answers.front();
     m_answers.pop_front();
-    if (QAbstractButton *button = box->button(answer))
+    if (const auto *key = std::get_if<Qt::Key>(&answer)) {
+        QTest::keyClick(box, *key);
+        return;
+    }
+    if (QAbstractButton *button = box->button(std::get<QMessageBox::StandardButton>(answer)))
         button->click();
     else
         box->reject();

@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <functional>
+#include <variant>
 #include <vector>
 
 namespace testing_support {
@@ -36,6 +37,8 @@ public:
     void answer(QMessageBox::StandardButton button) { m_answers.push_back(button); }
     // Runs for every box while it is open, before it is answered.
     void lookAtEachBox(std::function<void(const QMessageBox &)> look) { m_look = std::move(look); }
+    // Answers the next box with a key pressed on it, as Enter or Escape on the keyboard.
+    void press(Qt::Key key) { m_answers.push_back(key); }
     const std::vector<SeenBox> &seen() const { return m_seen; }
     int unexpectedCount() const;
     void clear() { m_seen.clear(); }
@@ -44,7 +47,7 @@ private:
     void poll();
 
     QTimer m_timer;
-    std::deque<QMessageBox::StandardButton> m_answers;
+    std::deque<std::variant<QMessageBox::StandardButton, Qt::Key>> m_answers;
     std::function<void(const QMessageBox &)> m_look;
     std::vector<SeenBox> m_seen;
 };

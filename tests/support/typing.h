@@ -5,14 +5,15 @@
 
 namespace testing_support {
 
-// Types text key by key, as a keyboard with that layout would; unlike QTest::keyClicks it takes characters
-// outside Latin-1 too.
+// Types text key by key into the widget, as a keyboard whose layout has every character on a key of its own: each
+// key carries its character (capitals with Shift held). Unlike QTest::keyClicks it takes characters outside
+// Latin-1 too.
 inline void typeText(QWidget *widget, const QString &text)
 {
-    for (const QChar c : text) {
-        const auto key = c.unicode() < 0x80 ? Qt::Key(QChar(c).toUpper().unicode()) : Qt::Key_unknown;
-        QTest::sendKeyEvent(QTest::Press, widget, key, QString(c), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, widget, key, QString(c), Qt::NoModifier);
+    for (const QChar character : text) {
+        const auto key = static_cast<Qt::Key>(character.toUpper().unicode());
+        const Qt::KeyboardModifiers shift = character.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+        QTest::sendKeyEvent(QTest::Click, widget, key, QString(character), shift);
     }
 }
 

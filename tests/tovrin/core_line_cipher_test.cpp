@@ -57,7 +57,17 @@ const std::vector<std::uint16_t> kKeys = {0, 1, 255, 256, 0x1234, 0x8000, 0xB7E1
 
 // Known answers. The first is worked out by hand: key 0x1234, "AB": the first byte is 0x41 ^ 0x12 = 0x53; the
 // state becomes (0x1234 + 0x53) * 25506 + 35581 = 121010539 = 0x796B mod 65536, so the second byte is
-// 0x42 ^ 0x79 = 0x3B. The others come from a separate plain script of the same steps, not from this code.
+// 0x42 ^ 0x79 = 0x3B. All of them come from this plain Python 3 script of the cipher's steps, not from this code:
+//
+//   def encrypt(line, key):
+//       state, out = key, []
+//       for p in line:
+//           c = p ^ (state >> 8)
+//           out.append(c)
+//           state = ((state + c) * 25506 + 35581) % 65536
+//       return bytes(out).hex(" ")
+//   for key, line in [(0x1234, b"AB"), (0, bytes(3)), (0xFFFF, b"Hi!"), (0x8AFD, b"\r\n\0\xff"), (200, b"Tovrin")]:
+//       print(hex(key), line, encrypt(line, key))
 struct KnownAnswer
 {
     const char *name;

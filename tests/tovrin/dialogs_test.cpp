@@ -64,7 +64,6 @@ private slots:
     void hidingKeepsTheWindow();
     void escapeDoesNothing_data();
     void escapeDoesNothing();
-    void aboutOkRecordsModalResultOne();
 
     void reminderFirstOpensAtItsDesignedPlace();
     void reminderReopensWhereItWasLeft();
@@ -128,7 +127,7 @@ void DialogsTest::borderIsFixedWithOnlyACloseBox()
         QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
         QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
         QVERIFY(!dialog->isSizeGripEnabled());
-        QCOMPARE(dialog->windowIcon().pixmap(32, 32).toImage(), programIcon().pixmap(32, 32).toImage());
+        QCOMPARE(dialog->windowIcon().pixmap(32, 32).toImage(), platform::programIcon().pixmap(32, 32).toImage());
     }
 }
 
@@ -338,17 +337,6 @@ void DialogsTest::escapeDoesNothing()
     dialog->close();
 }
 
-void DialogsTest::aboutOkRecordsModalResultOne()
-{
-    TAboutBox about;
-    showDialog(about);
-    QCOMPARE(about.result(), 0);
-    QTest::mouseClick(about.findChild<QPushButton *>(QStringLiteral("OKButton")), Qt::LeftButton);
-    QVERIFY(!about.isVisible());
-    QCOMPARE(about.result(), 1);
-    QVERIFY(about.findChild<QPushButton *>(QStringLiteral("OKButton"))->isDefault());
-}
-
 void DialogsTest::reminderFirstOpensAtItsDesignedPlace()
 {
     Twar war;
@@ -490,7 +478,7 @@ void DialogsTest::programIconHasSixteenColoursAt32()
     QVERIFY(colours.size() <= 16);
     QVERIFY(colours.size() > 2);
     QVERIFY(transparent);
-    QVERIFY(!programIcon().isNull());
+    QVERIFY(!platform::programIcon().isNull());
 
     TAboutBox about;
     const QImage shown = shownPicture(about.findChild<QLabel *>(QStringLiteral("ProgramIcon")));

@@ -1,6 +1,6 @@
-#include "../platform/file_dialog_driver.h"
 #include "byte_text_area.h"
 #include "command.h"
+#include "file_dialog_driver.h"
 #include "forms.h"
 #include "line_cipher.h"
 #include "modal_boxes.h"
@@ -188,6 +188,8 @@ private slots:
     void savingKeepsTheFilesPermissions();
 
     void openFailures_data();
+    void loadMeasuresTheTextAgainstTheCapacity_data();
+    void loadMeasuresTheTextAgainstTheCapacity();
     void openFailures();
     void saveFailures_data();
     void saveFailures();
@@ -516,6 +518,37 @@ void FileCommandsTest::openFailures_data()
     for (std::size_t i = 0; i < lines; ++i)
         growing.append(length, 'x').push_back('\n');
     QTest::newRow("more bytes once line breaks are CR LF") << "growing.txt" << growing << "Text exceeds memo capacity.";
+}
+
+void FileCommandsTest::loadMeasuresTheTextAgainstTheCapacity_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<qint64>("capacity");
+    QTest::addColumn<QByteArray>("text"); // empty when the load fails
+    QTest::newRow("text at the capacity") << QByteArray("a\nb") << qint64(4) << QByteArray("a\r\nb");
+    QTest::newRow("CR LF pairs stay as long") << QByteArray("a\r\nb\r\n") << qint64(6) << QByteArray("a\r\nb\r\n");
+    QTest::newRow("lone breaks grow it beyond") << QByteArray("\n\n\r\r") << qint64(6) << QByteArray();
+    QTest::newRow("file beyond the capacity") << QByteArray("abcdefg") << qint64(6) << QByteArray();
+    QTest::newRow("text ends at a zero byte") << QByteArray("abc\0\n\n\n\n\n", 9) << qint64(9) << QByteArray("abc");
+}
+
+// The file's size is checked as it is read, and the text again once its line breaks are CR LF: a file within the
+// capacity can give a text beyond it.
+void FileCommandsTest::loadMeasuresTheTextAgainstTheCapacity()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(qint64, capacity);
+    QFETCH(QByteArray, text);
+    writeFile(path("lines.txt"), file.toStdString());
+    QString error;
+    std::string loaded;
+    try {
+        loaded = tovrin::loadTextFile(path("lines.txt"), {std::size_t(capacity), SIZE_MAX, SIZE_MAX});
+    } catch (const platform::CommandError &failure) {
+        error = failure.message();
+    }
+    QCOMPARE(error, text.isEmpty() ? QStringLiteral("Text exceeds memo capacity") : QString());
+    QCOMPARE(loaded, text.toStdString());
 }
 
 void FileCommandsTest::openFailures()

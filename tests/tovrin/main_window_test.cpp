@@ -1,4 +1,4 @@
-#include "../platform/file_dialog_driver.h"
+#include "file_dialog_driver.h"
 #include "byte_text_area.h"
 #include "forms.h"
 #include "key_text.h"
@@ -205,7 +205,7 @@ void MainWindowTest::controls()
     QVERIFY(control);
     QCOMPARE(control->parentWidget()->objectName(), parent);
     if (auto *label = qobject_cast<QLabel *>(control)) {
-        // Labels size themselves to their caption in the desktop's font.
+        // Labels size themselves to their caption in the window's font.
         QCOMPARE(label->pos(), geometry.topLeft());
         QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(label->text()));
     } else {
@@ -271,6 +271,11 @@ void MainWindowTest::encryptEachLine_data()
     QTest::newRow("second break at end") << QByteArray("a\r\n\r\n") << "7" << 2;
     QTest::newRow("empty area") << QByteArray() << "99" << 0;
     QTest::newRow("line beyond 4096 bytes") << QByteArray(10000, 'x') << "-4242" << 1;
+    // More lines than the commands read or rewrite at a time, some of them empty.
+    QByteArray many;
+    for (int i = 0; i < 9001; ++i)
+        many += (i % 7 == 0 ? QByteArray() : "line " + QByteArray::number(i)) + "\r\n";
+    QTest::newRow("9001 lines") << many << "31337" << 9001;
 }
 
 void MainWindowTest::encryptEachLine()

@@ -3,8 +3,9 @@
 #include <array>
 #include <cstddef>
 
-// The vector form of deciphering needs SSE2 (always there on x86-64) and the GNU dialect for its attributes.
-#if defined(__SSE2__) && defined(__GNUC__)
+// The vector form of deciphering needs SSE2 (always there on x86-64) and the GNU dialect for its attributes;
+// TOVRIN_PLAIN_CIPHER leaves it and the assembly form of enciphering out, so that the plain forms can be tested.
+#if defined(__SSE2__) && defined(__GNUC__) && !defined(TOVRIN_PLAIN_CIPHER)
 #define TOVRIN_LINE_CIPHER_SSE2 1
 #include <emmintrin.h>
 #endif
@@ -26,7 +27,7 @@ const unsigned char *bytesOf(std::string_view line)
 // xor + multiply + add. Compilers fold the two products back into one, hence the few lines of assembly.
 void encryptBytes(const unsigned char *in, unsigned char *out, std::size_t size, std::uint16_t key)
 {
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(TOVRIN_PLAIN_CIPHER)
     std::uint32_t state = key; // bits above 15 are don't-care: only bits 8..15 and products mod 65536 are used
     for (std::size_t i = 0; i < size; ++i) {
         std::uint32_t byte = in[i];

@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
-// The vector form needs SSE2 (always there on x86-64) and the GNU dialect (attributes, an empty asm).
-#if defined(__SSE2__) && defined(__GNUC__)
+// The vector form needs SSE2 (always there on x86-64) and the GNU dialect (attributes, an empty asm);
+// TOVRIN_PLAIN_CIPHER leaves it out, so that the plain form can be tested.
+#if defined(__SSE2__) && defined(__GNUC__) && !defined(TOVRIN_PLAIN_CIPHER)
 #define TOVRIN_LINE_CIPHER_BATCH_SSE2 1
 #include <algorithm>
 #include <array>

@@ -1,0 +1,80 @@
+#include "area_rewrite.h"
+
+#include <QProgressBar>
+
+#include <algorithm>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// Lines are rewritten this many at a time, between two looks at the progress bar.
+constexpr int linesPerBatch = 4096;
+
+// Moves the progress bar after the lines it can show: the bar repaints itself at once whenever its drawn
+// position changes, but asking it after every line of a large text costs more than the rewriting does.
+class ProgressSteps
+{
+public:
+    ProgressSteps(QProgressBar &bar, int lines)
+        : m_bar(bar), m_last(lines - 1), m_step(std::max(1, lines / std::max(1, bar.width())))
+    {
+        m_bar.show();
+        m_bar.setMaximum(lines);
+    }
+    ~ProgressSteps() { m_bar.hide(); }
+    ProgressSteps(const ProgressSteps &) = delete;
+    ProgressSteps &operator=(const ProgressSteps &) = delete;
+
+    void lineDone(int line)
+    {
+        if (line - m_shown >= m_step || line == m_last) {
+            m_bar.setValue(line);
+            m_shown = line;
+        }
+    }
+
+private:
+    QProgressBar &m_bar;
+    int m_last;
+    int m_step;
+    int m_shown = 0;
+};
+
+} // namespace
+
+AreaRewrite::AreaRewrite(ByteTextArea &target) : m_step(target)
+{
+    m_step.replace({});
+}
+
+void AreaRewrite::fill(const ByteTextArea &source, const LineBatchRewrite &rewrite, QProgressBar &progress)
+{
+    LineReader reader(source);
+    const int count = reader.count();
+    ProgressSteps steps(progress, count);
+
+    // The lines go to the target a batch at a time, inside one replacement: the area lays out its text once, at
+    // the end, and the result is never held beside the area's own copy.
+    const ByteTextArea &target = m_step.area();
+    ByteTextArea::Replacement replacement(m_step);
+    QString text;
+    std::vector<std::string> batch;
+    for (int first = 0; first < count; first += linesPerBatch) {
+        batch.resize(static_cast<std::size_t>(std::min(linesPerBatch, count - first)));
+        for (std::string &line : batch)
+            reader.next(line);
+        rewrite(batch);
+        text.resize(0);
+        int i = first;
+        for (const std::string &line : batch) {
+            target.appendLine(text, line);
+            text.append(QLatin1Char('\n'));
+            steps.lineDone(i++);
+        }
+        replacement.append(text);
+    }
+}
+
+} // namespace platform
