@@ -5,6 +5,7 @@
 #include "line_cipher.h"
 #include "modal_boxes.h"
 #include "typing.h"
+#include "window_session.h"
 
 #include <QApplication>
 #include <QDir>
@@ -92,41 +93,26 @@ private slots:
     void letterTypedBeforeAMistakenDecryptComesBack();
 
 private:
-    Tmain_f &window() { return m_forms->main_f; }
+    Tmain_f &window() { return m_session.forms->main_f; }
     ByteTextArea *area(const char *name) { return window().findChild<ByteTextArea *>(QLatin1String(name)); }
-    QString path(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
+    QString path(const QString &name) const { return QDir(m_session.dir->path()).filePath(name); }
     void typeKey(const QString &text);
     void chooseMenu(char menuLetter, char itemLetter);
     void run(Command command);
     void undo(ByteTextArea *target, HistoryWay way);
     void redo(ByteTextArea *target, HistoryWay way);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<BoxAnswerer> m_boxes;
-    std::unique_ptr<FileDialogDriver> m_dialogs;
-    std::unique_ptr<TovrinForms> m_forms;
+    testing_support::WindowSession m_session;
 };
 
 void AreaHistoryTest::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_boxes = std::make_unique<BoxAnswerer>();
-    m_dialogs = std::make_unique<FileDialogDriver>();
-    m_forms = std::make_unique<TovrinForms>();
-    window().show();
-    QVERIFY(QTest::qWaitForWindowActive(&window()));
+    m_session.start();
 }
 
 void AreaHistoryTest::cleanup()
 {
-    QCOMPARE(m_boxes->unexpectedCount(), 0);
-    QCOMPARE(m_dialogs->unexpectedCount(), 0);
-    QVERIFY(m_dialogs->idle());
-    m_forms.reset();
-    m_dialogs.reset();
-    m_boxes.reset();
-    QCOMPARE(testing_support::strayTopLevelWindows(), QStringList());
+    m_session.finish();
 }
 
 void AreaHistoryTest::typeKey(const QString &text)
@@ -170,12 +156,12 @@ void AreaHistoryTest::run(Command command)
         break;
     case Command::EncryptEmptyKey:
         typeKey({});
-        m_boxes->answer(QMessageBox::Ok);
+        m_session.boxes->answer(QMessageBox::Ok);
         click("Button1");
         break;
     case Command::EncryptRejectedKey:
         typeKey(QStringLiteral("12 "));
-        m_boxes->answer(QMessageBox::Ok);
+        m_session.boxes->answer(QMessageBox::Ok);
         click("Button1");
         break;
     case Command::Decrypt:
@@ -188,12 +174,12 @@ void AreaHistoryTest::run(Command command)
         break;
     case Command::DecryptEmptyKey:
         typeKey({});
-        m_boxes->answer(QMessageBox::Ok);
+        m_session.boxes->answer(QMessageBox::Ok);
         click("Button2");
         break;
     case Command::DecryptRejectedKey:
         typeKey(QStringLiteral("key"));
-        m_boxes->answer(QMessageBox::Ok);
+        m_session.boxes->answer(QMessageBox::Ok);
         click("Button2");
         break;
     case Command::OpenOriginal:
@@ -202,7 +188,7 @@ void AreaHistoryTest::run(Command command)
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("Read from a file\nwith LF\rand CR line ends");
         file.close();
-        m_dialogs->confirm(file.fileName());
+        m_session.dialogs->confirm(file.fileName());
         chooseMenu('F', command == Command::OpenOriginal ? 'O' : 'P');
         break;
     }
@@ -216,7 +202,7 @@ void AreaHistoryTest::run(Command command)
         chooseMenu('W', 'E');
         break;
     }
-    m_forms->war.hide();
+    m_session.forms->war.hide();
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
@@ -317,7 +303,7 @@ void AreaHistoryTest::eachCommandIsOneStepInEachAreaItChanges()
         QCOMPARE(each.area->bytes(), std::string());
         QVERIFY(!each.area->document()->isUndoAvailable());
     }
-    QCOMPARE(m_boxes->seen().size(),
+    QCOMPARE(m_session.boxes->seen().size(),
              std::size_t(command == Command::EncryptEmptyKey || command == Command::EncryptRejectedKey ||
                                  command == Command::DecryptEmptyKey || command == Command::DecryptRejectedKey
                              ? 1
@@ -345,10 +331,10 @@ void AreaHistoryTest::letterTypedBeforeAMistakenDecryptComesBack()
     testing_support::typeText(st, QStringLiteral("meet me at noon."));
     typeKey(keyText);
     if (box)
-        m_boxes->answer(QMessageBox::Ok);
+        m_session.boxes->answer(QMessageBox::Ok);
     QTest::mouseClick(window().findChild<QPushButton *>(QStringLiteral("Button2")), Qt::LeftButton);
     QCOMPARE(st->bytes(), std::string());
-    QCOMPARE(m_boxes->seen().size(), std::size_t(box ? 1 : 0));
+    QCOMPARE(m_session.boxes->seen().size(), std::size_t(box ? 1 : 0));
 
     st->setFocus();
     QTest::keyClick(st, Qt::Key_Z, Qt::ControlModifier);

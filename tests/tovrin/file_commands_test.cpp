@@ -7,6 +7,7 @@
 #include "text_file.h"
 #include "text_file_io.h"
 #include "typing.h"
+#include "window_session.h"
 
 #include <QApplication>
 #include <QDir>
@@ -222,12 +223,13 @@ private:
         SaveOriginal,
     };
 
-    Tmain_f &window() { return m_forms->main_f; }
+    Tmain_f &window() { return m_session.forms->main_f; }
     ByteTextArea &area(const char *name) { return *window().findChild<ByteTextArea *>(QLatin1String(name)); }
-    QString path(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
+    QString path(const QString &name) const { return QDir(m_session.dir->path()).filePath(name); }
     QStringList filesInDir() const
     {
-        return QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        return QDir(m_session.dir->path())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     }
 
     // Types the key and presses Encrypt or Decrypt; the key reminder is closed again.
@@ -238,32 +240,17 @@ private:
     // The command, with a name typed (and a file type picked) in its dialog and confirmed.
     void run(Command command, const QString &name, const QString &fileType = {});
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<BoxAnswerer> m_boxes;
-    std::unique_ptr<FileDialogDriver> m_dialogs;
-    std::unique_ptr<TovrinForms> m_forms;
+    testing_support::WindowSession m_session;
 };
 
 void FileCommandsTest::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_boxes = std::make_unique<BoxAnswerer>();
-    m_dialogs = std::make_unique<FileDialogDriver>();
-    m_forms = std::make_unique<TovrinForms>();
-    window().show();
-    QVERIFY(QTest::qWaitForWindowActive(&window()));
+    m_session.start();
 }
 
 void FileCommandsTest::cleanup()
 {
-    QCOMPARE(m_boxes->unexpectedCount(), 0);
-    QCOMPARE(m_dialogs->unexpectedCount(), 0);
-    QVERIFY(m_dialogs->idle());
-    m_forms.reset();
-    m_dialogs.reset();
-    m_boxes.reset();
-    QCOMPARE(testing_support::strayTopLevelWindows(), QStringList());
+    m_session.finish();
 }
 
 void FileCommandsTest::choose(Command command)
@@ -295,12 +282,12 @@ void FileCommandsTest::cipher(const char *button, const QString &keyText)
     key->clear();
     testing_support::typeText(key, keyText);
     QTest::mouseClick(window().findChild<QPushButton *>(QLatin1String(button)), Qt::LeftButton);
-    m_forms->war.hide();
+    m_session.forms->war.hide();
 }
 
 void FileCommandsTest::run(Command command, const QString &name, const QString &fileType)
 {
-    m_dialogs->confirm(name, fileType);
+    m_session.dialogs->confirm(name, fileType);
     choose(command);
 }
 
@@ -331,10 +318,10 @@ void FileCommandsTest::dialogsOfTheFourCommands()
     QFETCH(QString, title);
     QFETCH(int, acceptMode);
     QFETCH(QStringList, fileTypes);
-    m_dialogs->cancel();
+    m_session.dialogs->cancel();
     choose(Command(command));
-    QCOMPARE(m_dialogs->seen().size(), std::size_t(1));
-    const testing_support::SeenFileDialog &seen = m_dialogs->seen().front();
+    QCOMPARE(m_session.dialogs->seen().size(), std::size_t(1));
+    const testing_support::SeenFileDialog &seen = m_session.dialogs->seen().front();
     QCOMPARE(seen.objectName, dialog);
     QCOMPARE(seen.title, title);
     QCOMPARE(int(seen.acceptMode), acceptMode);
@@ -444,26 +431,26 @@ void FileCommandsTest::dialogsRememberNameAndType()
 {
     area("st").setBytes("text");
     run(Command::SaveOriginal, path("notes"), "Doc Files");
-    m_dialogs->cancel(); // the next Save Original
-    m_dialogs->cancel(); // Save Encrypted keeps its own name
-    m_dialogs->cancel(); // Open Original
+    m_session.dialogs->cancel(); // the next Save Original
+    m_session.dialogs->cancel(); // Save Encrypted keeps its own name
+    m_session.dialogs->cancel(); // Open Original
     choose(Command::SaveOriginal);
     choose(Command::SaveEncrypted);
     choose(Command::OpenOriginal);
-    QCOMPARE(m_dialogs->seen().size(), std::size_t(4));
-    const auto &again = m_dialogs->seen().at(1);
+    QCOMPARE(m_session.dialogs->seen().size(), std::size_t(4));
+    const auto &again = m_session.dialogs->seen().at(1);
     QCOMPARE(again.name, QString("notes")); // without the appended ".doc"
     QCOMPARE(again.fileType, QString("Doc Files"));
-    QCOMPARE(again.directory, QDir(m_dir->path()).absolutePath());
-    QCOMPARE(m_dialogs->seen().at(2).name, QString());
-    QCOMPARE(m_dialogs->seen().at(3).fileType, QString("All Text Files"));
+    QCOMPARE(again.directory, QDir(m_session.dir->path()).absolutePath());
+    QCOMPARE(m_session.dialogs->seen().at(2).name, QString());
+    QCOMPARE(m_session.dialogs->seen().at(3).fileType, QString("All Text Files"));
 
     writeFile(path("any"), "x");
     run(Command::OpenOriginal, path("any"), "All Files");
-    m_dialogs->cancel();
+    m_session.dialogs->cancel();
     choose(Command::OpenOriginal);
-    QCOMPARE(m_dialogs->seen().back().name, QString("any"));
-    QCOMPARE(m_dialogs->seen().back().fileType, QString("All Files"));
+    QCOMPARE(m_session.dialogs->seen().back().name, QString("any"));
+    QCOMPARE(m_session.dialogs->seen().back().fileType, QString("All Files"));
 }
 
 void FileCommandsTest::savedAreaReadsBackByteForByte_data()
@@ -566,11 +553,11 @@ void FileCommandsTest::openFailures()
         QVERIFY(huge.resize(qint64(tovrin::areaCapacity.bytes) + 1));
     }
     area("st").setBytes("kept\r\ntext");
-    m_boxes->answer(QMessageBox::Ok);
+    m_session.boxes->answer(QMessageBox::Ok);
     run(Command::OpenOriginal, path(typed));
-    QCOMPARE(m_boxes->seen().size(), std::size_t(1));
-    const testing_support::SeenBox &box = m_boxes->seen().front();
-    QCOMPARE(box.text, message.contains("%1") ? message.arg(QDir(m_dir->path()).absolutePath()) : message);
+    QCOMPARE(m_session.boxes->seen().size(), std::size_t(1));
+    const testing_support::SeenBox &box = m_session.boxes->seen().front();
+    QCOMPARE(box.text, message.contains("%1") ? message.arg(QDir(m_session.dir->path()).absolutePath()) : message);
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.title, platform::applicationTitle());
     QCOMPARE(box.buttons, QStringList{"OK"});
@@ -594,13 +581,13 @@ void FileCommandsTest::saveFailures()
     QFETCH(QString, typed);
     QFETCH(QString, message);
     writeFile(path("plain.txt"), "plain");
-    QVERIFY(QDir(m_dir->path()).mkdir("folder.txt"));
+    QVERIFY(QDir(m_session.dir->path()).mkdir("folder.txt"));
     area("st").setBytes("text");
-    m_boxes->answer(QMessageBox::Ok);
+    m_session.boxes->answer(QMessageBox::Ok);
     run(Command::SaveOriginal, path(typed));
-    QCOMPARE(m_boxes->seen().size(), std::size_t(1));
-    QCOMPARE(m_boxes->seen().front().text, message.arg(QDir(m_dir->path()).absolutePath()));
-    QCOMPARE(m_boxes->seen().front().icon, QMessageBox::Critical);
+    QCOMPARE(m_session.boxes->seen().size(), std::size_t(1));
+    QCOMPARE(m_session.boxes->seen().front().text, message.arg(QDir(m_session.dir->path()).absolutePath()));
+    QCOMPARE(m_session.boxes->seen().front().icon, QMessageBox::Critical);
     QCOMPARE(filesInDir(), (QStringList{"folder.txt", "plain.txt"}));
     QCOMPARE(readFile(path("plain.txt")), std::string("plain"));
     QVERIFY(QDir(path("folder.txt")).isEmpty());
@@ -610,14 +597,14 @@ void FileCommandsTest::fullDiskLeavesTheFileAsItWas()
 {
     writeFile(path("letter.vkf"), "the letter as it was\r\n");
     area("res").setBytes(std::string(1 << 20, 'x'));
-    m_boxes->answer(QMessageBox::Ok);
+    m_session.boxes->answer(QMessageBox::Ok);
     {
         FileSizeLimit limit(64 * 1024);
         QVERIFY(limit.active());
         run(Command::SaveEncrypted, path("letter"));
     }
-    QCOMPARE(m_boxes->seen().size(), std::size_t(1));
-    QCOMPARE(m_boxes->seen().front().text, QString("Stream write error."));
+    QCOMPARE(m_session.boxes->seen().size(), std::size_t(1));
+    QCOMPARE(m_session.boxes->seen().front().text, QString("Stream write error."));
     QCOMPARE(readFile(path("letter.vkf")), std::string("the letter as it was\r\n"));
     QCOMPARE(filesInDir(), QStringList{"letter.vkf"}); // no partial or temporary file left
 }
@@ -625,9 +612,9 @@ void FileCommandsTest::fullDiskLeavesTheFileAsItWas()
 void FileCommandsTest::unwritableFileIsNotReplaced()
 {
     // A folder the unprivileged user may write, holding a file it may only read.
-    QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                     QFile::ReadOther | QFile::ExeOther));
-    QVERIFY(QDir(m_dir->path()).mkdir("open"));
+    QVERIFY(QFile::setPermissions(m_session.dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                             QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(QDir(m_session.dir->path()).mkdir("open"));
     QVERIFY(QFile::setPermissions(path("open"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                     QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
     const QString target = path("open/locked.txt");
@@ -644,9 +631,9 @@ void FileCommandsTest::unwritableFileIsNotReplaced()
 
 void FileCommandsTest::folderWithoutRoomForTemporaryFileIsWrittenInPlace()
 {
-    QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                     QFile::ReadOther | QFile::ExeOther));
-    QVERIFY(QDir(m_dir->path()).mkdir("closed"));
+    QVERIFY(QFile::setPermissions(m_session.dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                             QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(QDir(m_session.dir->path()).mkdir("closed"));
     const QString target = path("closed/open.txt");
     writeFile(target, "old content");
     const auto everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther;
@@ -678,13 +665,13 @@ void FileCommandsTest::specialFilesFailToOpen()
     if (writer == -2)
         QSKIP("This machine cannot make such a file here");
     area("st").setBytes("unsaved\r\ntext");
-    m_boxes->answer(QMessageBox::Ok);
+    m_session.boxes->answer(QMessageBox::Ok);
     run(Command::OpenOriginal, special); // a blocking open would hang here
     if (writer >= 0)
         close(writer);
-    QCOMPARE(m_boxes->seen().size(), std::size_t(1));
-    QCOMPARE(m_boxes->seen().front().text, "Cannot open file " + special + ".");
-    QCOMPARE(m_boxes->seen().front().icon, QMessageBox::Critical);
+    QCOMPARE(m_session.boxes->seen().size(), std::size_t(1));
+    QCOMPARE(m_session.boxes->seen().front().text, "Cannot open file " + special + ".");
+    QCOMPARE(m_session.boxes->seen().front().icon, QMessageBox::Critical);
     QCOMPARE(area("st").bytes(), std::string("unsaved\r\ntext"));
 }
 
@@ -712,10 +699,10 @@ void FileCommandsTest::specialFilesAreNotReplaced()
         QSKIP("This machine cannot make such a file here");
     const mode_t before = modeOf(special);
     area("res").setBytes("secret\r\n");
-    m_boxes->answer(QMessageBox::Ok);
+    m_session.boxes->answer(QMessageBox::Ok);
     run(Command::SaveEncrypted, path("letter"));
-    QCOMPARE(m_boxes->seen().size(), std::size_t(1));
-    QCOMPARE(m_boxes->seen().front().text, "Cannot create file " + special + ".");
+    QCOMPARE(m_session.boxes->seen().size(), std::size_t(1));
+    QCOMPARE(m_session.boxes->seen().front().text, "Cannot create file " + special + ".");
     QCOMPARE(modeOf(special), before);
     QCOMPARE(filesInDir(), QStringList{"letter.vkf"});
 }
@@ -723,9 +710,9 @@ void FileCommandsTest::specialFilesAreNotReplaced()
 void FileCommandsTest::fifoInClosedFolderDoesNotBlockUnprivilegedSave()
 {
     // The folder leaves no room for a temporary file, so the save would write the FIFO in place.
-    QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                     QFile::ReadOther | QFile::ExeOther));
-    QVERIFY(QDir(m_dir->path()).mkdir("closed"));
+    QVERIFY(QFile::setPermissions(m_session.dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                             QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(QDir(m_session.dir->path()).mkdir("closed"));
     const QString fifo = path("closed/pipe.txt");
     QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0666) == 0);
     QVERIFY(
@@ -743,10 +730,10 @@ void FileCommandsTest::readOnlyFileIsNotReplacedEvenByRoot()
     writeFile(path("notes.txt"), "read-only content");
     QVERIFY(QFile::setPermissions(path("notes.txt"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     area("st").setBytes("new text");
-    m_boxes->answer(QMessageBox::Ok);
+    m_session.boxes->answer(QMessageBox::Ok);
     run(Command::SaveOriginal, path("notes"));
-    QCOMPARE(m_boxes->seen().size(), std::size_t(1));
-    QCOMPARE(m_boxes->seen().front().text, "Cannot create file " + path("notes.txt") + ".");
+    QCOMPARE(m_session.boxes->seen().size(), std::size_t(1));
+    QCOMPARE(m_session.boxes->seen().front().text, "Cannot create file " + path("notes.txt") + ".");
     QCOMPARE(readFile(path("notes.txt")), std::string("read-only content"));
     QCOMPARE(modeOf(path("notes.txt")) & 07777, mode_t(0444));
     QCOMPARE(filesInDir(), QStringList{"notes.txt"});
@@ -806,10 +793,10 @@ void FileCommandsTest::unreadableTextAsksFirst()
     const std::string text = "ze\0ro\r\nfine\r\nlone\rcr\r\nlone\nlf\r\n"s;
     area("res").setBytes(text);
     writeFile(path("letter.vkf"), "old");
-    m_boxes->answer(QMessageBox::StandardButton(answer));
+    m_session.boxes->answer(QMessageBox::StandardButton(answer));
     run(Command::SaveEncrypted, path("letter"));
-    QCOMPARE(m_boxes->seen().size(), std::size_t(1));
-    const testing_support::SeenBox &box = m_boxes->seen().front();
+    QCOMPARE(m_session.boxes->seen().size(), std::size_t(1));
+    const testing_support::SeenBox &box = m_session.boxes->seen().front();
     QCOMPARE(box.title, QString("Warning"));
     QCOMPARE(box.icon, QMessageBox::Warning);
     QCOMPARE(box.buttons, (QStringList{"Yes", "No"}));
@@ -831,10 +818,11 @@ void FileCommandsTest::crLfInsideAnEncryptedLineAsksFirst()
     cipher("Button1", QStringLiteral("42"));
     QCOMPARE(area("res").lineCount(), 1);
 
-    m_boxes->answer(QMessageBox::No);
+    m_session.boxes->answer(QMessageBox::No);
     run(Command::SaveEncrypted, path("meeting"));
-    QCOMPARE(m_boxes->seen().size(), std::size_t(1));
-    QVERIFY(m_boxes->seen().front().text.startsWith("1 line of this text holds a zero byte or a line-break byte"));
+    QCOMPARE(m_session.boxes->seen().size(), std::size_t(1));
+    QVERIFY(
+        m_session.boxes->seen().front().text.startsWith("1 line of this text holds a zero byte or a line-break byte"));
     QCOMPARE(filesInDir(), QStringList());
 }
 
@@ -868,10 +856,10 @@ void FileCommandsTest::afterYesEveryCleanLineComesBackInPlace()
     }
     QVERIFY(bad > 0 && zeros > 0);
 
-    m_boxes->answer(QMessageBox::Yes);
+    m_session.boxes->answer(QMessageBox::Yes);
     run(Command::SaveEncrypted, path("letter"));
-    QCOMPARE(m_boxes->seen().size(), std::size_t(1));
-    QVERIFY(m_boxes->seen().front().text.startsWith(QStringLiteral("%1 lines of this text hold").arg(bad)));
+    QCOMPARE(m_session.boxes->seen().size(), std::size_t(1));
+    QVERIFY(m_session.boxes->seen().front().text.startsWith(QStringLiteral("%1 lines of this text hold").arg(bad)));
 
     run(Command::OpenEncrypted, path("letter.vkf"));
     cipher("Button2", QStringLiteral("1234"));

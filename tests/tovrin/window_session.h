@@ -1,0 +1,47 @@
+#pragma once
+
+#include "file_dialog_driver.h"
+#include "forms.h"
+#include "modal_boxes.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace testing_support {
+
+// The program's windows as at start, with a folder of the test's own, the message boxes and the file dialogs
+// answered by the test. finish() checks that every box and dialog was expected and answered and that no window
+// was left behind.
+struct WindowSession
+{
+    void start()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        boxes = std::make_unique<BoxAnswerer>();
+        dialogs = std::make_unique<FileDialogDriver>();
+        forms = std::make_unique<TovrinForms>();
+        forms->main_f.show();
+        QVERIFY(QTest::qWaitForWindowActive(&forms->main_f));
+    }
+
+    void finish()
+    {
+        QCOMPARE(boxes->unexpectedCount(), 0);
+        QCOMPARE(dialogs->unexpectedCount(), 0);
+        QVERIFY(dialogs->idle());
+        forms.reset();
+        dialogs.reset();
+        boxes.reset();
+        QCOMPARE(strayTopLevelWindows(), QStringList());
+    }
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<BoxAnswerer> boxes;
+    std::unique_ptr<FileDialogDriver> dialogs;
+    std::unique_ptr<TovrinForms> forms;
+};
+
+} // namespace testing_support
