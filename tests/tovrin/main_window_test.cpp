@@ -1,5 +1,5 @@
-#include "file_dialog_driver.h"
 #include "byte_text_area.h"
+#include "file_dialog_driver.h"
 #include "forms.h"
 #include "key_text.h"
 #include "line_cipher.h"
