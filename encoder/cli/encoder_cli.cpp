@@ -6,6 +6,7 @@
 #include "code_text.h"
 #include "command_files.h"
 #include "command_line.h"
+#include "command_program.h"
 #include "text_recoding.h"
 
 #include <array>
@@ -55,12 +56,6 @@ Options:
 
 Exit status: 0 when all went well, 1 when a file failed, 2 for a mistake in the command.
 )";
-
-void writeStandardOutput(std::string_view text)
-{
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
 
 // True for UTF-8, false for Windows-1251.
 bool utf8Encoding(const platform::CommandLine &line)
@@ -157,37 +152,17 @@ int runCoding(const platform::CommandLine &line, Coding coding, const std::vecto
 
 int runEncoderCli(const std::vector<std::string> &arguments)
 {
-    platform::Diagnostics diagnostics{std::string(kProgram)};
-    try {
-        const platform::CommandLine line(arguments, kOptions);
-        if (line.has("help")) {
-            writeStandardOutput(kHelp);
-            return 0;
-        }
-        if (line.has("version")) {
-            writeStandardOutput(std::string(kProgram) + " " + ENCODER_FILE_VERSION + "\n");
-            return 0;
-        }
-        if (line.operands().empty())
-            throw platform::UsageError("no command given: encode or decode");
-        const std::string &command = line.operands().front();
-        const std::vector<std::string> inputs(line.operands().begin() + 1, line.operands().end());
-        if (command == "encode")
-            return runCoding(line, Coding::Encode, inputs, diagnostics);
-        if (command == "decode")
-            return runCoding(line, Coding::Decode, inputs, diagnostics);
-        throw platform::UsageError("unknown command '" + platform::printable(command) + "': encode or decode");
-    } catch (const platform::UsageError &error) {
-        const std::string text =
-            std::string(kProgram) + ": " + error.what() + " (see '" + std::string(kProgram) + " --help')\n";
-        std::fwrite(text.data(), 1, text.size(), stderr);
-        return 2;
-    } catch (const std::bad_alloc &) {
-        diagnostics.error("Out of memory");
-    } catch (const std::exception &error) {
-        diagnostics.error(error.what());
-    }
-    return diagnostics.status();
+    const platform::CommandProgram program{kProgram, ENCODER_FILE_VERSION, kHelp, kOptions, "encode or decode"};
+    return platform::runCommandProgram(program, arguments,
+                                       [](const platform::CommandLine &line, const std::string &command,
+                                          const std::vector<std::string> &inputs,
+                                          platform::Diagnostics &diagnostics) -> std::optional<int> {
+                                           if (command == "encode")
+                                               return runCoding(line, Coding::Encode, inputs, diagnostics);
+                                           if (command == "decode")
+                                               return runCoding(line, Coding::Decode, inputs, diagnostics);
+                                           return std::nullopt;
+                                       });
 }
 
 } // namespace encoder
