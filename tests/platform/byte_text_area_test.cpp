@@ -1,6 +1,6 @@
+#include "area_history.h"
 #include "byte_text_area.h"
 #include "code_page.h"
-#include "context_menu.h"
 #include "typing.h"
 #include "visible_bytes.h"
 
@@ -15,23 +15,14 @@
 #include <string>
 
 using platform::ByteTextArea;
+using testing_support::everyByte;
+using testing_support::HistoryWay;
+using testing_support::redo;
+using testing_support::undo;
 
 Q_DECLARE_METATYPE(std::string)
 
 namespace {
-
-// Two lines that hold every byte value: the first all 256 in order, the second the same backwards, so that each
-// byte meets other neighbours (CR and LF included, which never form a pair here).
-std::string everyByte()
-{
-    std::string text;
-    for (int byte = 0; byte < 256; ++byte)
-        text += static_cast<char>(byte);
-    text += "\r\n";
-    for (int byte = 255; byte >= 0; --byte)
-        text += static_cast<char>(byte);
-    return text;
-}
 
 // The characters an area shows for `bytes`, with LF between its lines: what other programs read from it.
 QString shownText(const platform::VisibleByteMap &map, const std::string &bytes)
@@ -46,31 +37,6 @@ QString shownText(const platform::VisibleByteMap &map, const std::string &bytes)
         }
     }
     return text;
-}
-
-enum class HistoryWay
-{
-    KeysWithShiftZ, // Ctrl+Z, then Ctrl+Shift+Z
-    KeysWithY,      // Ctrl+Z, then Ctrl+Y
-    ContextMenu,    // Undo and Redo in the area's context menu
-};
-
-void undo(ByteTextArea *area, HistoryWay way)
-{
-    if (way == HistoryWay::ContextMenu)
-        QVERIFY(testing_support::chooseContextMenuItem(area->viewport(), QStringLiteral("Undo")));
-    else
-        QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
-}
-
-void redo(ByteTextArea *area, HistoryWay way)
-{
-    if (way == HistoryWay::ContextMenu)
-        QVERIFY(testing_support::chooseContextMenuItem(area->viewport(), QStringLiteral("Redo")));
-    else if (way == HistoryWay::KeysWithY)
-        QTest::keyClick(area, Qt::Key_Y, Qt::ControlModifier);
-    else
-        QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
 }
 
 // The same keys, typed into an area and into a plain text edit.
@@ -89,8 +55,6 @@ void typeEditingKeys(QWidget *edit)
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(HistoryWay)
 
 // Copy, cut, paste and drop carry every byte of every code page the areas work in, and the undo history gives back
 // every byte a replacement of the whole text took away.

@@ -1,5 +1,5 @@
+#include "area_history.h"
 #include "byte_text_area.h"
-#include "context_menu.h"
 #include "file_dialog_driver.h"
 #include "forms.h"
 #include "line_cipher.h"
@@ -21,7 +21,11 @@
 
 using platform::ByteTextArea;
 using testing_support::BoxAnswerer;
+using testing_support::everyByte;
 using testing_support::FileDialogDriver;
+using testing_support::HistoryWay;
+using testing_support::redo;
+using testing_support::undo;
 
 namespace {
 
@@ -42,26 +46,7 @@ enum class Command
     ClearAll,
 };
 
-enum class HistoryWay
-{
-    KeysWithShiftZ, // Ctrl+Z, then Ctrl+Shift+Z
-    KeysWithY,      // Ctrl+Z, then Ctrl+Y
-    ContextMenu,    // Undo and Redo in the area's context menu
-};
-
 constexpr std::uint16_t key = 4711;
-
-// Two lines that hold every byte value, CR and LF among them but never as a pair.
-std::string everyByte()
-{
-    std::string text;
-    for (int byte = 0; byte < 256; ++byte)
-        text += static_cast<char>(byte);
-    text += "\r\n";
-    for (int byte = 255; byte >= 0; --byte)
-        text += static_cast<char>(byte);
-    return text;
-}
 
 // The lines enciphered, each followed by CR LF; the results hold every kind of byte.
 std::string encipheredLines(const std::vector<std::string> &lines)
@@ -75,8 +60,6 @@ std::string encipheredLines(const std::vector<std::string> &lines)
 } // namespace
 
 Q_DECLARE_METATYPE(Command)
-Q_DECLARE_METATYPE(HistoryWay)
-
 // Every command that changes an area is one step of that area's undo history, taken back and done again byte for
 // byte with the keys and with the area's context menu, and leaves the other area's history alone.
 class AreaHistoryTest : public QObject
@@ -99,8 +82,6 @@ private:
     void typeKey(const QString &text);
     void chooseMenu(char menuLetter, char itemLetter);
     void run(Command command);
-    void undo(ByteTextArea *target, HistoryWay way);
-    void redo(ByteTextArea *target, HistoryWay way);
 
     testing_support::WindowSession m_session;
 };
@@ -204,26 +185,6 @@ void AreaHistoryTest::run(Command command)
     }
     m_session.forms->war.hide();
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
-}
-
-void AreaHistoryTest::undo(ByteTextArea *target, HistoryWay way)
-{
-    target->setFocus();
-    if (way == HistoryWay::ContextMenu)
-        QVERIFY(testing_support::chooseContextMenuItem(target->viewport(), QStringLiteral("Undo")));
-    else
-        QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
-}
-
-void AreaHistoryTest::redo(ByteTextArea *target, HistoryWay way)
-{
-    target->setFocus();
-    if (way == HistoryWay::ContextMenu)
-        QVERIFY(testing_support::chooseContextMenuItem(target->viewport(), QStringLiteral("Redo")));
-    else if (way == HistoryWay::KeysWithY)
-        QTest::keyClick(target, Qt::Key_Y, Qt::ControlModifier);
-    else
-        QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
 }
 
 void AreaHistoryTest::eachCommandIsOneStepInEachAreaItChanges_data()
