@@ -17,6 +17,7 @@ namespace {
 using encoder_testing::cp1251;
 using encoder_testing::utf8;
 using testing_support::exists;
+using testing_support::isOneLineHint;
 using testing_support::namesIn;
 using testing_support::ProcessResult;
 using testing_support::readBytes;
@@ -73,12 +74,6 @@ std::string randomLines(std::mt19937 &random, std::size_t lines, std::size_t lon
     return text;
 }
 
-bool isOneLineHint(const std::string &err)
-{
-    return err.starts_with("encoder-cli: ") && err.ends_with(" (see 'encoder-cli --help')\n") &&
-           err.find('\n') == err.size() - 1;
-}
-
 class EncoderCli : public testing::Test
 {
 protected:
@@ -109,7 +104,7 @@ TEST_P(UsageErrors, ExitWithStatus2AndAOneLineHint)
     const auto before = namesIn(m_folder.path());
     const ProcessResult result = encoderCli(arguments, testing_support::withInput("с клавиатуры\n"));
     EXPECT_EQ(result.status, 2);
-    EXPECT_TRUE(isOneLineHint(result.err)) << result.err;
+    EXPECT_TRUE(isOneLineHint("encoder-cli", result.err)) << result.err;
     EXPECT_NE(result.err.find(GetParam().says), std::string::npos) << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(namesIn(m_folder.path()), before);

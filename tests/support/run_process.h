@@ -164,4 +164,12 @@ inline ProcessResult runProcess(const std::string &program, const std::vector<st
     return result;
 }
 
+// Whether standard error holds just the one line a usage error of `program` leaves: "program: ... (see
+// 'program --help')".
+inline bool isOneLineHint(const std::string &program, const std::string &err)
+{
+    return err.starts_with(program + ": ") && err.ends_with(" (see '" + program + " --help')\n") &&
+           err.find('\n') == err.size() - 1;
+}
+
 } // namespace testing_support

@@ -25,6 +25,7 @@
 namespace {
 
 using testing_support::exists;
+using testing_support::isOneLineHint;
 using testing_support::namesIn;
 using testing_support::ProcessOptions;
 using testing_support::ProcessResult;
@@ -104,13 +105,6 @@ std::uint16_t cleanKey(const std::vector<std::string> &lines, std::uint16_t star
 
 const std::string kProse = "abcdefghijklmnopqrstuvwxyz     ABCDEFGHIJ,.;'!?0123456789";
 
-// The one line a usage error leaves on standard error.
-bool isOneLineHint(const std::string &err)
-{
-    return err.starts_with("tovrin-cli: ") && err.ends_with(" (see 'tovrin-cli --help')\n") &&
-           err.find('\n') == err.size() - 1;
-}
-
 class TovrinCli : public testing::Test
 {
 protected:
@@ -148,7 +142,7 @@ TEST_P(UsageErrors, ExitWithStatus2AndAOneLineHint)
 
     const ProcessResult result = tovrin(arguments, testing_support::withInput("from standard input\n"));
     EXPECT_EQ(result.status, 2);
-    EXPECT_TRUE(isOneLineHint(result.err)) << result.err;
+    EXPECT_TRUE(isOneLineHint("tovrin-cli", result.err)) << result.err;
     EXPECT_NE(result.err.find(GetParam().says), std::string::npos) << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(namesIn(m_folder.path()), before);
@@ -677,7 +671,7 @@ TEST_F(TovrinCli, EnciphersToATerminalOnlyWithForce)
     writeBytes(path("in.txt"), "text\r\n");
     const ProcessResult refused = tovrin({"encrypt", "-k", "1", path("in.txt")}, testing_support::withOutputTo(screen));
     EXPECT_EQ(refused.status, 2);
-    EXPECT_TRUE(isOneLineHint(refused.err)) << refused.err;
+    EXPECT_TRUE(isOneLineHint("tovrin-cli", refused.err)) << refused.err;
     EXPECT_NE(refused.err.find("not written to a terminal"), std::string::npos);
     EXPECT_EQ(tovrin({"encrypt", "-k", "1", "--force", path("in.txt")}, testing_support::withOutputTo(screen)).status,
               0);
