@@ -54,6 +54,12 @@ ByteTextArea::ByteTextArea(const VisibleByteMap &map, QWidget *parent) : QPlainT
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setTabChangesFocus(true);
     setUndoRedoEnabled(true);
+    // Every character put in, however it came (typed, pasted, dropped, a command's text), stays in the document's
+    // store for as long as the history may need it.
+    connect(document(), &QTextDocument::contentsChange, this, [this](int, int, int added) {
+        m_heldCharacters += added;
+        m_storedCharacters += added;
+    });
 }
 
 int ByteTextArea::lineCount() const
@@ -191,7 +197,6 @@ void ByteTextArea::Replacement::append(const QString &shown)
     if (shown.isEmpty())
         return;
     m_cursor.insertText(shown);
-    m_step.m_area.m_heldCharacters += shown.size();
     m_changed = true;
 }
 
@@ -212,10 +217,20 @@ void ByteTextArea::keepHistoryWithinLimit()
 {
     if (m_heldCharacters <= m_historyLimit)
         return;
-    // Switching the history off forgets every step and frees the texts kept for them.
-    setUndoRedoEnabled(false);
-    setUndoRedoEnabled(true);
-    m_heldCharacters = document()->characterCount();
+    const qsizetype current = document()->characterCount();
+    if (m_storedCharacters - current > current) {
+        // Forgetting the steps alone would leave every character they kept in the document's store, which only
+        // grows: the document made anew from its text holds that text alone. Done once the store holds more that
+        // is no longer needed than the text itself, so that this costs less than the commands that filled the
+        // store, and nothing at all when the area is empty, as before an Open or after a Clear.
+        setPlainText(document()->toRawText()); // forgets the history too; the raw text keeps every character
+        m_storedCharacters = document()->characterCount();
+    } else {
+        // Switching the history off forgets every step.
+        setUndoRedoEnabled(false);
+        setUndoRedoEnabled(true);
+    }
+    m_heldCharacters = current;
 }
 
 QString ByteTextArea::toDisplay(std::string_view bytes) const
@@ -334,14 +349,12 @@ QMimeData *ByteTextArea::createMimeDataFromSelection() const
 
 void ByteTextArea::insertFromMimeData(const QMimeData *source)
 {
-    if (!source->hasText()) {
-        QPlainTextEdit::insertFromMimeData(source);
+    // The area holds text alone: data without text (an empty clipboard, a picture, a link) brings nothing.
+    if (!source->hasText())
         return;
-    }
     QString text = source->text();
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    textCursor().insertText(representable(text));
-    m_heldCharacters += text.size(); // a drop may be inside an edit, so only the next command looks at the limit
+    textCursor().insertText(representable(text)); // a drop may be inside an edit: the next command looks at the limit
     ensureCursorVisible();
 }
 

@@ -90,7 +90,9 @@ public:
     // The undo history keeps every text that a step replaced or typing removed, as the area held it. Before a
     // replacement that starts a step, an area whose text and history together hold more than `characters`
     // characters forgets its earlier steps: the history then holds at most that many characters, or one copy of the
-    // replaced text where that alone is more, and the step just made can always be taken back.
+    // replaced text where that alone is more, and the step just made can always be taken back. The memory of
+    // forgotten steps is given back too, so that however many commands run, the area holds its text, its history
+    // and at most the larger of the bound and its text besides.
     void setHistoryLimit(qsizetype characters) { m_historyLimit = characters; }
     static constexpr qsizetype defaultHistoryLimit = qsizetype(32) * 1024 * 1024;
 
@@ -118,9 +120,11 @@ private:
 
     const VisibleByteMap &m_map;
     qsizetype m_historyLimit = defaultHistoryLimit;
-    // What the document holds: its text and every text kept for its steps, as far as replacing and pasting added
-    // them (typing adds a character at a time and is left out).
+    // What the document holds: its text and every text kept for its steps since the history was last forgotten.
     qsizetype m_heldCharacters = 1;
+    // What the document's store holds: every character put in since the document was last made anew, kept there
+    // even after the history that needed it was forgotten.
+    qsizetype m_storedCharacters = 1;
 };
 
 // Reads the lines of an area one after another, a few thousand lines' text at a time, never the whole text at once.

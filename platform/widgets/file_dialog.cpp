@@ -3,10 +3,13 @@
 #include "../core/file_filter.h"
 #include "command.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -37,21 +40,62 @@ private:
     std::function<bool(QFileDialog &)> m_onAccepted;
 };
 
-// A save dialog of Qt swaps the extension of the typed name for the new file type's when the type changes; the
-// name the user typed is to stay as typed (the save commands append their own extension to it).
+// A save dialog of Qt swaps the extension of the typed name for the new file type's when a type is chosen, and
+// puts back a name of its own when the type shown is chosen again; the name the user typed or picked last is to
+// stay as it is (the save commands append their own extension to it). This keeps that name from the moment the
+// user can no longer change it, the type box's list opening or a key changing the type, and puts it back after
+// the dialog's own handler of the choice.
+class TypedNameKeeper : public QObject
+{
+public:
+    TypedNameKeeper(QComboBox &types, QLineEdit &name) : QObject(&name), m_name(name)
+    {
+        // A type chosen with the keys (or the wheel) changes the index before the dialog rewrites the name.
+        connect(&types, &QComboBox::currentIndexChanged, this, [this] { keepName(); });
+        // A type chosen from the list, the one shown included, opened the list first, and nothing else can
+        // change the name while the list is open.
+        types.view()->window()->installEventFilter(this);
+        // Connected after the dialog's own handler, so this one runs last.
+        connect(&types, &QComboBox::activated, this, [this] { restoreName(); });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            keepName();
+        // The list closes just before the choice is reported, in the same event; closed with no choice, the name
+        // may change again from the next event on.
+        if (event->type() == QEvent::Hide)
+            QTimer::singleShot(0, this, [this] { m_choosing = false; });
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void keepName()
+    {
+        if (!m_choosing) // the list open and then an index change: the name kept at the opening stays
+            m_kept = m_name.text();
+        m_choosing = true;
+    }
+    void restoreName()
+    {
+        if (m_choosing && m_name.text() != m_kept)
+            m_name.setText(m_kept);
+        m_choosing = false;
+    }
+
+    QLineEdit &m_name;
+    QString m_kept;
+    bool m_choosing = false;
+};
+
 void keepTypedNameOnTypeChange(QFileDialog &dialog)
 {
     auto *types = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
     auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-    if (!types || !name)
-        return;
-    auto typed = std::make_shared<QString>();
-    // The index changes before the dialog's own handler of `activated` rewrites the name; ours runs after it.
-    QObject::connect(types, &QComboBox::currentIndexChanged, name, [name, typed] { *typed = name->text(); });
-    QObject::connect(types, &QComboBox::activated, name, [name, typed] {
-        if (name->text() != *typed)
-            name->setText(*typed);
-    });
+    if (types && name)
+        new TypedNameKeeper(*types, *name); // owned by the name box
 }
 
 // The number (from 1) of the selected file type, or 0. With the details hidden the dialog reports the selected

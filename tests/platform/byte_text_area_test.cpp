@@ -11,6 +11,10 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#if !defined(__SANITIZE_ADDRESS__)
+#include <malloc.h>
+#endif
+
 #include <memory>
 #include <string>
 
@@ -54,6 +58,22 @@ void typeEditingKeys(QWidget *edit)
     QTest::keyClick(edit, Qt::Key_Delete);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator counts what it holds; GCC ships no header that declares it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// The bytes this process has allocated and not freed, from whichever allocator it runs on.
+std::size_t allocatedBytes()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
 } // namespace
 
 // Copy, cut, paste and drop carry every byte of every code page the areas work in, and the undo history gives back
@@ -84,6 +104,8 @@ private slots:
     void replacementsOfOneStepGoTogether();
     void historyLimitForgetsEarlierSteps_data();
     void historyLimitForgetsEarlierSteps();
+    void forgottenStepsGiveTheirMemoryBack_data();
+    void forgottenStepsGiveTheirMemoryBack();
 
 private:
     void addCodePages();
@@ -376,6 +398,60 @@ void ByteTextAreaTest::historyLimitForgetsEarlierSteps()
         QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(area->bytes(), expected.toStdString());
     }
+}
+
+void ByteTextAreaTest::forgottenStepsGiveTheirMemoryBack_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("a command replaces the text") << "replace";
+    QTest::newRow("pasted, then cleared") << "paste";
+    QTest::newRow("typed, then cleared") << "type";
+}
+
+// Once the history is at its bound, filling and emptying an area again and again takes no more memory: what the
+// forgotten steps kept is given back, not only forgotten.
+void ByteTextAreaTest::forgottenStepsGiveTheirMemoryBack()
+{
+    QFETCH(QString, way);
+    ByteTextArea *area = makeArea(mapOf(1252));
+    area->setFocus();
+    const bool typed = way == QLatin1String("type");
+    const std::string line = "a line of a text that fills the area again and again";
+    std::string text;
+    for (int i = 0; i < (typed ? 40 : 4000); ++i)
+        text += line + "\r\n";
+    area->setHistoryLimit(qsizetype(text.size()) / 2);
+    QApplication::clipboard()->setText(shownText(area->byteMap(), text));
+
+    const auto round = [&] {
+        if (way == QLatin1String("replace")) {
+            area->setBytes(text);
+        } else {
+            if (typed) {
+                for (int i = 0; i < 40; ++i) {
+                    testing_support::typeText(area, QString::fromStdString(line));
+                    QTest::keyClick(area, Qt::Key_Return);
+                }
+            } else {
+                QTest::keyClick(area, Qt::Key_V, Qt::ControlModifier);
+            }
+            area->clearText();
+        }
+        QCoreApplication::processEvents(); // the repaints that each change asks for, as between a user's commands
+    };
+    const int rounds = typed ? 60 : 100;
+    for (int i = 0; i < rounds / 5; ++i)
+        round();
+    const std::size_t settled = allocatedBytes();
+    for (int i = 0; i < rounds; ++i)
+        round();
+    const std::size_t grown = allocatedBytes() - std::min(allocatedBytes(), settled);
+    // Each round puts twice the text's size in bytes into the area; kept for good, the rounds would add all of it.
+    const std::size_t keptForGood = std::size_t(rounds) * 2 * text.size();
+    QVERIFY2(grown < keptForGood / 4, qPrintable(QStringLiteral("%1 rounds took %2 KiB more, of %3 KiB put in")
+                                                     .arg(rounds)
+                                                     .arg(qint64(grown) / 1024)
+                                                     .arg(qint64(keptForGood) / 1024)));
 }
 
 QTEST_MAIN(ByteTextAreaTest)

@@ -4,6 +4,7 @@
 #include "modal_boxes.h"
 
 #include <QAbstractItemModel>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QListView>
@@ -29,6 +30,44 @@ QStringList shownNames(QFileDialog &dialog)
         names << model->index(row, 0, list->rootIndex()).data().toString();
     names.sort();
     return names;
+}
+
+// Types a name in place of the one shown, as a user does with the keyboard.
+void typeName(QFileDialog &dialog, const QString &name)
+{
+    auto *box = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    box->setCompleter(nullptr); // its suggestions play no part here, and its pop-up would take the keys
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, name);
+}
+
+// Opens the file-type box's list and clicks the entry with this description, also the one already shown; with no
+// description, closes the list again with Escape.
+void pickFileType(QFileDialog &dialog, const QString &description)
+{
+    auto *types = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+    const QString before = types->currentText();
+    types->showPopup();
+    QAbstractItemView *list = types->view();
+    QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+    if (description.isEmpty()) {
+        QTest::keyClick(list, Qt::Key_Escape);
+        QTRY_VERIFY(!list->window()->isVisible());
+        QCOMPARE(types->currentText(), before);
+        QCoreApplication::processEvents(); // what runs between two of a user's actions
+        return;
+    }
+    const QModelIndex entry = list->model()->index(types->findText(description), 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(entry).center());
+    QTRY_VERIFY(!list->window()->isVisible());
+    QCOMPARE(types->currentText(), description);
+}
+
+QString shownName(QFileDialog &dialog)
+{
+    return dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
 }
 
 void touch(const QString &path)
@@ -197,6 +236,58 @@ private slots:
         QCOMPARE(driver.seen().at(1).acceptMode, QFileDialog::AcceptSave);
         QCOMPARE(dialog.filterIndex(), 1);
         QCOMPARE(boxes.seen().size(), std::size_t(0));
+    }
+
+    void choosingATypeKeepsTheNameTypedLast_data()
+    {
+        // What the user does in the save dialog: "name:" types a name, "type:" picks an entry of the type box.
+        QTest::addColumn<QStringList>("actions");
+        QTest::newRow("the type shown, after a new name")
+            << QStringList{"name:first", "type:Doc Files", "name:second", "type:Doc Files"};
+        QTest::newRow("another type, after a new name")
+            << QStringList{"name:first", "type:Doc Files", "name:second", "type:Text Files"};
+        QTest::newRow("the type shown, first of all") << QStringList{"type:Text Files"};
+        QTest::newRow("another type, first of all") << QStringList{"type:Doc Files"};
+        QTest::newRow("the list closed without a choice, then a key")
+            << QStringList{"name:first", "type:", "name:second", "key:Doc Files"};
+        QTest::newRow("the type shown, twice") << QStringList{"name:first.txt", "type:Text Files", "type:Text Files"};
+    }
+
+    // Choosing a file type, the one shown or another, never changes the name typed last (nor the remembered name
+    // the dialog opened with): a user who does not look again must not save over the earlier file.
+    void choosingATypeKeepsTheNameTypedLast()
+    {
+        QFETCH(QStringList, actions);
+        FileDialog dialog(FileDialog::Kind::Save, "SD1", m_window.get());
+        dialog.setFilter("Text Files|*.txt|Doc Files|*.doc");
+        dialog.setFileName(m_dir.filePath("remembered"));
+        dialog.setConfirmHandler([](QWidget *, bool &) {});
+        FileDialogDriver driver;
+        QStringList shown;
+        driver.confirm({}, {}, [&](QFileDialog &open) {
+            open.activateWindow(); // the dialog follows typing only in a name box that has the focus
+            QVERIFY(QTest::qWaitForWindowActive(&open));
+            QString expected = QStringLiteral("remembered");
+            for (const QString &action : actions) {
+                const QString value = action.section(QLatin1Char(':'), 1);
+                if (action.startsWith(QLatin1String("name:"))) {
+                    typeName(open, value);
+                    expected = value;
+                } else if (action.startsWith(QLatin1String("key:"))) {
+                    auto *types = open.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+                    types->setFocus();
+                    QTest::keyClick(types, Qt::Key_Down);
+                    QCOMPARE(types->currentText(), value);
+                } else {
+                    pickFileType(open, value);
+                }
+                shown << shownName(open);
+                QCOMPARE(shown.back(), expected);
+            }
+        });
+        QVERIFY(dialog.execute());
+        QVERIFY2(!shown.isEmpty(), "the dialog was not driven");
+        QCOMPARE(dialog.fileName(), m_dir.filePath(shown.back()));
     }
 
     // With no name of its own yet, a dialog opens in the folder the program was started from, also after another

@@ -67,6 +67,8 @@ private slots:
 
     void reminderFirstOpensAtItsDesignedPlace();
     void reminderReopensWhereItWasLeft();
+    void dialogsReopenWhereTheyWereLeft_data();
+    void dialogsReopenWhereTheyWereLeft();
     void aboutIsCentredTheFirstTime();
     void aboutReopensWhereItWasMovedNotCentred();
 
@@ -356,6 +358,36 @@ void DialogsTest::reminderReopensWhereItWasLeft()
     showDialog(war);
     QCOMPARE(war.pos(), QPoint(120, 90));
     war.close();
+}
+
+void DialogsTest::dialogsReopenWhereTheyWereLeft_data()
+{
+    QTest::addColumn<QString>("dialogName");
+    QTest::addColumn<QPoint>("place");
+    for (const char *name : {"war", "AboutBox"}) {
+        for (const QPoint place : {QPoint(0, 0), QPoint(300, 1), QPoint(300, 20), QPoint(300, 39), QPoint(300, 40),
+                                   QPoint(300, 50), QPoint(1, 600)})
+            QTest::addRow("%s at %d, %d", name, place.x(), place.y()) << name << place;
+    }
+}
+
+// Moved anywhere on the screen, the top edge included, the key reminder and the about box reappear exactly where
+// they were when last hidden.
+void DialogsTest::dialogsReopenWhereTheyWereLeft()
+{
+    QFETCH(QString, dialogName);
+    QFETCH(QPoint, place);
+    Twar war;
+    TAboutBox about;
+    QDialog &dialog = dialogName == QLatin1String("war") ? static_cast<QDialog &>(war) : about;
+    showDialog(dialog);
+    dialog.move(place);
+    QTRY_COMPARE(dialog.frameGeometry().topLeft(), place);
+    dialog.close();
+    QVERIFY(!dialog.isVisible());
+    showDialog(dialog);
+    QCOMPARE(dialog.frameGeometry().topLeft(), place);
+    dialog.close();
 }
 
 void DialogsTest::aboutIsCentredTheFirstTime()

@@ -1,4 +1,5 @@
 #include "byte_text_area.h"
+#include "context_menu.h"
 #include "file_dialog_driver.h"
 #include "forms.h"
 #include "key_text.h"
@@ -9,14 +10,18 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 #include <QWindow>
 
 #include <algorithm>
@@ -84,6 +89,8 @@ private slots:
     void encryptEachLine();
     void encryptThenDecryptKeepsEveryByte();
     void clipboardKeepsEncryptedBytes();
+    void pasteOfDataWithoutTextLeavesTheAreas_data();
+    void pasteOfDataWithoutTextLeavesTheAreas();
     void typedTextBecomesCodePageBytes();
     void codePageFollowsTheLocale();
 
@@ -352,6 +359,71 @@ void MainWindowTest::clipboardKeepsEncryptedBytes()
 
     QTest::mouseClick(button("Button2"), Qt::LeftButton);
     QCOMPARE(area("st")->bytes(), original);
+}
+
+void MainWindowTest::pasteOfDataWithoutTextLeavesTheAreas_data()
+{
+    QTest::addColumn<QString>("areaName");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("way");
+    for (const char *name : {"st", "res"})
+        for (const char *content : {"nothing", "an image", "a URL"})
+            for (const char *way : {"Ctrl+V", "Shift+Insert", "middle button", "context menu", "drop"})
+                QTest::addRow("%s, %s, %s", name, content, way) << name << content << way;
+}
+
+// A clipboard that no program owns any more holds no data at all; others hold only a picture or a link. Pasting
+// or dropping them brings no text, and the areas stay as they were; a link comes as its address, like any text.
+void MainWindowTest::pasteOfDataWithoutTextLeavesTheAreas()
+{
+    QFETCH(QString, areaName);
+    QFETCH(QString, content);
+    QFETCH(QString, way);
+
+    const QString link = QStringLiteral("https://example.org/letter.vkf");
+    auto data = std::make_unique<QMimeData>();
+    if (content == QLatin1String("an image")) {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        data->setImageData(image);
+    } else if (content == QLatin1String("a URL")) {
+        data->setUrls({QUrl(link)});
+    }
+    const QClipboard::Mode mode = way == QLatin1String("middle button") ? QClipboard::Selection : QClipboard::Clipboard;
+    if (mode == QClipboard::Selection && !QApplication::clipboard()->supportsSelection())
+        QSKIP("this platform has no selection to paste with the middle button");
+    if (way != QLatin1String("drop"))
+        QApplication::clipboard()->setMimeData(data.release(), mode); // the clipboard takes the data
+
+    const std::string original = "first line\r\nsecond line\r\n";
+    const std::string encrypted("\x01\x9F\xA0z\r\n", 5);
+    area("st")->setBytes(original);
+    area("res")->setBytes(encrypted);
+    ByteTextArea *target = area(areaName.toLatin1().constData());
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);
+
+    if (way == QLatin1String("Ctrl+V")) {
+        QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+    } else if (way == QLatin1String("Shift+Insert")) {
+        QTest::keyClick(target, Qt::Key_Insert, Qt::ShiftModifier);
+    } else if (way == QLatin1String("middle button")) {
+        QTest::mouseClick(target->viewport(), Qt::MiddleButton, {}, target->viewport()->rect().center());
+    } else if (way == QLatin1String("context menu")) {
+        // With no text to paste the item is disabled; either way the area is left as it was.
+        testing_support::chooseContextMenuItem(target->viewport(), QStringLiteral("Paste"));
+    } else {
+        const QPoint at = target->viewport()->rect().bottomRight() - QPoint(2, 2); // below the text: its end
+        QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(target->viewport(), &enter);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(target->viewport(), &drop);
+    }
+
+    const std::string pasted = content == QLatin1String("a URL") ? link.toStdString() : std::string();
+    QCOMPARE(area("st")->bytes(), original + (areaName == QLatin1String("st") ? pasted : std::string()));
+    QCOMPARE(area("res")->bytes(), encrypted + (areaName == QLatin1String("res") ? pasted : std::string()));
+    QVERIFY(window().isVisible());
 }
 
 void MainWindowTest::typedTextBecomesCodePageBytes()
