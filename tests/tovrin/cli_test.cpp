@@ -679,7 +679,8 @@ TEST_F(TovrinCli, EnciphersToATerminalOnlyWithForce)
     close(terminal);
 }
 
-// A program ended while it writes a file leaves neither the file nor its temporary file behind.
+// A program ended while it writes a file leaves neither the file nor a temporary file behind: the file being
+// written has no name until it is complete.
 TEST_F(TovrinCli, EndedBySignalLeavesNoTemporaryFile)
 {
     ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
@@ -694,15 +695,21 @@ TEST_F(TovrinCli, EndedBySignalLeavesNoTemporaryFile)
               path("fifo").c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
-    const auto temporaryShows = [&] {
-        for (const std::string &name : namesIn(m_folder.path()))
-            if (name.starts_with(".out.vkf."))
+    // The program holds the file it writes open, in the folder and without a name there.
+    const auto writing = [&] {
+        const std::string fds = "/proc/" + std::to_string(child) + "/fd";
+        std::error_code error;
+        for (const auto &entry : std::filesystem::directory_iterator(fds, error)) {
+            const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+            if (target.starts_with(m_folder.path() + "/") && target.ends_with(" (deleted)"))
                 return true;
+        }
         return false;
     };
-    for (int wait = 0; wait < 1000 && !temporaryShows(); ++wait)
+    for (int wait = 0; wait < 1000 && !writing(); ++wait)
         usleep(10000);
-    EXPECT_TRUE(temporaryShows());
+    EXPECT_TRUE(writing());
+    EXPECT_EQ(namesIn(m_folder.path()), std::vector<std::string>{"fifo"});
     kill(child, SIGTERM);
     int status = 0;
     waitpid(child, &status, 0);
