@@ -18,6 +18,11 @@ class FileSystemCalls
 public:
     virtual ~FileSystemCalls() = default;
 
+    // Opens a nameless file in `folder` (O_TMPFILE), readable and writable.
+    virtual int openNameless(const char *folder, mode_t mode)
+    {
+        return ::open(folder, O_RDWR | O_TMPFILE | O_CLOEXEC, mode);
+    }
     virtual ssize_t write(int fd, const void *bytes, std::size_t size) { return ::write(fd, bytes, size); }
     virtual ssize_t pwrite(int fd, const void *bytes, std::size_t size, off_t offset)
     {

@@ -428,7 +428,7 @@ SafeFileWriter::SafeFileWriter(const std::string &path, Existing existing, FileS
 
     // A file of several names is written in place, so that they all stay one file.
     if (!m_existed || info.st_nlink <= 1) {
-        m_fd = open(folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, m_existed ? 0600 : 0666);
+        m_fd = m_calls.openNameless(folder.c_str(), m_existed ? 0600 : 0666);
         if (m_fd >= 0) {
             m_way = Way::Nameless;
             return;
