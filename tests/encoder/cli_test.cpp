@@ -227,6 +227,29 @@ TEST_F(EncoderCli, KeyFileGivesItsFirstLine)
     EXPECT_EQ(missing.err, "encoder-cli: Cannot open file " + path("nokey") + ".\n");
 }
 
+TEST_F(EncoderCli, KeyFileThatIsStandardInputUnderAnotherNameCannotAlsoGiveTheText)
+{
+    for (const char *name : {"-", "/dev/stdin", "/dev/fd/0"}) {
+        SCOPED_TRACE(name);
+        const ProcessResult result =
+            encoderCli({"encode", "--key-file", name}, testing_support::withInput("весна\nсообщение\n"));
+        EXPECT_EQ(result.status, 2);
+        EXPECT_TRUE(isOneLineHint("encoder-cli", result.err)) << result.err;
+        EXPECT_NE(result.err.find("standard input cannot hold both the key phrase and the text"), std::string::npos);
+    }
+}
+
+// Started with standard input and standard error closed, the program opens no file of its own under their
+// numbers: the output file is not read as the input.
+TEST_F(EncoderCli, ClosedStandardDescriptorsAreNoFilesOfTheProgram)
+{
+    writeBytes(path("out"), "old");
+    const ProcessResult result = runProcess(
+        "/bin/sh", {"-c", R"("$1" encode -k весна --force -o "$2/out" <&- 2>&-)", "sh", kProgram, m_folder.path()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(readBytes(path("out")), "old");
+}
+
 TEST_F(EncoderCli, OutputsGoToFilesWholeAndIntoFolders)
 {
     writeBytes(path("a.txt"), "первый\n");

@@ -280,6 +280,34 @@ TEST_F(TovrinCli, KeyFileMayBeStandardInputOrAPipe)
     EXPECT_EQ(throughFifo.out, result.out);
 }
 
+// The key file is standard input under any of its names; the text then has nowhere else to come from.
+TEST_F(TovrinCli, KeyFileThatIsStandardInputUnderAnotherNameCannotAlsoGiveTheText)
+{
+    for (const char *name : {"-", "/dev/stdin", "/dev/fd/0"}) {
+        SCOPED_TRACE(name);
+        const ProcessResult result =
+            tovrin({"encrypt", "--key-file", name}, testing_support::withInput("123\nsecret text\n"));
+        EXPECT_EQ(result.status, 2);
+        EXPECT_TRUE(isOneLineHint("tovrin-cli", result.err)) << result.err;
+        EXPECT_NE(result.err.find("standard input cannot hold both the key and the text"), std::string::npos);
+    }
+}
+
+// Reading stops at the key's line end: a pipe that stays open after it does not keep the program waiting.
+TEST_F(TovrinCli, KeyFileIsReadOnlyUpToItsFirstLineEnd)
+{
+    writeBytes(path("in.txt"), "text\r\n");
+    ASSERT_EQ(mkfifo(path("key").c_str(), 0600), 0);
+    const int keyPipe = open(path("key").c_str(), O_RDWR); // a writer that stays
+    ASSERT_GE(keyPipe, 0);
+    ASSERT_EQ(write(keyPipe, "42\n", 3), 3);
+    const ProcessResult result =
+        runProcess("/usr/bin/timeout", {"20", kProgram, "encrypt", "--key-file", path("key"), path("in.txt")});
+    close(keyPipe);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, cipherAsTheWindow("text\r\n", 42, true).bytes);
+}
+
 TEST_F(TovrinCli, MissingKeyFileIsAFileError)
 {
     writeBytes(path("in.txt"), "x\r\n");
@@ -819,6 +847,31 @@ TEST_F(TovrinCli, FullDiskLeavesNoFileAndAnExistingOneAsItWas)
     }
     EXPECT_EQ(readBytes(path("old.vkf")), "old contents");
     EXPECT_EQ(namesIn(m_folder.path()), (std::vector<std::string>{"in.txt", "old.vkf"}));
+}
+
+// Started with standard descriptors closed, the program opens no file of its own under their numbers: its
+// messages do not go into the output file, and a temporary file is not read as its input nor copied onto itself.
+TEST_F(TovrinCli, ClosedStandardDescriptorsAreNoFilesOfTheProgram)
+{
+    const std::string lossy = tovrin::EncryptLine("x\ny", 9) + "\r\n";
+    writeBytes(path("lossy.vkf"), lossy);
+    const auto shell = [&](const std::string &script) {
+        return runProcess("/bin/sh", {"-c", script, "sh", kProgram, m_folder.path()});
+    };
+    const ProcessResult noErrors = shell(R"("$1" decrypt -k 9 -o "$2/out" "$2/lossy.vkf" <&- 2>&-)");
+    EXPECT_EQ(noErrors.status, 0);
+    EXPECT_EQ(readBytes(path("out")), cipherAsTheWindow(lossy, 9, false).bytes);
+
+    const ProcessResult noInput = shell(R"("$1" decrypt -k 9 --force -o "$2/out" <&-)");
+    EXPECT_EQ(noInput.status, 1);
+    EXPECT_EQ(noInput.err, "tovrin-cli: standard input: Stream read error.\n");
+    EXPECT_EQ(readBytes(path("out")), cipherAsTheWindow(lossy, 9, false).bytes);
+
+    writeBytes(path("in.txt"), "text\r\n");
+    const ProcessResult noOutput = shell(R"("$1" decrypt -k 9 --strict "$2/in.txt" >&-)");
+    EXPECT_EQ(noOutput.status, 1);
+    EXPECT_EQ(noOutput.err, "tovrin-cli: standard output: Stream write error.\n");
+    EXPECT_EQ(namesIn(m_folder.path()), (std::vector<std::string>{"in.txt", "lossy.vkf", "out"}));
 }
 
 TEST_F(TovrinCli, StandardOutputThatFailsIsAWriteError)
