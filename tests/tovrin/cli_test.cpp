@@ -622,6 +622,26 @@ TEST_F(TovrinCli, EndedBySignalBeforeAnInPlaceWriteLeavesTheOldFile)
     EXPECT_EQ(namesIn(m_folder.path()), (std::vector<std::string>{"fifo", "out.vkf"}));
 }
 
+// A user allowed few processes gets fewer threads, and the same result.
+TEST_F(TovrinCli, FewerThreadsThanWantedGiveTheSameResult)
+{
+    ASSERT_EQ(chmod(m_folder.path().c_str(), 0777), 0);
+    std::mt19937 random(13);
+    writeBytes(path("in.txt"), randomText(random, 20000, 80, kProse));
+    ASSERT_EQ(chmod(path("in.txt").c_str(), 0644), 0);
+    for (const char *limit : {"ulimit -u 1", "ulimit -u 3", "ulimit -v 50000"}) {
+        SCOPED_TRACE(limit);
+        unlink(path("out.vkf").c_str());
+        const ProcessResult result = runProcess(
+            "/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "/bin/sh", "-c",
+                                 std::string(limit) + R"(; exec "$1" encrypt -k 5 -o "$2/out.vkf" "$2/in.txt")", "sh",
+                                 kProgram, m_folder.path()});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(readBytes(path("out.vkf")), cipherAsTheWindow(readBytes(path("in.txt")), 5, true).bytes);
+        EXPECT_EQ(namesIn(m_folder.path()), (std::vector<std::string>{"in.txt", "out.vkf"}));
+    }
+}
+
 struct FolderCase
 {
     const char *name;
