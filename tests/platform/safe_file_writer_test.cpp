@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -274,5 +276,61 @@ INSTANTIATE_TEST_SUITE_P(
                     // A file system that cannot reserve room without growing the file.
                     FaultCase{"InPlaceWithoutReserving", Target::HardLinked, "fallocate", EOPNOTSUPP}),
     [](const testing::TestParamInfo<FaultCase> &row) { return std::string(row.param.name); });
+
+// A file system of a few inodes, all taken, or also full: no file can be made beside the target, whose old text
+// is replaced in place where there is room, and kept where there is none.
+class SmallFileSystem : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.valid());
+        if (geteuid() != 0)
+            GTEST_SKIP() << "only root may mount a file system";
+    }
+    void TearDown() override
+    {
+        if (m_mounted)
+            umount2(m_folder.path().c_str(), MNT_DETACH);
+    }
+
+    // Mounts it on the test's folder with an old file in it, then takes every inode left.
+    void mountWithOldFile(const char *options)
+    {
+        ASSERT_EQ(mount("vessik-test", m_folder.path().c_str(), "tmpfs", 0, options), 0) << std::strerror(errno);
+        m_mounted = true;
+        writeBytes(target(), m_old);
+        for (int i = 0; i < 10; ++i)
+            writeBytes(m_folder / ("filler" + std::to_string(i)), "");
+        ASSERT_EQ(open((m_folder / "one more").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600), -1);
+        ASSERT_EQ(errno, ENOSPC);
+    }
+
+    std::string target() const { return m_folder / "target"; }
+
+    testing_support::TemporaryFolder m_folder;
+    bool m_mounted = false;
+    const std::string m_old = std::string(100000, 'o');
+};
+
+TEST_F(SmallFileSystem, WithoutInodesTheFileIsReplacedInPlace)
+{
+    mountWithOldFile("nr_inodes=4,size=4m");
+    const std::string text = std::string(300000, 'n') + "end";
+    platform::writeFileSafely(target(), text);
+    EXPECT_EQ(readBytes(target()), text);
+}
+
+TEST_F(SmallFileSystem, WithoutRoomTheOldFileStays)
+{
+    mountWithOldFile("nr_inodes=4,size=200k");
+    try {
+        platform::writeFileSafely(target(), std::string(300000, 'n'));
+        ADD_FAILURE() << "written beyond the file system's size";
+    } catch (const FileError &error) {
+        EXPECT_EQ(error.kind(), FileError::Kind::WriteFailed);
+    }
+    EXPECT_EQ(readBytes(target()), m_old);
+}
 
 } // namespace
