@@ -629,7 +629,11 @@ TEST_F(TovrinCli, FewerThreadsThanWantedGiveTheSameResult)
     std::mt19937 random(13);
     writeBytes(path("in.txt"), randomText(random, 20000, 80, kProse));
     ASSERT_EQ(chmod(path("in.txt").c_str(), 0644), 0);
-    for (const char *limit : {"ulimit -u 1", "ulimit -u 3", "ulimit -v 50000"}) {
+    std::vector<std::string> limits{"ulimit -u 1", "ulimit -u 3"};
+#ifndef __SANITIZE_ADDRESS__ // which reserves more address space at start than this allows
+    limits.push_back("ulimit -v 50000");
+#endif
+    for (const std::string &limit : limits) {
         SCOPED_TRACE(limit);
         unlink(path("out.vkf").c_str());
         const ProcessResult result = runProcess(
@@ -637,7 +641,7 @@ TEST_F(TovrinCli, FewerThreadsThanWantedGiveTheSameResult)
                                  std::string(limit) + R"(; exec "$1" encrypt -k 5 -o "$2/out.vkf" "$2/in.txt")", "sh",
                                  kProgram, m_folder.path()});
         EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(readBytes(path("out.vkf")), cipherAsTheWindow(readBytes(path("in.txt")), 5, true).bytes);
+        EXPECT_TRUE(readBytes(path("out.vkf")) == cipherAsTheWindow(readBytes(path("in.txt")), 5, true).bytes);
         EXPECT_EQ(namesIn(m_folder.path()), (std::vector<std::string>{"in.txt", "out.vkf"}));
     }
 }
@@ -1034,6 +1038,25 @@ TEST_F(TovrinCli, FindKeyStartsWithListsOnlyKeysThatGiveTheText)
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.out, "");
     EXPECT_NE(none.err.find("no key deciphers the first line of"), std::string::npos);
+}
+
+// A control character of C1 in the deciphered start (0x9B introduces a control sequence on an 8-bit terminal)
+// is shown as "?"; converted to UTF-8, the code page's quotation marks at the same bytes are shown as they are.
+TEST_F(TovrinCli, FindKeyShowsNoControlCharacters)
+{
+    const std::string plain = "Meeting\x9B"
+                              "2J \x93moved\x94 to Thursday.\r\nBring the maps.\r\nTell nobody.\r\n";
+    const std::uint16_t key = cleanKey(linesOf(plain), 999);
+    writeBytes(path("in.vkf"), cipherAsTheWindow(plain, key, true).bytes);
+    const ProcessResult raw = tovrin({"find-key", "--top", "1", "--starts-with", "Meeting", path("in.vkf")});
+    EXPECT_EQ(raw.status, 0) << raw.err;
+    EXPECT_TRUE(raw.out.ends_with("\tMeeting?2J ?moved? to Thursday.\n")) << raw.out;
+    const ProcessResult converted = tovrin({"find-key", "--top", "1", "--starts-with", "Meeting", "--code-page", "1252",
+                                            "--text-encoding", "utf-8", path("in.vkf")});
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    EXPECT_TRUE(converted.out.ends_with("\tMeeting\xE2\x80\xBA"
+                                        "2J \xE2\x80\x9Cmoved\xE2\x80\x9D to Thursday.\n"))
+        << converted.out;
 }
 
 TEST_F(TovrinCli, FindKeyOnRussianProseConvertsWhatItShows)
