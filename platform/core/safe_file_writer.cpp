@@ -385,6 +385,7 @@ bool hasAccessAcl(int fd)
 {
     return fgetxattr(fd, "system.posix_acl_access", nullptr, 0) >= 0;
 }
+
 } // namespace
 
 SafeFileWriter::SafeFileWriter(const std::string &path, Existing existing, FileSystemCalls &calls)

@@ -13,6 +13,7 @@
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
@@ -166,6 +167,9 @@ std::string attribute(const std::string &path, const char *name)
 class Faults : public testing::TestWithParam<FaultCase>
 {
 protected:
+    // Makes each system call of the save fail in turn, at its first, second, ... call.
+    void tryEveryFault();
+
     void SetUp() override { ASSERT_TRUE(m_folder.valid()); }
 
     std::string target() const { return m_folder / "target"; }
@@ -230,7 +234,7 @@ protected:
     const std::string m_new = std::string(200000, 'n') + "end of the new text";
 };
 
-TEST_P(Faults, LeaveTheOldFileWholeOrPutTheNewOneWhole)
+void Faults::tryEveryFault()
 {
     for (const std::string &call : kCalls) {
         if (call == GetParam().refused)
@@ -260,6 +264,29 @@ TEST_P(Faults, LeaveTheOldFileWholeOrPutTheNewOneWhole)
                 break;
         }
     }
+}
+
+TEST_P(Faults, LeaveTheOldFileWholeOrPutTheNewOneWhole)
+{
+    tryEveryFault();
+}
+
+// The same for a user who may not do all that root may (give a file its owner back, write a read-only file).
+TEST_P(Faults, LeaveTheOldFileWholeOrPutTheNewOneWholeForAnotherUser)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "run as that other user already";
+    ASSERT_EQ(chown(m_folder.path().c_str(), 65534, 65534), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+            _exit(3);
+        tryEveryFault();
+        _exit(testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user's run failed, as shown above";
 }
 
 INSTANTIATE_TEST_SUITE_P(
