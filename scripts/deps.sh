@@ -7,6 +7,7 @@ vessik_build_packages=(
 )
 vessik_test_packages=(
     libgtest-dev libbenchmark-dev
+    xvfb openbox # the window tests under a real window manager
     desktop-file-utils appstream binutils-mingw-w64-x86-64
     groff-base # the manual pages' check
 )

@@ -127,9 +127,10 @@ int runCoding(const platform::CommandLine &line, Coding coding, const std::vecto
     const bool utf8 = utf8Encoding(line);
     const std::vector<platform::FileJob> jobs =
         platform::planFileJobs(inputs, line.value("output"), [](std::string_view name) { return std::string(name); });
-    if (line.value("key-file") == std::optional<std::string>("-")) {
+    if (const std::optional<std::string> keyFile = line.value("key-file");
+        keyFile && platform::isStandardInput(*keyFile)) {
         for (const platform::FileJob &job : jobs) {
-            if (job.input == "-")
+            if (platform::isStandardInput(job.input))
                 throw platform::UsageError("standard input cannot hold both the key phrase and the text");
         }
     }

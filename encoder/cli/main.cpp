@@ -6,6 +6,8 @@
 
 int main(int argc, char *argv[])
 {
+    if (!platform::fillClosedStandardDescriptors())
+        return 1;
     platform::prepareForSignals();
     return encoder::runEncoderCli(std::vector<std::string>(argv + 1, argv + argc));
 }

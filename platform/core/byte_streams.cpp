@@ -53,6 +53,20 @@ std::optional<FileIdentity> regularFileAt(const std::string &path)
     return regularIdentity(info);
 }
 
+bool isStandardInput(const std::string &path)
+{
+    if (path == "-")
+        return true;
+    struct stat named
+    {
+    };
+    struct stat standard
+    {
+    };
+    return stat(path.c_str(), &named) == 0 && fstat(STDIN_FILENO, &standard) == 0 && named.st_dev == standard.st_dev &&
+           named.st_ino == standard.st_ino;
+}
+
 InputStream::InputStream(const std::string &path)
 {
     struct stat info

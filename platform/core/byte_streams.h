@@ -24,6 +24,10 @@ struct FileIdentity
 // The regular file at `path` (following links), none when there is none.
 std::optional<FileIdentity> regularFileAt(const std::string &path);
 
+// Whether reading `path` reads the program's standard input: "-", or a name of the same file, pipe or terminal
+// (/dev/stdin, /dev/fd/0, a link to it).
+bool isStandardInput(const std::string &path);
+
 // Where a program's input bytes come from.
 class ByteSource
 {

@@ -3,9 +3,12 @@
 #include "byte_streams.h"
 #include "command_line.h"
 
+#include <array>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,6 +73,23 @@ void prepareForSignals()
         sigaction(signal, &action, nullptr);
     }
     std::signal(SIGXFSZ, SIG_IGN);
+}
+
+bool fillClosedStandardDescriptors()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free number is this one, as the lower ones are open by now.
+        const int standIn = open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) | O_NOCTTY);
+        if (standIn < 0)
+            return false;
+        if (standIn != fd) {
+            dup2(standIn, fd);
+            close(standIn);
+        }
+    }
+    return true;
 }
 
 bool isFolder(const std::string &path)
@@ -188,19 +208,20 @@ std::string readKeyFile(const std::string &path)
 {
     constexpr std::size_t kLimit = std::size_t(1) << 20;
     InputStream file(path);
-    std::string bytes(kLimit + 1, '\0');
-    std::size_t used = 0;
-    while (used < bytes.size()) {
-        const std::size_t got = file.read(bytes.data() + used, bytes.size() - used);
+    std::string bytes;
+    std::array<char, 4096> buffer{};
+    for (;;) {
+        const std::size_t got = file.read(buffer.data(), buffer.size());
         if (got == 0)
             break;
-        used += got;
+        const std::string_view piece(buffer.data(), got);
+        const std::size_t lineEnd = piece.find_first_of("\r\n");
+        bytes += piece.substr(0, lineEnd);
+        if (bytes.size() > kLimit)
+            throw FileError(FileError::Kind::TooLarge, 0);
+        if (lineEnd != std::string_view::npos)
+            break;
     }
-    bytes.resize(used);
-    const std::size_t lineEnd = bytes.find_first_of("\r\n");
-    if (lineEnd == std::string::npos && used > kLimit)
-        throw FileError(FileError::Kind::TooLarge, 0);
-    bytes.resize(std::min(lineEnd, bytes.size()));
     return bytes;
 }
 

@@ -77,8 +77,15 @@ void runFileJobs(const std::vector<FileJob> &jobs, bool replace, ByteSink &stand
 // by SIGXFSZ.
 void prepareForSignals();
 
-// The first line of a key file (up to its first CR or LF). Throws FileError: CannotOpen, ReadFailed, TooLarge
-// for a file of more than a mebibyte.
+// Gives each of the standard descriptors 0, 1 and 2 that is closed a stand-in, so that no file the program opens
+// takes its number (and is read as the input, or gets the messages): /dev/null opened the wrong way round, so
+// that reading standard input or writing standard output and standard error still fails as on a closed one.
+// False when there is no /dev/null to open.
+bool fillClosedStandardDescriptors();
+
+// The first line of a key file (up to its first CR or LF); reading stops there, so a pipe that stays open after
+// the key does not keep the program waiting. Throws FileError: CannotOpen, ReadFailed, TooLarge for a first line
+// of more than a mebibyte.
 std::string readKeyFile(const std::string &path);
 
 } // namespace platform

@@ -7,6 +7,36 @@ namespace platform {
 
 namespace {
 
+// The length of the well-formed UTF-8 character at the start of `text`, 0 when none starts there.
+std::size_t utf8Length(std::string_view text)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF)
+            return 0;
+    }
+    return length;
+}
+
 const CommandOption *findLong(std::span<const CommandOption> options, std::string_view name)
 {
     const auto found = std::find_if(options.begin(), options.end(),
@@ -119,10 +149,27 @@ std::string withFullStop(std::string message)
 std::string printable(std::string_view text)
 {
     std::string result(text);
-    for (char &c : result) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            c = '?';
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(result[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            result[i] = '?';
+            continue;
+        }
+        if (byte < 0x80)
+            continue;
+        // A character of UTF-8 stays, but for those of the C1 range (U+0080 to U+009F, bytes C2 80 to C2 9F);
+        // of a byte that begins no character, one from 0x80 to 0x9F is a C1 control to an 8-bit terminal.
+        const std::size_t length = utf8Length(std::string_view(result).substr(i));
+        if (length == 0) {
+            if (byte <= 0x9F)
+                result[i] = '?';
+            continue;
+        }
+        if (byte == 0xC2 && static_cast<unsigned char>(result[i + 1]) <= 0x9F) {
+            result.replace(i, 2, "?");
+            continue;
+        }
+        i += length - 1;
     }
     return result;
 }

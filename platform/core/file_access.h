@@ -1,5 +1,7 @@
 #pragma once
 
+#include "file_system_calls.h"
+
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -8,8 +10,9 @@
 namespace platform {
 
 // Reading and writing the user's files without surprises: only regular files (or links to them) are read or
-// replaced, opening never blocks, a read-only file is never written, and a replaced file keeps its mode, owner
-// and group. Paths are byte strings in the file system's own encoding.
+// replaced, opening never blocks, a read-only file or a file of the kernel is never written, and a replaced file
+// keeps its mode, owner, group, extended attributes and ACLs. Paths are byte strings in the file system's own
+// encoding.
 
 // Why a file could not be read or written; the windows and the command-line programs word each for their users.
 class FileError : public std::runtime_error
@@ -56,9 +59,13 @@ private:
     int m_fd = -1;
 };
 
-// Writes a file whole or not at all: the bytes go to a temporary file beside it, which replaces the file only on
-// commit(), so a failure leaves an existing file as it was. Where the folder allows no temporary file, an existing
-// file is written in place. A writer destroyed before commit() leaves nothing behind.
+// Writes a file whole or not at all. The bytes go to a file beside the target, nameless where the file system
+// allows it (so that a program killed meanwhile leaves nothing behind), which takes the target's place on
+// commit(); nothing at the path changes before. Where no file can be made beside it, the folder refuses the
+// new file its name (another user's file in a sticky folder, a file mounted on its own) or the file has several
+// names (hard links, which must stay one file), the bytes are held elsewhere, and commit() writes them over
+// the file in place: only after room for all of them is reserved, and the old bytes are put back should a write
+// fail. A writer destroyed before commit() leaves nothing behind and the target unopened.
 class SafeFileWriter
 {
 public:
@@ -70,31 +77,51 @@ public:
         Keep,
     };
 
-    // Throws CannotCreate when the path names anything but a regular file or a link to one, when the file is
-    // read-only (its owner's write bit unset, for every user) or may not be written, or when it cannot be
-    // created; Exists when there is a regular file (or a link to one) at the path and `existing` is Keep.
-    explicit SafeFileWriter(const std::string &path, Existing existing = Existing::Replace);
+    // Throws CannotCreate when the path names anything but a regular file or a link to one, a file of the
+    // kernel (procfs, sysfs and the like), when the file is read-only (its owner's write bit unset, for every
+    // user) or may not be written, when it cannot be created, or when the path goes through a link that another
+    // user put into a sticky folder that everyone may write (as the kernel's protected_symlinks refuses);
+    // Exists when there is a regular file (or a link to one) at the path and `existing` is Keep.
+    explicit SafeFileWriter(const std::string &path, Existing existing = Existing::Replace,
+                            FileSystemCalls &calls = FileSystemCalls::system());
     ~SafeFileWriter();
     SafeFileWriter(const SafeFileWriter &) = delete;
     SafeFileWriter &operator=(const SafeFileWriter &) = delete;
 
     // Throws WriteFailed when fewer bytes could be written.
     void write(std::string_view bytes);
-    // The temporary file being written, empty when the file is written in place: a program that is ended by a
-    // signal removes it on its way out.
+    // The named temporary file being written, empty when there is none (it is nameless, or the bytes are held
+    // away from the folder): a program that is ended by a signal removes it on its way out.
     const std::string &temporaryPath() const { return m_temporary; }
 
-    // Puts the file in place with the mode of the file it replaces (and its owner and group, where the user may
-    // keep them), or the user's default mode for a new one. Throws WriteFailed.
+    // Puts the file in place with the mode, extended attributes and ACLs of the file it replaces (and its owner
+    // and group, where the user may keep them), or the user's default mode for a new one, and makes it last
+    // (the folder too is synced). The ending signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT) of the calling thread
+    // wait until it is done. Throws WriteFailed, CannotCreate or Exists; the file at the path is then as it was.
     void commit();
 
 private:
-    void discard() noexcept;
-    void putInPlaceWithoutReplacing();
+    enum class Way
+    {
+        Nameless, // a nameless file in the target's folder, linked in on commit
+        Named,    // a temporary file in the target's folder, renamed on commit
+        InPlace,  // bytes held elsewhere, written over the target on commit
+    };
 
+    void discard() noexcept;
+    void prepareReplacement();
+    bool putInPlace();
+    bool linkNamelessInPlace();
+    bool renameInPlace(const std::string &from);
+    void writeInPlace();
+    void syncFolder();
+
+    FileSystemCalls &m_calls;
     std::string m_path;      // the file to write: a link's target
-    std::string m_temporary; // empty when writing in place
+    std::string m_temporary; // the named temporary file, if any
+    Way m_way = Way::InPlace;
     int m_fd = -1;
+    std::size_t m_size = 0; // bytes written so far
     bool m_existed = false;
     bool m_keepExisting = false;
     unsigned m_mode = 0;

@@ -45,9 +45,21 @@ public:
         for (unsigned i = 0; i < workers; ++i)
             lineWorkers.push_back(&work.newWorker());
         m_sequential = &work.newWorker();
-        m_writer = std::thread(&Pipeline::writeBlocks, this);
-        for (LineWorker *worker : lineWorkers)
-            m_workers.emplace_back(&Pipeline::workOnBlocks, this, std::ref(*worker));
+        m_workers.reserve(workers);
+        // Where the system gives fewer threads (a limit on processes or on memory), the text goes through those
+        // that started; without any, the reading thread does all the work itself.
+        try {
+            m_writer = std::thread(&Pipeline::writeBlocks, this);
+        } catch (const std::exception &) {
+            return;
+        }
+        for (LineWorker *worker : lineWorkers) {
+            try {
+                m_workers.emplace_back(&Pipeline::workOnBlocks, this, std::ref(*worker));
+            } catch (const std::exception &) {
+                break;
+            }
+        }
     }
 
     ~Pipeline() { stopAndJoin(); }
@@ -59,6 +71,8 @@ public:
     {
         try {
             read(source);
+            if (!m_writer.joinable() && m_options.output)
+                write({}, m_converted, true);
         } catch (...) {
             fail(std::current_exception());
         }
@@ -154,6 +168,14 @@ private:
     // Puts a block in line for the writer, and for a worker when it needs work; waits while enough are on the way.
     void hand(std::unique_ptr<Block> block, bool needsWork)
     {
+        if (needsWork && m_workers.empty()) {
+            workOn(*m_sequential, *block);
+            needsWork = false;
+        }
+        if (!m_writer.joinable()) {
+            write(block->out, m_converted, false);
+            return;
+        }
         std::unique_lock lock(m_mutex);
         m_room.wait(lock, [this] { return m_ordered.size() < m_maxInFlight || m_stopped; });
         if (m_stopped)
@@ -182,12 +204,7 @@ private:
                 m_toDo.pop_front();
             }
             try {
-                worker.begin(block->textStart);
-                for (std::size_t at = 0; at < block->bytes.size(); at += kWorkerPiece)
-                    worker.piece(block->bytes.data() + at, std::min(kWorkerPiece, block->bytes.size() - at),
-                                 block->out);
-                worker.finish(block->out);
-                std::string().swap(block->bytes);
+                workOn(worker, *block);
             } catch (...) {
                 fail(std::current_exception());
                 return;
@@ -198,6 +215,15 @@ private:
             }
             m_blockDone.notify_all();
         }
+    }
+
+    static void workOn(LineWorker &worker, Block &block)
+    {
+        worker.begin(block.textStart);
+        for (std::size_t at = 0; at < block.bytes.size(); at += kWorkerPiece)
+            worker.piece(block.bytes.data() + at, std::min(kWorkerPiece, block.bytes.size() - at), block.out);
+        worker.finish(block.out);
+        std::string().swap(block.bytes);
     }
 
     void writeBlocks()
@@ -285,6 +311,7 @@ private:
     LineWork &m_work;
     const PipelineOptions &m_options;
     LineWorker *m_sequential = nullptr; // for a line too long for a block, on the reading thread
+    std::string m_converted;            // the output's conversion, where the reading thread writes
     std::size_t m_maxInFlight = 0;
 
     std::mutex m_mutex;

@@ -3,12 +3,16 @@
 #include "../core/file_filter.h"
 #include "command.h"
 
+#include <QAbstractFileIconProvider>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMimeDatabase>
+#include <QSettings>
 #include <QTimer>
 
 #include <algorithm>
@@ -18,15 +22,60 @@ namespace platform {
 
 namespace {
 
+// Icons and file types by a file's name and kind alone. Qt's own guess reads each file's first bytes, which for a
+// kernel file such as /proc/kmsg waits for ever, and costs a read of every file in a folder on a slow disk.
+class NameOnlyIconProvider final : public QAbstractFileIconProvider
+{
+public:
+    QIcon icon(IconType type) const override { return QAbstractFileIconProvider::icon(type); }
+    QIcon icon(const QFileInfo &info) const override
+    {
+        return QAbstractFileIconProvider::icon(info.isDir() ? Folder : File);
+    }
+    QString type(const QFileInfo &info) const override
+    {
+        if (info.isDir())
+            return QStringLiteral("Folder");
+        const QMimeType mime = m_types.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+    }
+
+private:
+    QMimeDatabase m_types;
+};
+
+// Qt's dialog keeps its state (the last folder, its layout) in the user's settings, and opens where the last run
+// left it. The programs keep no settings: the toolkit's settings are pointed at a place where no file can be
+// read or written, before the first dialog is made.
+void keepNoDialogSettings()
+{
+    static const bool pointed = [] {
+        // No folder can ever be made below /dev/null.
+        for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+            QSettings::setPath(QSettings::NativeFormat, scope, QStringLiteral("/dev/null"));
+            QSettings::setPath(QSettings::IniFormat, scope, QStringLiteral("/dev/null"));
+        }
+        return true;
+    }();
+    (void)pointed;
+}
+
+// The icon provider of a dialog, made before the dialog's model and views, which ask it, and gone after them.
+struct IconsOfDialog
+{
+    NameOnlyIconProvider icons;
+};
+
 // Qt's file dialog, with the confirmation run inside done(): after the dialog's own checks of the name
 // (accept() also runs for names it then refuses, such as a folder it opens instead), while it is still shown.
-class ConfirmingFileDialog : public QFileDialog
+class ConfirmingFileDialog : private IconsOfDialog, public QFileDialog
 {
 public:
     // `onAccepted` says whether the dialog may close.
-    ConfirmingFileDialog(QWidget *parent, std::function<bool(QFileDialog &)> onAccepted)
-        : QFileDialog(parent), m_onAccepted(std::move(onAccepted))
+    ConfirmingFileDialog(QWidget *parent, const QString &folder, std::function<bool(QFileDialog &)> onAccepted)
+        : QFileDialog(parent, QString(), folder), m_onAccepted(std::move(onAccepted))
     {
+        setIconProvider(&icons);
     }
 
     void done(int result) override
@@ -134,7 +183,11 @@ FileDialog::FileDialog(Kind kind, const QString &objectName, QWidget *parent) : 
 
 bool FileDialog::execute()
 {
-    ConfirmingFileDialog dialog(qobject_cast<QWidget *>(parent()),
+    keepNoDialogSettings();
+    // The dialog starts in the folder of the remembered name, or the folder the program was started from, which
+    // stays its working folder.
+    const QString folder = m_fileName.isEmpty() ? QDir::currentPath() : QFileInfo(m_fileName).absolutePath();
+    ConfirmingFileDialog dialog(qobject_cast<QWidget *>(parent()), folder,
                                 [this](QFileDialog &shown) { return confirm(shown); });
     dialog.setObjectName(objectName());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -154,8 +207,6 @@ bool FileDialog::execute()
         dialog.selectNameFilter(filters.at(std::clamp(m_filterIndex, 1, static_cast<int>(filters.size())) - 1));
     if (!m_fileName.isEmpty())
         dialog.selectFile(m_fileName);
-    else // the folder the program was started from, which stays its working folder
-        dialog.setDirectory(QDir::currentPath());
     keepTypedNameOnTypeChange(dialog);
 
     return dialog.exec() == QDialog::Accepted;

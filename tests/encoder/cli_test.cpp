@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -225,6 +226,46 @@ TEST_F(EncoderCli, KeyFileGivesItsFirstLine)
     const ProcessResult missing = encoderCli({"encode", "--key-file", path("nokey"), path("in.txt")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "encoder-cli: Cannot open file " + path("nokey") + ".\n");
+}
+
+TEST_F(EncoderCli, KeyFileThatIsStandardInputUnderAnotherNameCannotAlsoGiveTheText)
+{
+    for (const char *name : {"-", "/dev/stdin", "/dev/fd/0"}) {
+        SCOPED_TRACE(name);
+        const ProcessResult result =
+            encoderCli({"encode", "--key-file", name}, testing_support::withInput("весна\nсообщение\n"));
+        EXPECT_EQ(result.status, 2);
+        EXPECT_TRUE(isOneLineHint("encoder-cli", result.err)) << result.err;
+        EXPECT_NE(result.err.find("standard input cannot hold both the key phrase and the text"), std::string::npos);
+    }
+}
+
+// Started with standard input and standard error closed, the program opens no file of its own under their
+// numbers: the output file is not read as the input.
+TEST_F(EncoderCli, ClosedStandardDescriptorsAreNoFilesOfTheProgram)
+{
+    writeBytes(path("out"), "old");
+    const ProcessResult result = runProcess(
+        "/bin/sh", {"-c", R"("$1" encode -k весна --force -o "$2/out" <&- 2>&-)", "sh", kProgram, m_folder.path()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(readBytes(path("out")), "old");
+}
+
+// A user allowed few processes gets fewer threads, and the same result.
+TEST_F(EncoderCli, FewerThreadsThanWantedGiveTheSameResult)
+{
+    ASSERT_EQ(chmod(m_folder.path().c_str(), 0777), 0);
+    std::mt19937 random(17);
+    const std::string text = randomLines(random, 20000, 40);
+    writeBytes(path("in.txt"), text);
+    ASSERT_EQ(chmod(path("in.txt").c_str(), 0644), 0);
+    const ProcessResult result =
+        runProcess("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "/bin/sh", "-c",
+                                        R"(ulimit -u 3; exec "$1" encode -k весна -o "$2/out.txt" "$2/in.txt")", "sh",
+                                        kProgram, m_folder.path()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(readBytes(path("out.txt")) == codedAsTheWindow(text, "весна", true));
+    EXPECT_EQ(namesIn(m_folder.path()), (std::vector<std::string>{"in.txt", "out.txt"}));
 }
 
 TEST_F(EncoderCli, OutputsGoToFilesWholeAndIntoFolders)

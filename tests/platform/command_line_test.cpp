@@ -167,10 +167,46 @@ INSTANTIATE_TEST_SUITE_P(Table, FullStop,
                                          StopCase{"Empty", "", ""}),
                          [](const testing::TestParamInfo<StopCase> &row) { return std::string(row.param.name); });
 
-TEST(Printable, MakesControlCharactersHarmless)
+struct PrintableCase
 {
-    EXPECT_EQ(platform::printable("a\tb\x1b[2J\x7f\xD1\x8F"), "a?b?[2J?\xD1\x8F");
+    const char *name;
+    std::string text;
+    std::string shown;
+};
+
+class Printable : public testing::TestWithParam<PrintableCase>
+{
+};
+
+TEST_P(Printable, MakesControlCharactersHarmless)
+{
+    EXPECT_EQ(platform::printable(GetParam().text), GetParam().shown);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Printable,
+    testing::Values(PrintableCase{"C0AndDelete", "a\tb\x1b[2J\x7f", "a?b?[2J?"},
+                    // Cyrillic letters whose second byte lies in 0x80 to 0x9F stay.
+                    PrintableCase{"Utf8Letters", "\xD1\x80\xD1\x8F \xE2\x82\xAC", "\xD1\x80\xD1\x8F \xE2\x82\xAC"},
+                    PrintableCase{"C1InUtf8",
+                                  "a\xC2\x9B"
+                                  "2Jb\xC2\x85"
+                                  "c\xC2\x80",
+                                  "a?2Jb?c?"},
+                    PrintableCase{"NoBreakSpaceIsNoControl",
+                                  "a\xC2\xA0"
+                                  "b",
+                                  "a\xC2\xA0"
+                                  "b"},
+                    // Bytes of an 8-bit text: 0x9B is the control sequence introducer of an 8-bit terminal.
+                    PrintableCase{"C1Bytes",
+                                  "a\x9B"
+                                  "2J\x85\x80\x9F",
+                                  "a?2J???"},
+                    PrintableCase{"OtherHighBytesStay", "caf\xE9 \xA0\xFF", "caf\xE9 \xA0\xFF"},
+                    PrintableCase{"CutUtf8Character", "\xE2\x82", "\xE2?"},
+                    PrintableCase{"OverlongFormOfC1", "\xE0\x82\x9B", "\xE0??"}),
+    [](const testing::TestParamInfo<PrintableCase> &row) { return std::string(row.param.name); });
 
 // --- Planning outputs.
 

@@ -7,10 +7,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QListView>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+
+#include <unistd.h>
 
 using platform::FileDialog;
 using testing_support::BoxAnswerer;
@@ -83,6 +88,36 @@ class FileDialogTest : public QObject
     Q_OBJECT
 
 private slots:
+    // The test runs with a home folder of its own (HOME and XDG_CONFIG_HOME, set before the program starts, as
+    // the toolkit reads them once), and with settings of the toolkit there that name /proc as the dialogs' last
+    // folder: no dialog reads them, and none writes anything.
+    void initTestCase()
+    {
+        m_home = QFile::decodeName(qgetenv("HOME"));
+        m_config = QFile::decodeName(qgetenv("XDG_CONFIG_HOME"));
+        if (!m_config.endsWith(QStringLiteral("/file_dialog_home/config")))
+            return; // run by hand, in the user's own home
+        for (const QString &folder : {m_home, m_config}) {
+            QVERIFY(QDir(folder).removeRecursively());
+            QVERIFY(QDir().mkpath(folder));
+        }
+        QFile settings(m_config + QStringLiteral("/QtProject.conf"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write(kProcSettings);
+    }
+
+    void cleanupTestCase()
+    {
+        if (!m_config.endsWith(QStringLiteral("/file_dialog_home/config")))
+            return;
+        QCOMPARE(QDir(m_home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(m_config).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"QtProject.conf"});
+        QFile settings(m_config + QStringLiteral("/QtProject.conf"));
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QCOMPARE(settings.readAll(), kProcSettings);
+    }
+
     void init()
     {
         QVERIFY(m_dir.isValid());
@@ -324,7 +359,59 @@ private slots:
         QCOMPARE(driver.unexpectedCount(), 0);
     }
 
+    // A file's type is told by its name: a name without an extension is no PDF document, whatever its first
+    // bytes say.
+    void tellsFileTypesByNameOnly()
+    {
+        QFile report(m_dir.filePath("report"));
+        QVERIFY(report.open(QIODevice::WriteOnly));
+        report.write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< /Type /Catalog >>\nendobj\n");
+        report.close();
+        QMap<QString, QString> types = typesShownIn(m_dir.filePath("report"));
+        QVERIFY(types.contains("report"));
+        QVERIFY2(!types["report"].contains("PDF"), qPrintable(types["report"]));
+    }
+
+    // As root, the first bytes of /proc/kmsg would be waited for until the kernel logs something.
+    void showsKernelFilesWithoutReadingThem()
+    {
+        if (geteuid() != 0)
+            QSKIP("only root may read /proc/kmsg");
+        const QMap<QString, QString> types = typesShownIn("/proc/cpuinfo");
+        QVERIFY(types.contains("kmsg"));
+        QVERIFY(types.contains("cpuinfo"));
+    }
+
 private:
+    // The types and icons a dialog shows for every file of the folder of `fileName`, as its detail view asks them.
+    QMap<QString, QString> typesShownIn(const QString &fileName)
+    {
+        FileDialog dialog(FileDialog::Kind::Open, "Op", m_window.get());
+        dialog.setFilter("All Files|*.*");
+        dialog.setFileName(fileName);
+        QMap<QString, QString> types;
+        FileDialogDriver driver;
+        driver.cancel({}, [&](QFileDialog &shown) {
+            auto *model = shown.findChild<QFileSystemModel *>();
+            if (!model)
+                return;
+            const QModelIndex folder = model->index(QFileInfo(fileName).absolutePath());
+            (void)QTest::qWaitFor([&] { return model->rowCount(folder) > 1; }, 5000);
+            for (int row = 0; row < model->rowCount(folder); ++row) {
+                const QModelIndex name = model->index(row, 0, folder);
+                (void)name.data(Qt::DecorationRole);
+                types[name.data().toString()] = model->index(row, 2, folder).data().toString();
+            }
+        });
+        dialog.execute();
+        return types;
+    }
+
+    static inline const QByteArray kProcSettings = "[FileDialog]\nlastVisited=file:///proc\n"
+                                                   "history=file:///proc\n";
+
+    QString m_home;
+    QString m_config;
     QTemporaryDir m_dir;
     std::unique_ptr<QWidget> m_window;
 };

@@ -11,6 +11,9 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -211,6 +214,43 @@ TEST(PipelineText, ConvertsTheInputBeforeAndTheOutputAfter)
                                         "1\0]\0\n\0",
                                         18));
 }
+
+// Where the system starts fewer threads than asked for (a limit on a user's processes), the text goes through
+// those that started, or through the calling thread alone, with the same result.
+class PipelineWithFewThreads : public testing::TestWithParam<rlim_t>
+{
+};
+
+TEST_P(PipelineWithFewThreads, GivesTheSameResult)
+{
+    std::mt19937 random(11);
+    const std::string text =
+        randomText(random, 50000, 40) + std::string(3000000, 'x') + "\n" + randomText(random, 10, 5);
+    const pid_t child = fork();
+    if (child == 0) {
+        // The limit binds another user than root; every thread of the user's counts.
+        const rlimit limit{GetParam(), GetParam()};
+        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0 ||
+            setrlimit(RLIMIT_NPROC, &limit) != 0)
+            _exit(3);
+        MemorySource source(text);
+        MemorySink sink;
+        MeasuringWork work;
+        platform::PipelineOptions options;
+        options.workers = 4;
+        platform::runLinePipeline(source, sink, work, options);
+        _exit(sink.bytes() == measuredOneByOne(text) ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PipelineWithFewThreads, testing::Values(1, 2, 3),
+                         [](const testing::TestParamInfo<rlim_t> &row) {
+                             return std::to_string(row.param) + "ThreadsInAll";
+                         });
 
 struct FailureCase
 {

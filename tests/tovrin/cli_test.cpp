@@ -280,6 +280,34 @@ TEST_F(TovrinCli, KeyFileMayBeStandardInputOrAPipe)
     EXPECT_EQ(throughFifo.out, result.out);
 }
 
+// The key file is standard input under any of its names; the text then has nowhere else to come from.
+TEST_F(TovrinCli, KeyFileThatIsStandardInputUnderAnotherNameCannotAlsoGiveTheText)
+{
+    for (const char *name : {"-", "/dev/stdin", "/dev/fd/0"}) {
+        SCOPED_TRACE(name);
+        const ProcessResult result =
+            tovrin({"encrypt", "--key-file", name}, testing_support::withInput("123\nsecret text\n"));
+        EXPECT_EQ(result.status, 2);
+        EXPECT_TRUE(isOneLineHint("tovrin-cli", result.err)) << result.err;
+        EXPECT_NE(result.err.find("standard input cannot hold both the key and the text"), std::string::npos);
+    }
+}
+
+// Reading stops at the key's line end: a pipe that stays open after it does not keep the program waiting.
+TEST_F(TovrinCli, KeyFileIsReadOnlyUpToItsFirstLineEnd)
+{
+    writeBytes(path("in.txt"), "text\r\n");
+    ASSERT_EQ(mkfifo(path("key").c_str(), 0600), 0);
+    const int keyPipe = open(path("key").c_str(), O_RDWR); // a writer that stays
+    ASSERT_GE(keyPipe, 0);
+    ASSERT_EQ(write(keyPipe, "42\n", 3), 3);
+    const ProcessResult result =
+        runProcess("/usr/bin/timeout", {"20", kProgram, "encrypt", "--key-file", path("key"), path("in.txt")});
+    close(keyPipe);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, cipherAsTheWindow("text\r\n", 42, true).bytes);
+}
+
 TEST_F(TovrinCli, MissingKeyFileIsAFileError)
 {
     writeBytes(path("in.txt"), "x\r\n");
@@ -410,6 +438,212 @@ TEST_F(TovrinCli, ReplacedOutputKeepsItsMode)
     };
     ASSERT_EQ(stat(path("out.vkf").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST_F(TovrinCli, NewOutputGetsTheUsersDefaultMode)
+{
+    writeBytes(path("in.txt"), "text\r\n");
+    const mode_t saved = umask(027);
+    const int status = tovrin({"encrypt", "-k", "1", "-o", path("out.vkf"), path("in.txt")}).status;
+    umask(saved);
+    ASSERT_EQ(status, 0);
+    struct stat info
+    {
+    };
+    ASSERT_EQ(stat(path("out.vkf").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+// --- Outputs written in place: where no file can be made beside them, or their names must stay one file.
+
+// tovrin-cli run as the user nobody.
+ProcessResult tovrinAsNobody(const std::vector<std::string> &arguments, const ProcessOptions &options = {})
+{
+    std::vector<std::string> all{"--reuid=65534", "--regid=65534", "--clear-groups", kProgram};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return runProcess("/usr/bin/setpriv", all, options);
+}
+
+ino_t inodeOf(const std::string &path)
+{
+    struct stat info
+    {
+    };
+    return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// Another user may write the file but not its folder: a failure, or a refusal under --strict, leaves the old
+// file; success writes it whole, in place.
+TEST_F(TovrinCli, FileInAFolderTheUserMayNotWriteIsWrittenWholeOrNotAtAll)
+{
+    ASSERT_EQ(chmod(m_folder.path().c_str(), 0755), 0);
+    const std::string folder = path("ro");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string file = folder + "/f";
+    writeBytes(file, "old text\r\n");
+    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+    const ino_t inode = inodeOf(file);
+    writeBytes(path("lossy.vkf"), tovrin::EncryptLine("x\ny", 9) + "\r\n");
+    writeBytes(path("in.txt"), "new text\r\n");
+    for (const std::string &name : {path("lossy.vkf"), path("in.txt")})
+        ASSERT_EQ(chmod(name.c_str(), 0644), 0);
+
+    const ProcessResult unreadable = tovrinAsNobody({"decrypt", "-k", "1", "--force", "-o", file, "/proc/self/mem"});
+    EXPECT_EQ(unreadable.status, 1);
+    EXPECT_EQ(unreadable.err, "tovrin-cli: /proc/self/mem: Stream read error.\n");
+    EXPECT_EQ(readBytes(file), "old text\r\n");
+
+    const ProcessResult refused =
+        tovrinAsNobody({"decrypt", "-k", "9", "--strict", "--force", "-o", file, path("lossy.vkf")});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(readBytes(file), "old text\r\n");
+
+    const ProcessResult written = tovrinAsNobody({"encrypt", "-k", "1", "--force", "-o", file, path("in.txt")});
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(readBytes(file), cipherAsTheWindow("new text\r\n", 1, true).bytes);
+    EXPECT_EQ(inodeOf(file), inode);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"f"});
+}
+
+// A sticky folder such as /tmp lets no user replace another's file, which may still be written.
+TEST_F(TovrinCli, AnotherUsersWritableFileInAStickyFolderIsWrittenInPlace)
+{
+    ASSERT_EQ(chmod(m_folder.path().c_str(), 0755), 0);
+    const std::string folder = path("shared");
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
+    writeBytes(folder + "/f", "old text\r\n");
+    ASSERT_EQ(chmod((folder + "/f").c_str(), 0666), 0);
+    writeBytes(path("in.txt"), "new text\r\n");
+    ASSERT_EQ(chmod(path("in.txt").c_str(), 0644), 0);
+    const ProcessResult result = tovrinAsNobody({"encrypt", "-k", "1", "--force", "-o", folder + "/f", path("in.txt")});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readBytes(folder + "/f"), cipherAsTheWindow("new text\r\n", 1, true).bytes);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"f"});
+}
+
+// A link that another user put into a sticky folder everyone may write is not followed, as the kernel's
+// protected_symlinks would not; the user's own link is.
+TEST_F(TovrinCli, AnotherUsersLinkInAStickyFolderIsNotWrittenThrough)
+{
+    const std::string folder = path("shared");
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
+    writeBytes(path("precious"), "precious text\r\n");
+    writeBytes(path("in.txt"), "new text\r\n");
+    ASSERT_EQ(symlink(path("precious").c_str(), (folder + "/planted").c_str()), 0);
+    ASSERT_EQ(lchown((folder + "/planted").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(symlink(path("precious").c_str(), (folder + "/own").c_str()), 0);
+
+    const ProcessResult planted = tovrin({"encrypt", "-k", "1", "--force", "-o", folder + "/planted", path("in.txt")});
+    EXPECT_EQ(planted.status, 1);
+    EXPECT_EQ(planted.err, "tovrin-cli: Cannot create file " + folder + "/planted.\n");
+    EXPECT_EQ(readBytes(path("precious")), "precious text\r\n");
+    // Through a folder that is such a link too.
+    ASSERT_EQ(symlink(m_folder.path().c_str(), (folder + "/dir").c_str()), 0);
+    ASSERT_EQ(lchown((folder + "/dir").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(tovrin({"encrypt", "-k", "1", "--force", "-o", folder + "/dir/precious", path("in.txt")}).status, 1);
+    EXPECT_EQ(readBytes(path("precious")), "precious text\r\n");
+
+    const ProcessResult own = tovrin({"encrypt", "-k", "1", "--force", "-o", folder + "/own", path("in.txt")});
+    EXPECT_EQ(own.status, 0) << own.err;
+    EXPECT_EQ(readBytes(path("precious")), cipherAsTheWindow("new text\r\n", 1, true).bytes);
+}
+
+// Files of the kernel are regular files whose writing changes the machine; they are never written.
+TEST_F(TovrinCli, KernelFilesAreNotWritten)
+{
+    writeBytes(path("in.txt"), "new name\r\n");
+    const ProcessResult result = tovrin({"decrypt", "-k", "1", "--force", "-o", "/proc/self/comm", path("in.txt")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "tovrin-cli: Cannot create file /proc/self/comm.\n");
+}
+
+TEST_F(TovrinCli, HardLinkedOutputStaysOneFileAndFullDiskLeavesItAsItWas)
+{
+    std::mt19937 random(5);
+    writeBytes(path("in.txt"), randomText(random, 2000, 80, kProse));
+    writeBytes(path("out.vkf"), "old contents");
+    ASSERT_EQ(link(path("out.vkf").c_str(), path("other name").c_str()), 0);
+    const std::vector<std::string> arguments{"encrypt", "-k", "1", "--force", "-o", path("out.vkf"), path("in.txt")};
+
+    const ProcessResult full = tovrin(arguments, testing_support::withFileSizeLimit(4096));
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "tovrin-cli: " + path("out.vkf") + ": Stream write error.\n");
+    EXPECT_EQ(readBytes(path("out.vkf")), "old contents");
+
+    const ProcessResult written = tovrin(arguments);
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(readBytes(path("out.vkf")), cipherAsTheWindow(readBytes(path("in.txt")), 1, true).bytes);
+    EXPECT_EQ(inodeOf(path("out.vkf")), inodeOf(path("other name")));
+    EXPECT_EQ(namesIn(m_folder.path()), (std::vector<std::string>{"in.txt", "other name", "out.vkf"}));
+}
+
+// A name so long that no temporary name fits beside it.
+TEST_F(TovrinCli, OutputOfTheLongestNameIsReplacedWhole)
+{
+    const std::string name(250, 'n');
+    writeBytes(path("in.txt"), "text\r\n");
+    writeBytes(path(name), "old");
+    const ProcessResult result = tovrin({"encrypt", "-k", "1", "--force", "-o", path(name), path("in.txt")});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readBytes(path(name)), cipherAsTheWindow("text\r\n", 1, true).bytes);
+    EXPECT_EQ(namesIn(m_folder.path()), (std::vector<std::string>{"in.txt", name}));
+}
+
+// Ended while the text of a file to be written in place is still coming: the file is as it was.
+TEST_F(TovrinCli, EndedBySignalBeforeAnInPlaceWriteLeavesTheOldFile)
+{
+    ASSERT_EQ(chmod(m_folder.path().c_str(), 0755), 0);
+    writeBytes(path("out.vkf"), "old contents");
+    ASSERT_EQ(chmod(path("out.vkf").c_str(), 0666), 0);
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0666), 0);
+    ASSERT_EQ(chmod(path("fifo").c_str(), 0666), 0);
+    const int feed = open(path("fifo").c_str(), O_RDWR);
+    ASSERT_GE(feed, 0);
+    const std::string text(65536, 'x');
+    const pid_t child = fork();
+    if (child == 0) {
+        close(feed);
+        execl("/usr/bin/setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", kProgram.c_str(),
+              "encrypt", "-k", "1", "--force", "-o", path("out.vkf").c_str(), path("fifo").c_str(),
+              static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    // Each write waits for room in the pipe: the program has read most of the text when they are done.
+    for (int i = 0; i < 16; ++i)
+        ASSERT_EQ(write(feed, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    kill(child, SIGTERM);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(feed);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_EQ(readBytes(path("out.vkf")), "old contents");
+    EXPECT_EQ(namesIn(m_folder.path()), (std::vector<std::string>{"fifo", "out.vkf"}));
+}
+
+// A user allowed few processes gets fewer threads, and the same result.
+TEST_F(TovrinCli, FewerThreadsThanWantedGiveTheSameResult)
+{
+    ASSERT_EQ(chmod(m_folder.path().c_str(), 0777), 0);
+    std::mt19937 random(13);
+    writeBytes(path("in.txt"), randomText(random, 20000, 80, kProse));
+    ASSERT_EQ(chmod(path("in.txt").c_str(), 0644), 0);
+    std::vector<std::string> limits{"ulimit -u 1", "ulimit -u 3"};
+#ifndef __SANITIZE_ADDRESS__ // which reserves more address space at start than this allows
+    limits.push_back("ulimit -v 50000");
+#endif
+    for (const std::string &limit : limits) {
+        SCOPED_TRACE(limit);
+        unlink(path("out.vkf").c_str());
+        const ProcessResult result = runProcess(
+            "/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "/bin/sh", "-c",
+                                 std::string(limit) + R"(; exec "$1" encrypt -k 5 -o "$2/out.vkf" "$2/in.txt")", "sh",
+                                 kProgram, m_folder.path()});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(readBytes(path("out.vkf")) == cipherAsTheWindow(readBytes(path("in.txt")), 5, true).bytes);
+        EXPECT_EQ(namesIn(m_folder.path()), (std::vector<std::string>{"in.txt", "out.vkf"}));
+    }
 }
 
 struct FolderCase
@@ -639,6 +873,31 @@ TEST_F(TovrinCli, FullDiskLeavesNoFileAndAnExistingOneAsItWas)
     EXPECT_EQ(namesIn(m_folder.path()), (std::vector<std::string>{"in.txt", "old.vkf"}));
 }
 
+// Started with standard descriptors closed, the program opens no file of its own under their numbers: its
+// messages do not go into the output file, and a temporary file is not read as its input nor copied onto itself.
+TEST_F(TovrinCli, ClosedStandardDescriptorsAreNoFilesOfTheProgram)
+{
+    const std::string lossy = tovrin::EncryptLine("x\ny", 9) + "\r\n";
+    writeBytes(path("lossy.vkf"), lossy);
+    const auto shell = [&](const std::string &script) {
+        return runProcess("/bin/sh", {"-c", script, "sh", kProgram, m_folder.path()});
+    };
+    const ProcessResult noErrors = shell(R"("$1" decrypt -k 9 -o "$2/out" "$2/lossy.vkf" <&- 2>&-)");
+    EXPECT_EQ(noErrors.status, 0);
+    EXPECT_EQ(readBytes(path("out")), cipherAsTheWindow(lossy, 9, false).bytes);
+
+    const ProcessResult noInput = shell(R"("$1" decrypt -k 9 --force -o "$2/out" <&-)");
+    EXPECT_EQ(noInput.status, 1);
+    EXPECT_EQ(noInput.err, "tovrin-cli: standard input: Stream read error.\n");
+    EXPECT_EQ(readBytes(path("out")), cipherAsTheWindow(lossy, 9, false).bytes);
+
+    writeBytes(path("in.txt"), "text\r\n");
+    const ProcessResult noOutput = shell(R"("$1" decrypt -k 9 --strict "$2/in.txt" >&-)");
+    EXPECT_EQ(noOutput.status, 1);
+    EXPECT_EQ(noOutput.err, "tovrin-cli: standard output: Stream write error.\n");
+    EXPECT_EQ(namesIn(m_folder.path()), (std::vector<std::string>{"in.txt", "lossy.vkf", "out"}));
+}
+
 TEST_F(TovrinCli, StandardOutputThatFailsIsAWriteError)
 {
     writeBytes(path("in.txt"), "text\r\n");
@@ -679,7 +938,8 @@ TEST_F(TovrinCli, EnciphersToATerminalOnlyWithForce)
     close(terminal);
 }
 
-// A program ended while it writes a file leaves neither the file nor its temporary file behind.
+// A program ended while it writes a file leaves neither the file nor a temporary file behind: the file being
+// written has no name until it is complete.
 TEST_F(TovrinCli, EndedBySignalLeavesNoTemporaryFile)
 {
     ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
@@ -694,15 +954,21 @@ TEST_F(TovrinCli, EndedBySignalLeavesNoTemporaryFile)
               path("fifo").c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
-    const auto temporaryShows = [&] {
-        for (const std::string &name : namesIn(m_folder.path()))
-            if (name.starts_with(".out.vkf."))
+    // The program holds the file it writes open, in the folder and without a name there.
+    const auto writing = [&] {
+        const std::string fds = "/proc/" + std::to_string(child) + "/fd";
+        std::error_code error;
+        for (const auto &entry : std::filesystem::directory_iterator(fds, error)) {
+            const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+            if (target.starts_with(m_folder.path() + "/") && target.ends_with(" (deleted)"))
                 return true;
+        }
         return false;
     };
-    for (int wait = 0; wait < 1000 && !temporaryShows(); ++wait)
+    for (int wait = 0; wait < 1000 && !writing(); ++wait)
         usleep(10000);
-    EXPECT_TRUE(temporaryShows());
+    EXPECT_TRUE(writing());
+    EXPECT_EQ(namesIn(m_folder.path()), std::vector<std::string>{"fifo"});
     kill(child, SIGTERM);
     int status = 0;
     waitpid(child, &status, 0);
@@ -772,6 +1038,25 @@ TEST_F(TovrinCli, FindKeyStartsWithListsOnlyKeysThatGiveTheText)
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.out, "");
     EXPECT_NE(none.err.find("no key deciphers the first line of"), std::string::npos);
+}
+
+// A control character of C1 in the deciphered start (0x9B introduces a control sequence on an 8-bit terminal)
+// is shown as "?"; converted to UTF-8, the code page's quotation marks at the same bytes are shown as they are.
+TEST_F(TovrinCli, FindKeyShowsNoControlCharacters)
+{
+    const std::string plain = "Meeting\x9B"
+                              "2J \x93moved\x94 to Thursday.\r\nBring the maps.\r\nTell nobody.\r\n";
+    const std::uint16_t key = cleanKey(linesOf(plain), 999);
+    writeBytes(path("in.vkf"), cipherAsTheWindow(plain, key, true).bytes);
+    const ProcessResult raw = tovrin({"find-key", "--top", "1", "--starts-with", "Meeting", path("in.vkf")});
+    EXPECT_EQ(raw.status, 0) << raw.err;
+    EXPECT_TRUE(raw.out.ends_with("\tMeeting?2J ?moved? to Thursday.\n")) << raw.out;
+    const ProcessResult converted = tovrin({"find-key", "--top", "1", "--starts-with", "Meeting", "--code-page", "1252",
+                                            "--text-encoding", "utf-8", path("in.vkf")});
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    EXPECT_TRUE(converted.out.ends_with("\tMeeting\xE2\x80\xBA"
+                                        "2J \xE2\x80\x9Cmoved\xE2\x80\x9D to Thursday.\n"))
+        << converted.out;
 }
 
 TEST_F(TovrinCli, FindKeyOnRussianProseConvertsWhatItShows)
