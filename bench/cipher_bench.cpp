@@ -2,6 +2,7 @@
 
 #include "line_cipher.h"
 #include "line_cipher_batch.h"
+#include "plain_line_cipher.h"
 
 #include <benchmark/benchmark.h>
 #include <cstddef>
@@ -50,7 +51,30 @@ void BM_DecryptLine(benchmark::State &state)
     setBytesProcessed(state, line.size());
 }
 
+// The plain form, one byte after the other, that the fast forms are held equal to.
+void BM_PlainEncryptLine(benchmark::State &state)
+{
+    std::mt19937 random(1);
+    const std::string line = randomBytes(static_cast<std::size_t>(state.range(0)), random);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tovrin::plain::encryptLine(line, kKey));
+    }
+    setBytesProcessed(state, line.size());
+}
+
+void BM_PlainDecryptLine(benchmark::State &state)
+{
+    std::mt19937 random(2);
+    const std::string line = randomBytes(static_cast<std::size_t>(state.range(0)), random);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tovrin::plain::decryptLine(line, kKey));
+    }
+    setBytesProcessed(state, line.size());
+}
+
 BENCHMARK(BM_EncryptLine)->Arg(80)->Arg(4 << 10)->Arg(1 << 20);
+BENCHMARK(BM_PlainEncryptLine)->Arg(80)->Arg(1 << 20);
+BENCHMARK(BM_PlainDecryptLine)->Arg(80)->Arg(1 << 20);
 BENCHMARK(BM_DecryptLine)->Arg(80)->Arg(4 << 10)->Arg(1 << 20);
 
 // A whole area: the same lines enciphered (or deciphered) over and over in place. Each pass gives other bytes,

@@ -1,6 +1,7 @@
 // Encoding and decoding throughput on a message of a million symbols with a 20-symbol key.
 #include "alphabet.h"
 #include "coding.h"
+#include "plain_coding.h"
 
 #include <benchmark/benchmark.h>
 #include <random>
@@ -55,6 +56,19 @@ void BM_DecodeMessage(benchmark::State &state)
     codeMessage<encoder::DecodeMessage>(state, alphabetText(MessageLength, 2));
 }
 
+// The plain form, a position at a time, that the table-driven coding is held equal to.
+void BM_PlainEncodeMessage(benchmark::State &state)
+{
+    const std::string text = alphabetText(MessageLength, 1);
+    const std::string key = alphabetText(20, 42);
+    for (auto _ : state) {
+        std::string result = encoder::plain::encodeMessage(text, key);
+        benchmark::DoNotOptimize(result.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
 void BM_EncodeMixedMessage(benchmark::State &state)
 {
     codeMessage<encoder::EncodeMessage>(state, mixedText(MessageLength, 3));
@@ -68,6 +82,7 @@ void BM_DecodeMixedMessage(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_EncodeMessage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainEncodeMessage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeMessage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeMixedMessage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeMixedMessage)->Unit(benchmark::kMillisecond);

@@ -5,6 +5,7 @@
 #include "coding.h"
 #include "fuzz_check.h"
 #include "lowering.h"
+#include "plain_coding.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,59 +14,6 @@
 #include <string_view>
 
 namespace {
-
-// The index of a symbol in the Alphabet, or -1 for any other byte.
-int indexOf(char symbol)
-{
-    const std::size_t index = encoder::Alphabet.find(symbol);
-    return index == std::string_view::npos ? -1 : static_cast<int>(index);
-}
-
-char symbolAt(int index)
-{
-    return encoder::Alphabet[static_cast<std::size_t>(index % encoder::AlphabetLength)];
-}
-
-// Encoding adds the indices of the message symbol and the key-stream symbol; a symbol outside the Alphabet
-// counts as the last one of its text before it that is in it, and a position with no such symbol yet keeps its
-// lowered message symbol.
-std::string modelEncode(std::string_view message, std::string_view key)
-{
-    const std::string text = encoder::lowerWindows1251(message);
-    const std::string stream = encoder::lowerWindows1251(key);
-    if (stream.empty())
-        return text;
-    std::string code = text;
-    int row = -1;
-    int column = -1;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (const int index = indexOf(text[i]); index >= 0)
-            row = index;
-        if (const int index = indexOf(stream[i % stream.size()]); index >= 0)
-            column = index;
-        if (row >= 0 && column >= 0)
-            code[i] = symbolAt(row + column);
-    }
-    return code;
-}
-
-// Decoding subtracts the key-stream symbol's index from the code symbol's; a position where either is outside
-// the Alphabet keeps its lowered code symbol.
-std::string modelDecode(std::string_view code, std::string_view key)
-{
-    const std::string symbols = encoder::lowerWindows1251(code);
-    const std::string stream = encoder::lowerWindows1251(key);
-    if (stream.empty())
-        return symbols;
-    std::string text = symbols;
-    for (std::size_t i = 0; i < symbols.size(); ++i) {
-        const int codeIndex = indexOf(symbols[i]);
-        const int keyIndex = indexOf(stream[i % stream.size()]);
-        if (codeIndex >= 0 && keyIndex >= 0)
-            text[i] = symbolAt(codeIndex - keyIndex + encoder::AlphabetLength);
-    }
-    return text;
-}
 
 // Any byte as one of the Alphabet's symbols or the capital of one of its letters (А to Я, Ё), with the lowercase
 // symbol it stands for.
@@ -82,7 +30,7 @@ AlphabetText alphabetText(std::string_view bytes)
     for (const char byte : bytes) {
         const int choice = static_cast<unsigned char>(byte) % kChoices;
         const int index = choice < encoder::AlphabetLength ? choice : choice - encoder::AlphabetLength + 1;
-        const char symbol = symbolAt(index);
+        const char symbol = encoder::plain::symbolAt(index);
         char shown = symbol;
         if (choice >= encoder::AlphabetLength) // ё (0xB8) has its capital Ё at 0xA8, а to я theirs 0x20 lower
             shown = static_cast<char>(static_cast<unsigned char>(symbol) - (symbol == '\xB8' ? 0x10 : 0x20));
@@ -101,12 +49,12 @@ void checkCoding(std::string_view message, std::string_view key)
         fuzz::fail("the code of " + fuzz::quoted(message) + with + " is " + std::to_string(code.size()) + " long");
     if (text.size() != message.size())
         fuzz::fail("decoding " + fuzz::quoted(message) + with + " gave " + std::to_string(text.size()) + " bytes");
-    if (code != modelEncode(message, key))
+    if (code != encoder::plain::encodeMessage(message, key))
         fuzz::fail("encoding " + fuzz::quoted(message) + with + " gave " + fuzz::quoted(code) + ", expected " +
-                   fuzz::quoted(modelEncode(message, key)));
-    if (text != modelDecode(message, key))
+                   fuzz::quoted(encoder::plain::encodeMessage(message, key)));
+    if (text != encoder::plain::decodeMessage(message, key))
         fuzz::fail("decoding " + fuzz::quoted(message) + with + " gave " + fuzz::quoted(text) + ", expected " +
-                   fuzz::quoted(modelDecode(message, key)));
+                   fuzz::quoted(encoder::plain::decodeMessage(message, key)));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "fuzz_check.h"
 #include "line_cipher.h"
 #include "line_cipher_batch.h"
+#include "plain_line_cipher.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -14,21 +15,6 @@
 #include <vector>
 
 namespace {
-
-// The cipher one byte at a time: out = in xor the state's high byte, then the state takes in the enciphered byte.
-std::string modelCipher(std::string_view line, std::uint16_t key, bool encrypt)
-{
-    std::uint32_t state = key;
-    std::string out(line.size(), '\0');
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const auto in = static_cast<unsigned char>(line[i]);
-        const auto result = static_cast<unsigned char>(in ^ (state >> 8));
-        out[i] = static_cast<char>(result);
-        const std::uint32_t enciphered = encrypt ? result : in;
-        state = ((state + enciphered) * tovrin::kLineCipherMultiplier + tovrin::kLineCipherAddend) & 0xFFFFu;
-    }
-    return out;
-}
 
 std::string describe(const std::vector<std::string> &lines, std::size_t index, std::uint16_t key)
 {
@@ -70,9 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const std::string &line : pattern) {
         patternEncrypted.push_back(tovrin::EncryptLine(line, key));
         patternDecrypted.push_back(tovrin::DecryptLine(line, key));
-        if (patternEncrypted.back() != modelCipher(line, key, true))
+        if (patternEncrypted.back() != tovrin::plain::encryptLine(line, key))
             fuzz::fail("EncryptLine does not follow the cipher's step on " + fuzz::quoted(line));
-        if (patternDecrypted.back() != modelCipher(line, key, false))
+        if (patternDecrypted.back() != tovrin::plain::decryptLine(line, key))
             fuzz::fail("DecryptLine does not follow the cipher's step on " + fuzz::quoted(line));
         if (tovrin::DecryptLine(patternEncrypted.back(), key) != line)
             fuzz::fail("DecryptLine does not undo EncryptLine on " + fuzz::quoted(line));

@@ -1,3 +1,8 @@
+// The coding in its fast form. The plain form is plain_coding.h: twenty lines that add or subtract Alphabet indices
+// a position at a time. Here each key-stream number gets a table, worked out once per key, of what every byte
+// becomes, so that a long text costs one lookup a symbol. The coding tests and the coding_fuzz target hold this
+// equal to plain_coding.h (and to the square's own step-by-step searches) on any bytes and keys.
+
 #include "coding.h"
 
 #include "lowering.h"

@@ -1,6 +1,7 @@
 #include "coding.h"
 #include "cp1251_text.h"
 #include "lowering.h"
+#include "plain_coding.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -246,6 +247,9 @@ TEST_F(TableDrivenCoding, AgreesWithTheStepByStepCoding)
             << "message \"" << utf8(message) << "\", key \"" << utf8(key) << '"';
         ASSERT_EQ(utf8(DecodeMessage(message, key)), utf8(referenceDecode(message, key)))
             << "code \"" << utf8(message) << "\", key \"" << utf8(key) << '"';
+        // The plain form by the Alphabet's arithmetic, which the fuzz target and the benchmark share.
+        ASSERT_EQ(utf8(EncodeMessage(message, key)), utf8(encoder::plain::encodeMessage(message, key)));
+        ASSERT_EQ(utf8(DecodeMessage(message, key)), utf8(encoder::plain::decodeMessage(message, key)));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "line_cipher.h"
 #include "line_cipher_batch.h"
+#include "plain_line_cipher.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -11,21 +12,6 @@
 #include <vector>
 
 namespace {
-
-// The cipher written the plain way, one byte after the other in 16-bit arithmetic, to check the fast forms.
-std::string referenceCipher(const std::string &line, std::uint16_t key, bool encrypt)
-{
-    std::uint16_t state = key;
-    std::string result;
-    for (const char ch : line) {
-        const auto in = static_cast<std::uint8_t>(ch);
-        const auto out = static_cast<std::uint8_t>(in ^ (state >> 8));
-        const std::uint8_t enciphered = encrypt ? out : in;
-        state = static_cast<std::uint16_t>((state + enciphered) * 25506u + 35581u);
-        result.push_back(static_cast<char>(out));
-    }
-    return result;
-}
 
 // Random bytes in which every byte value occurs once the string is at least 256 long.
 std::string everyByteValue(std::size_t size, std::mt19937 &random)
@@ -117,8 +103,8 @@ TEST_P(LengthTest, MatchesTheReferenceAndKeepsTheLength)
         const std::string line = everyByteValue(GetParam(), random);
         const std::string enciphered = tovrin::EncryptLine(line, key);
         ASSERT_EQ(enciphered.size(), line.size());
-        EXPECT_EQ(enciphered, referenceCipher(line, key, true)) << "key " << key;
-        EXPECT_EQ(tovrin::DecryptLine(line, key), referenceCipher(line, key, false)) << "key " << key;
+        EXPECT_EQ(enciphered, tovrin::plain::encryptLine(line, key)) << "key " << key;
+        EXPECT_EQ(tovrin::DecryptLine(line, key), tovrin::plain::decryptLine(line, key)) << "key " << key;
     }
 }
 

@@ -1,3 +1,9 @@
+// The line cipher for one line, in its fast forms. The plain form is plain_line_cipher.h: a byte is xor-ed with
+// the state's high byte, and the state takes in the enciphered byte. Here enciphering runs that chain in a few
+// lines of assembly, where the chain is as short as the processor allows; deciphering, which knows every enciphered
+// byte in advance, finds sixteen states at a time as a prefix scan in vectors. Both have a plain branch of their
+// own (TOVRIN_PLAIN_CIPHER), and the tests and the fuzz target hold every form equal to plain_line_cipher.h.
+
 #include "line_cipher.h"
 
 #include <array>

@@ -1,3 +1,8 @@
+// Many lines at once, in their fast form: the plain form is plain_line_cipher.h (or EncryptLine and DecryptLine)
+// applied to each line in turn. Here lines run side by side, one vector lane each, so that the processor works on
+// many independent chains at once. The tests (lines of mixed lengths, every byte value) and the line_cipher_fuzz
+// target hold the result equal, line for line, to the one-line forms and to plain_line_cipher.h.
+
 #include "line_cipher_batch.h"
 
 #include "line_cipher.h"
