@@ -21,7 +21,7 @@
 namespace platform {
 
 ColumnMenu::ColumnMenu(const QString &title, QWidget *parent)
-    : QMenu(escapedCaption(title), parent), m_host(new QWidgetAction(this)), m_panel(new ColumnMenuPanel(this))
+    : QMenu(escapedCaption(title), parent), m_host(new QWidgetAction(this)), m_panel(new ColumnMenuPanel(*this))
 {
     installColumnMenuAccessibility();
     // The items live outside QMenu's own list, so that QMenu lays out only the panel that paints them.

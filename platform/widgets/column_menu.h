@@ -1,5 +1,7 @@
 #pragma once
 
+#include "column_menu_panel.h"
+
 #include <QList>
 #include <QMenu>
 #include <QPointer>
@@ -13,8 +15,6 @@ class QWidgetAction;
 
 namespace platform {
 
-class ColumnMenuPanel;
-
 // A drop-down menu whose items stand in columns: an item can start a new column, set off from the one
 // before it by a vertical bar. The items have plain captions and no shortcut key, separator, check mark or
 // icon, and are always enabled.
@@ -24,7 +24,7 @@ class ColumnMenuPanel;
 // column (or its last item when it is shorter); Left in the first column and Right in the last one move
 // to the neighbouring menu of the menu bar, as a QMenu does; Home and End go to the first and the last
 // item; Enter or Return chooses the highlighted item; Escape closes the menu.
-class ColumnMenu : public QMenu
+class ColumnMenu : public QMenu, private ColumnMenuHost
 {
     Q_OBJECT
 
@@ -55,11 +55,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    friend class ColumnMenuPanel;
-
     bool passToPanel(const QMouseEvent *event);
 
-    QStyleOptionMenuItem itemStyleOption(const QAction *item) const;
+    QMenu &menu() override { return *this; }
+    QStyleOptionMenuItem itemStyleOption(const QAction *item) const override;
     void panelLayoutChanged();
     void triggerPendingChoice();
 

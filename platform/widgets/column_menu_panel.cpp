@@ -1,11 +1,11 @@
 #include "column_menu_panel.h"
 
-#include "column_menu.h"
 #include "column_menu_caption.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -41,7 +41,7 @@ QChar keyCharacter(const QKeyEvent *event)
 
 } // namespace
 
-ColumnMenuPanel::ColumnMenuPanel(ColumnMenu *menu) : m_menu(menu)
+ColumnMenuPanel::ColumnMenuPanel(ColumnMenuHost &host) : m_host(host)
 {
     setMouseTracking(true);
     // The menu hands every key to the panel first; the panel never takes the focus itself.
@@ -89,8 +89,8 @@ void ColumnMenuPanel::setHighlighted(int index)
         return;
     update(itemRect(index));
     m_items[index]->hover();
-    if (QAccessible::isActive() && m_menu->isVisible()) {
-        QAccessibleEvent focus(m_menu, QAccessible::Focus);
+    if (QAccessible::isActive() && m_host.menu().isVisible()) {
+        QAccessibleEvent focus(&m_host.menu(), QAccessible::Focus);
         focus.setChild(index);
         QAccessible::updateAccessibility(&focus);
     }
@@ -160,12 +160,12 @@ void ColumnMenuPanel::paintEvent(QPaintEvent *event)
     for (int i = 0; i < current.items.size(); ++i) {
         if (!current.items[i].intersects(event->rect()))
             continue;
-        QStyleOptionMenuItem option = m_menu->itemStyleOption(m_items[i]);
+        QStyleOptionMenuItem option = m_host.itemStyleOption(m_items[i]);
         option.rect = current.items[i];
         option.menuRect = rect();
         if (i == m_highlighted)
             option.state |= QStyle::State_Selected;
-        style()->drawControl(QStyle::CE_MenuItem, &option, &painter, m_menu);
+        style()->drawControl(QStyle::CE_MenuItem, &option, &painter, &m_host.menu());
     }
     for (const QRect &divider : current.dividers) {
         const int x = divider.center().x();
@@ -238,12 +238,12 @@ const ColumnMenuPanel::Layout &ColumnMenuPanel::layout() const
         int width = 0;
         int y = 0;
         for (const int i : built.columns[column]) {
-            const QStyleOptionMenuItem option = m_menu->itemStyleOption(m_items[i]);
+            const QStyleOptionMenuItem option = m_host.itemStyleOption(m_items[i]);
             const QSize textSize(
                 option.fontMetrics.boundingRect(QRect(), Qt::TextSingleLine | Qt::TextShowMnemonic, option.text)
                     .width(),
                 option.fontMetrics.height());
-            const QSize size = style()->sizeFromContents(QStyle::CT_MenuItem, &option, textSize, m_menu);
+            const QSize size = style()->sizeFromContents(QStyle::CT_MenuItem, &option, textSize, &m_host.menu());
             built.items[i] = QRect(x, y, size.width(), size.height());
             width = std::max(width, size.width());
             y += size.height();

@@ -8,10 +8,23 @@
 
 class QAction;
 class QKeyEvent;
+class QMenu;
+class QStyleOptionMenuItem;
 
 namespace platform {
 
-class ColumnMenu;
+// What a ColumnMenuPanel asks of the menu whose face it is.
+class ColumnMenuHost
+{
+public:
+    // The menu as a widget: the panel's items are painted as its own, and the highlighted one is its focus.
+    virtual QMenu &menu() = 0;
+    // The style option that paints an item as one of the menu's own items.
+    virtual QStyleOptionMenuItem itemStyleOption(const QAction *item) const = 0;
+
+protected:
+    ~ColumnMenuHost() = default;
+};
 
 // The face of a ColumnMenu: paints its items in columns with the style's own menu items and a bar between
 // the columns, tracks the highlighted item under the pointer and the arrow keys, and reports the item the
@@ -21,7 +34,7 @@ class ColumnMenuPanel : public QWidget
     Q_OBJECT
 
 public:
-    explicit ColumnMenuPanel(ColumnMenu *menu);
+    explicit ColumnMenuPanel(ColumnMenuHost &host);
 
     void addItem(QAction *item, bool startsNewColumn);
     const QList<QAction *> &items() const { return m_items; }
@@ -69,7 +82,7 @@ private:
     bool moveAcross(int step);
     int itemWithAccessLetter(QChar letter) const;
 
-    ColumnMenu *m_menu;
+    ColumnMenuHost &m_host;
     QList<QAction *> m_items;
     QList<bool> m_startsColumn;
     int m_highlighted = -1;
