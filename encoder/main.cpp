@@ -2,12 +2,12 @@
 
 #include "classic_font.h"
 #include "coding.h"
-#include "command.h"
 #include "field_text.h"
 #include "flat_group_box.h"
 #include "flat_line_edit.h"
 #include "screen_place.h"
 #include "window_accessible.h"
+#include "window_command.h"
 
 #include <QGroupBox>
 #include <QLabel>

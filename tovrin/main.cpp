@@ -5,7 +5,6 @@
 #include "byte_text_area.h"
 #include "classic_font.h"
 #include "column_menu.h"
-#include "command.h"
 #include "flat_group_box.h"
 #include "flat_line_edit.h"
 #include "key_text.h"
@@ -14,6 +13,7 @@
 #include "screen_place.h"
 #include "text_file_io.h"
 #include "warning.h"
+#include "window_command.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -56,6 +56,7 @@ Tmain_f::Tmain_f(QWidget *parent)
     setFont(platform::classicFont());
     createControls();
     createMenu();
+    createFileDialogs();
 
     // The designed client area lies below the menu bar; the window is taller by the bar's height.
     setFixedSize(clientSize.width(), clientSize.height() + menuBar()->sizeHint().height());
@@ -156,6 +157,18 @@ void Tmain_f::createMenu()
     platform::assignAccessLetters(MainMenu1);
 }
 
+void Tmain_f::createFileDialogs()
+{
+    using platform::FileDialog;
+    Op = new FileDialog(FileDialog::Kind::Open, "Op", "All Text Files|*.txt;*.rtf|All Files|*.*", this,
+                        &Tmain_f::OpCanClose);
+    SD = new FileDialog(FileDialog::Kind::Save, "SD", "Vudavoda Files|*.vkf", this, &Tmain_f::SDCanClose);
+    op1 = new FileDialog(FileDialog::Kind::Open, "op1", "All Zivevav Files|*.vkf|All Files|*.*", this,
+                         &Tmain_f::op1CanClose);
+    SD1 =
+        new FileDialog(FileDialog::Kind::Save, "SD1", "Text Files|*.txt|Doc Files|*.doc", this, &Tmain_f::SD1CanClose);
+}
+
 void Tmain_f::closeEvent(QCloseEvent *event)
 {
     event->accept();
@@ -186,6 +199,8 @@ void Tmain_f::showReminder(const KeyValue &keyValue)
 void Tmain_f::Button1Click()
 {
     platform::runCommand(this, [this] {
+        // The order is the program's own: Encrypt sets the bar's range before it empties its target and reads the
+        // key, Decrypt only after, so a rejected key leaves each bar with a range of its own. Keep both orders.
         pr->setValue(0);
         pr->setMaximum(st->lineCount());
         platform::AreaRewrite encrypted(*res);
@@ -199,6 +214,7 @@ void Tmain_f::Button1Click()
 void Tmain_f::Button2Click()
 {
     platform::runCommand(this, [this] {
+        // Empties its target first and sets the bar's range only with a good key (see Button1Click).
         platform::AreaRewrite decrypted(*st);
         pr->setValue(0);
         if (const std::optional<KeyValue> keyValue = readKeyValue())

@@ -44,6 +44,7 @@ protected:
 private:
     void createControls();
     void createMenu();
+    void createFileDialogs();
 
     // The key field's value, as the reminder shows it, and the 16-bit key the cipher takes.
     struct KeyValue
@@ -79,7 +80,7 @@ private:
     const platform::CodePage &m_codePage;
     const platform::VisibleByteMap m_byteMap;
 
-    // Controls, owned by the window.
+    // Controls and file dialogs, owned by the window.
     QGroupBox *GroupBox1 = nullptr;
     QGroupBox *GroupBox2 = nullptr;
     QGroupBox *GroupBox3 = nullptr;
@@ -92,19 +93,15 @@ private:
     QAction *Exit1 = nullptr;
     QAction *Encrypt1 = nullptr;
     QAction *Decrypt1 = nullptr;
-    platform::FileDialog *Op = new platform::FileDialog(
-        platform::FileDialog::Kind::Open, "Op", "All Text Files|*.txt;*.rtf|All Files|*.*", this, &Tmain_f::OpCanClose);
+    platform::FileDialog *Op = nullptr;
     platform::ByteTextArea *st = nullptr;
     platform::ByteTextArea *res = nullptr;
     QProgressBar *pr = nullptr;
-    platform::FileDialog *SD = new platform::FileDialog(platform::FileDialog::Kind::Save, "SD", "Vudavoda Files|*.vkf",
-                                                        this, &Tmain_f::SDCanClose);
+    platform::FileDialog *SD = nullptr;
     QAction *OpenEncrypted1 = nullptr;
     QAction *SaveOriginal1 = nullptr;
-    platform::FileDialog *op1 = new platform::FileDialog(
-        platform::FileDialog::Kind::Open, "op1", "All Zivevav Files|*.vkf|All Files|*.*", this, &Tmain_f::op1CanClose);
-    platform::FileDialog *SD1 = new platform::FileDialog(
-        platform::FileDialog::Kind::Save, "SD1", "Text Files|*.txt|Doc Files|*.doc", this, &Tmain_f::SD1CanClose);
+    platform::FileDialog *op1 = nullptr;
+    platform::FileDialog *SD1 = nullptr;
     QAction *ClearOriginal1 = nullptr;
     QAction *ClearEncrypted1 = nullptr;
     QAction *ClearAll1 = nullptr;

@@ -2,10 +2,10 @@
 
 #include "area_capacity.h"
 #include "byte_text_area.h"
-#include "command.h"
 #include "file_access.h"
 #include "message_boxes.h"
 #include "text_file.h"
+#include "window_command.h"
 
 #include <QFile>
 

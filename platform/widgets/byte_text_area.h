@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../core/visible_bytes.h"
+#include "visible_bytes.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>

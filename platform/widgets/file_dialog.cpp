@@ -1,7 +1,7 @@
 #include "file_dialog.h"
 
-#include "../core/file_filter.h"
-#include "command.h"
+#include "file_filter.h"
+#include "window_command.h"
 
 #include <QAbstractFileIconProvider>
 #include <QAbstractItemView>

@@ -1,6 +1,6 @@
 #include "message_boxes.h"
 
-#include "../core/app_title.h"
+#include "app_title.h"
 #include "screen_place.h"
 
 #include <QCoreApplication>

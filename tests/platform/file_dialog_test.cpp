@@ -1,7 +1,7 @@
-#include "command.h"
 #include "file_dialog.h"
 #include "file_dialog_driver.h"
 #include "modal_boxes.h"
+#include "window_command.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>

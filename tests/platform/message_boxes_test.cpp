@@ -1,6 +1,6 @@
-#include "command.h"
 #include "message_boxes.h"
 #include "modal_boxes.h"
+#include "window_command.h"
 
 #include <QApplication>
 #include <QTest>

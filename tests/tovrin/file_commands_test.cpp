@@ -1,5 +1,4 @@
 #include "byte_text_area.h"
-#include "command.h"
 #include "file_dialog_driver.h"
 #include "forms.h"
 #include "line_cipher.h"
@@ -7,6 +6,7 @@
 #include "text_file.h"
 #include "text_file_io.h"
 #include "typing.h"
+#include "window_command.h"
 #include "window_session.h"
 
 #include <QApplication>

@@ -7,6 +7,7 @@
 #include "message_boxes.h"
 #include "modal_boxes.h"
 #include "typing.h"
+#include "window_session.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -117,12 +118,12 @@ private slots:
     void keyFieldIsDrawnFlatLikeItsGroupBox();
 
 private:
-    Tmain_f &window() { return m_forms->main_f; }
+    Tmain_f &window() { return m_session.forms->main_f; }
     ByteTextArea *area(const char *name) { return window().findChild<ByteTextArea *>(QLatin1String(name)); }
     QLineEdit *keyField() { return window().findChild<QLineEdit *>(QStringLiteral("key")); }
     QPushButton *button(const char *name) { return window().findChild<QPushButton *>(QLatin1String(name)); }
     QProgressBar *progress() { return window().findChild<QProgressBar *>(QStringLiteral("pr")); }
-    QLabel *reminderKey() { return m_forms->war.findChild<QLabel *>(QStringLiteral("Label3")); }
+    QLabel *reminderKey() { return m_session.forms->war.findChild<QLabel *>(QStringLiteral("Label3")); }
     void typeKey(const QString &text)
     {
         keyField()->clear();
@@ -131,24 +132,17 @@ private:
     void chooseMenu(char menuLetter, char itemLetter);
     void runCommand(const QString &how);
 
-    std::unique_ptr<TovrinForms> m_forms;
-    std::unique_ptr<BoxAnswerer> m_boxes;
+    testing_support::WindowSession m_session;
 };
 
 void MainWindowTest::init()
 {
-    m_boxes = std::make_unique<BoxAnswerer>();
-    m_forms = std::make_unique<TovrinForms>();
-    window().show();
-    QVERIFY(QTest::qWaitForWindowActive(&window()));
+    m_session.start();
 }
 
 void MainWindowTest::cleanup()
 {
-    QCOMPARE(m_boxes->unexpectedCount(), 0);
-    m_forms.reset();
-    m_boxes.reset();
-    QCOMPARE(testing_support::strayTopLevelWindows(), QStringList());
+    m_session.finish();
 }
 
 // Opens a drop-down of the menu bar by its access letter and chooses an item by its letter, as from the keyboard.
@@ -244,8 +238,8 @@ void MainWindowTest::windowFrame()
     QCOMPARE(progress()->maximum(), 100);
     QCOMPARE(area("st")->lineCount(), 0);
     QCOMPARE(area("res")->lineCount(), 0);
-    QVERIFY(!m_forms->war.isVisible());
-    QVERIFY(!m_forms->AboutBox.isVisible());
+    QVERIFY(!m_session.forms->war.isVisible());
+    QVERIFY(!m_session.forms->AboutBox.isVisible());
 }
 
 void MainWindowTest::tabOrder()
@@ -305,9 +299,9 @@ void MainWindowTest::encryptEachLine()
     }
     QCOMPARE(area("res")->bytes(), expected);
     QCOMPARE(area("st")->bytes(), bytesOf(original));
-    QTRY_VERIFY(m_forms->war.isVisible());
+    QTRY_VERIFY(m_session.forms->war.isVisible());
     QCOMPARE(reminderKey()->text(), keyText);
-    m_forms->war.hide();
+    m_session.forms->war.hide();
 }
 
 void MainWindowTest::encryptThenDecryptKeepsEveryByte()
@@ -317,7 +311,7 @@ void MainWindowTest::encryptThenDecryptKeepsEveryByte()
     area("st")->setBytes(original);
     typeKey(QStringLiteral("31337"));
     QTest::mouseClick(button("Button1"), Qt::LeftButton);
-    m_forms->war.hide();
+    m_session.forms->war.hide();
 
     const std::vector<std::string> encrypted = area("res")->lines();
     QCOMPARE(encrypted.size(), lines.size());
@@ -343,7 +337,7 @@ void MainWindowTest::clipboardKeepsEncryptedBytes()
     area("st")->setBytes(original);
     typeKey(QStringLiteral("4711"));
     QTest::mouseClick(button("Button1"), Qt::LeftButton);
-    m_forms->war.hide();
+    m_session.forms->war.hide();
     QVERIFY(QTest::qWaitForWindowActive(&window()));
     const std::string encrypted = area("res")->bytes();
     QVERIFY(encrypted.find('\xA0') != std::string::npos);
@@ -437,10 +431,10 @@ void MainWindowTest::typedTextBecomesCodePageBytes()
 
 void MainWindowTest::codePageFollowsTheLocale()
 {
-    m_forms.reset();
+    m_session.forms.reset();
     const QByteArray saved = qgetenv("LC_ALL");
     qputenv("LC_ALL", "ru_RU.UTF-8");
-    m_forms = std::make_unique<TovrinForms>();
+    m_session.forms = std::make_unique<TovrinForms>();
     qputenv("LC_ALL", saved);
     window().show();
     QVERIFY(QTest::qWaitForWindowActive(&window()));
@@ -467,11 +461,11 @@ void MainWindowTest::emptyKey()
     const bool encrypt = how.startsWith(QLatin1String("Button1")) || how.startsWith(QLatin1String("Encrypt"));
     area("st")->setBytes("one\r\ntwo\r\nthree");
     area("res")->setBytes("cipher\r\n");
-    m_boxes->answer(QMessageBox::Ok);
+    m_session.boxes->answer(QMessageBox::Ok);
     runCommand(how);
 
-    QCOMPARE(m_boxes->seen().size(), std::size_t(1));
-    const auto &box = m_boxes->seen().front();
+    QCOMPARE(m_session.boxes->seen().size(), std::size_t(1));
+    const auto &box = m_session.boxes->seen().front();
     QCOMPARE(box.title, QStringLiteral("Warning"));
     QCOMPARE(box.text, QStringLiteral("Key value is bad. Retype key."));
     QCOMPARE(box.icon, QMessageBox::Warning);
@@ -485,7 +479,7 @@ void MainWindowTest::emptyKey()
     QCOMPARE(progress()->value(), 0);
     if (encrypt)
         QCOMPARE(progress()->maximum(), 3);
-    QVERIFY(!m_forms->war.isVisible());
+    QVERIFY(!m_session.forms->war.isVisible());
 }
 
 void MainWindowTest::rejectedKey_data()
@@ -514,11 +508,11 @@ void MainWindowTest::rejectedKey()
     area("st")->setBytes("plain\r\n");
     area("res")->setBytes("cipher\r\n");
     typeKey(keyText);
-    m_boxes->answer(QMessageBox::Ok);
+    m_session.boxes->answer(QMessageBox::Ok);
     runCommand(how);
 
-    QCOMPARE(m_boxes->seen().size(), std::size_t(1));
-    const auto &box = m_boxes->seen().front();
+    QCOMPARE(m_session.boxes->seen().size(), std::size_t(1));
+    const auto &box = m_session.boxes->seen().front();
     QCOMPARE(box.title, platform::applicationTitle());
     QCOMPARE(box.text, QStringLiteral("'%1' is not a valid integer value.").arg(keyText));
     QCOMPARE(box.icon, QMessageBox::Critical);
@@ -527,7 +521,7 @@ void MainWindowTest::rejectedKey()
     QCOMPARE(area(encrypt ? "st" : "res")->bytes(), std::string(encrypt ? "plain\r\n" : "cipher\r\n"));
     QVERIFY(!progress()->isVisible());
     QCOMPARE(progress()->value(), 0);
-    QVERIFY(!m_forms->war.isVisible());
+    QVERIFY(!m_session.forms->war.isVisible());
 }
 
 void MainWindowTest::reminderShowsTheKeyValue_data()
@@ -555,9 +549,9 @@ void MainWindowTest::reminderShowsTheKeyValue()
     area("st")->setBytes("text\r\n");
     typeKey(keyText);
     QTest::mouseClick(button("Button1"), Qt::LeftButton);
-    QTRY_VERIFY(m_forms->war.isVisible());
+    QTRY_VERIFY(m_session.forms->war.isVisible());
     QCOMPARE(reminderKey()->text(), shown);
-    m_forms->war.hide();
+    m_session.forms->war.hide();
 }
 
 void MainWindowTest::keysDifferingBy65536EncipherAlike()
@@ -575,7 +569,7 @@ void MainWindowTest::keysDifferingBy65536EncipherAlike()
     typeKey(QStringLiteral("-1"));
     QTest::mouseClick(button("Button1"), Qt::LeftButton);
     QCOMPARE(area("res")->lines().front(), tovrin::EncryptLine("The same text", 65535));
-    m_forms->war.hide();
+    m_session.forms->war.hide();
 }
 
 void MainWindowTest::progressBarFollowsTheLoop_data()
@@ -618,7 +612,7 @@ void MainWindowTest::progressBarFollowsTheLoop()
     QCOMPARE(maximumSeen, lines);
     QVERIFY(!progress()->isVisible());
     QCOMPARE(progress()->value(), lines - 1);
-    m_forms->war.hide();
+    m_session.forms->war.hide();
 }
 
 void MainWindowTest::menuItemsActLikeButtons()
@@ -627,12 +621,12 @@ void MainWindowTest::menuItemsActLikeButtons()
     typeKey(QStringLiteral("1000"));
     chooseMenu('V', 'E');
     QCOMPARE(area("res")->lines(), std::vector<std::string>{tovrin::EncryptLine("menu", 1000)});
-    QTRY_VERIFY(m_forms->war.isVisible());
-    m_forms->war.hide();
+    QTRY_VERIFY(m_session.forms->war.isVisible());
+    m_session.forms->war.hide();
     QVERIFY(QTest::qWaitForWindowActive(&window()));
     chooseMenu('V', 'D');
     QCOMPARE(area("st")->bytes(), std::string("menu\r\n"));
-    QVERIFY(!m_forms->war.isVisible());
+    QVERIFY(!m_session.forms->war.isVisible());
 }
 
 void MainWindowTest::reminderIsReusedAndStaysOnTop()
@@ -640,8 +634,8 @@ void MainWindowTest::reminderIsReusedAndStaysOnTop()
     area("st")->setBytes("x\r\n");
     typeKey(QStringLiteral("1"));
     QTest::mouseClick(button("Button1"), Qt::LeftButton);
-    QTRY_VERIFY(m_forms->war.isVisible());
-    QVERIFY(m_forms->war.windowFlags() & Qt::WindowStaysOnTopHint);
+    QTRY_VERIFY(m_session.forms->war.isVisible());
+    QVERIFY(m_session.forms->war.windowFlags() & Qt::WindowStaysOnTopHint);
 
     // The main window stays usable beside the reminder.
     typeKey(QStringLiteral("2"));
@@ -652,7 +646,7 @@ void MainWindowTest::reminderIsReusedAndStaysOnTop()
     for (QWidget *widget : QApplication::topLevelWidgets())
         reminders += widget->isVisible() && widget->objectName() == QLatin1String("war") ? 1 : 0;
     QCOMPARE(reminders, 1);
-    m_forms->war.hide();
+    m_session.forms->war.hide();
 }
 
 namespace {
@@ -681,20 +675,20 @@ void MainWindowTest::reminderGivesWayToEveryModalBox()
     area("st")->setBytes("x\r\n");
     typeKey(QStringLiteral("1"));
     QTest::mouseClick(button("Button1"), Qt::LeftButton);
-    QTRY_VERIFY(m_forms->war.isVisible());
-    QVERIFY(staysOnTop(m_forms->war));
+    QTRY_VERIFY(m_session.forms->war.isVisible());
+    QVERIFY(staysOnTop(m_session.forms->war));
 
     // What the reminder does while each box is open.
     QStringList whileOpen;
     const auto look = [this, &whileOpen] {
-        whileOpen << QStringLiteral("%1, %2").arg(m_forms->war.isVisible() ? "shown" : "hidden",
-                                                  staysOnTop(m_forms->war) ? "on top" : "not on top");
+        whileOpen << QStringLiteral("%1, %2").arg(m_session.forms->war.isVisible() ? "shown" : "hidden",
+                                                  staysOnTop(m_session.forms->war) ? "on top" : "not on top");
     };
-    m_boxes->lookAtEachBox([look](const QMessageBox &) { look(); });
-    testing_support::FileDialogDriver files;
+    m_session.boxes->lookAtEachBox([look](const QMessageBox &) { look(); });
+    testing_support::FileDialogDriver &files = *m_session.dialogs;
     if (box == QLatin1String("warning") || box == QLatin1String("error")) {
         typeKey(box == QLatin1String("warning") ? QString() : QStringLiteral("one"));
-        m_boxes->answer(QMessageBox::Ok);
+        m_session.boxes->answer(QMessageBox::Ok);
         QTest::mouseClick(button("Button1"), Qt::LeftButton);
         QCOMPARE(whileOpen, QStringList{"shown, not on top"});
     } else if (box == QLatin1String("file dialog")) {
@@ -706,17 +700,17 @@ void MainWindowTest::reminderGivesWayToEveryModalBox()
         // The file cannot be opened: its error box opens over the still open file dialog.
         files.confirm(QDir::temp().filePath(QStringLiteral("no such file here")), {},
                       [look](QFileDialog &) { look(); });
-        m_boxes->answer(QMessageBox::Ok);
+        m_session.boxes->answer(QMessageBox::Ok);
         chooseMenu('F', 'O');
         QTRY_VERIFY(files.idle());
-        QTRY_COMPARE(m_boxes->seen().size(), std::size_t(1));
+        QTRY_COMPARE(m_session.boxes->seen().size(), std::size_t(1));
         QCOMPARE(whileOpen, (QStringList{"shown, not on top", "shown, not on top"}));
     }
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QCOMPARE(files.unexpectedCount(), 0);
-    QTRY_VERIFY(staysOnTop(m_forms->war));
-    QVERIFY(m_forms->war.isVisible());
-    m_forms->war.hide();
+    QTRY_VERIFY(staysOnTop(m_session.forms->war));
+    QVERIFY(m_session.forms->war.isVisible());
+    m_session.forms->war.hide();
 }
 
 void MainWindowTest::clearCommands_data()
@@ -746,8 +740,8 @@ void MainWindowTest::clearCommands()
 void MainWindowTest::aboutShowsTheAboutBox()
 {
     chooseMenu('H', 'A');
-    QTRY_VERIFY(m_forms->AboutBox.isVisible());
-    m_forms->AboutBox.hide();
+    QTRY_VERIFY(m_session.forms->AboutBox.isVisible());
+    m_session.forms->AboutBox.hide();
 }
 
 void MainWindowTest::exitWays_data()
@@ -774,7 +768,7 @@ void MainWindowTest::exitWays()
         window().close();
     QCOMPARE(closed.count(), 1);
     QVERIFY(!window().isVisible());
-    m_forms->war.hide();
+    m_session.forms->war.hide();
 }
 
 void MainWindowTest::screenReadersNameTheKeyFieldByItsLabel()

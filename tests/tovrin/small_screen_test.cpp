@@ -1,6 +1,5 @@
-#include "forms.h"
-#include "modal_boxes.h"
 #include "typing.h"
+#include "window_session.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -26,37 +25,30 @@ private slots:
     void aboutBoxIsCentredOnTheWorkArea();
 
 private:
-    QRect workArea() const { return m_forms->main_f.screen()->availableGeometry(); }
+    QRect workArea() const { return m_session.forms->main_f.screen()->availableGeometry(); }
     template <typename T> T *control(const char *name) const
     {
-        return m_forms->main_f.findChild<T *>(QLatin1String(name));
+        return m_session.forms->main_f.findChild<T *>(QLatin1String(name));
     }
     static QRect onScreen(const QWidget *widget) { return {widget->mapToGlobal(QPoint(0, 0)), widget->size()}; }
 
-    std::unique_ptr<testing_support::BoxAnswerer> m_boxes;
-    std::unique_ptr<TovrinForms> m_forms;
+    testing_support::WindowSession m_session;
 };
 
 void SmallScreenTest::init()
 {
-    m_boxes = std::make_unique<testing_support::BoxAnswerer>();
-    m_forms = std::make_unique<TovrinForms>();
-    m_forms->main_f.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&m_forms->main_f));
+    m_session.start();
     QCOMPARE(workArea(), QRect(0, 0, 640, 512));
 }
 
 void SmallScreenTest::cleanup()
 {
-    QCOMPARE(m_boxes->unexpectedCount(), 0);
-    m_forms.reset();
-    m_boxes.reset();
-    QCOMPARE(testing_support::strayTopLevelWindows(), QStringList());
+    m_session.finish();
 }
 
 void SmallScreenTest::mainWindowStartsOnTheScreenWithItsControlsWithinReach()
 {
-    const QRect frame = m_forms->main_f.frameGeometry();
+    const QRect frame = m_session.forms->main_f.frameGeometry();
     const QRect area = workArea();
     // Wider than the area: its left edge at the area's. Not as tall: moved up just enough to fit.
     QVERIFY(frame.width() > area.width());
@@ -68,7 +60,7 @@ void SmallScreenTest::mainWindowStartsOnTheScreenWithItsControlsWithinReach()
     auto *exit = control<QPushButton>("Button3");
     const QRect shown = onScreen(exit) & area;
     QVERIFY(!shown.isEmpty());
-    QSignalSpy closed(&m_forms->main_f, &Tmain_f::closed);
+    QSignalSpy closed(&m_session.forms->main_f, &Tmain_f::closed);
     QTest::mouseClick(exit, Qt::LeftButton, {}, exit->mapFromGlobal(shown.center()));
     QCOMPARE(closed.count(), 1);
 }
@@ -77,24 +69,24 @@ void SmallScreenTest::reminderOpensWhollyOnTheScreen()
 {
     testing_support::typeText(control<QLineEdit>("key"), QStringLiteral("1234"));
     QTest::mouseClick(control<QPushButton>("Button1"), Qt::LeftButton);
-    QTRY_VERIFY(m_forms->war.isVisible());
-    const QRect frame = m_forms->war.frameGeometry();
+    QTRY_VERIFY(m_session.forms->war.isVisible());
+    const QRect frame = m_session.forms->war.frameGeometry();
     const QRect area = workArea();
     // Its designed place, 504, 414, would put it past the right and the bottom edge.
     QVERIFY(area.contains(frame));
     QCOMPARE(frame.right(), area.right());
     QCOMPARE(frame.bottom(), area.bottom());
-    m_forms->war.hide();
+    m_session.forms->war.hide();
 }
 
 void SmallScreenTest::aboutBoxIsCentredOnTheWorkArea()
 {
-    m_forms->AboutBox.showAbout();
-    QVERIFY(QTest::qWaitForWindowExposed(&m_forms->AboutBox));
-    const QPoint offCentre = m_forms->AboutBox.frameGeometry().center() - workArea().center();
+    m_session.forms->AboutBox.showAbout();
+    QVERIFY(QTest::qWaitForWindowExposed(&m_session.forms->AboutBox));
+    const QPoint offCentre = m_session.forms->AboutBox.frameGeometry().center() - workArea().center();
     QVERIFY2(offCentre.manhattanLength() <= 1,
              qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
-    m_forms->AboutBox.hide();
+    m_session.forms->AboutBox.hide();
 }
 
 QTEST_MAIN(SmallScreenTest)
