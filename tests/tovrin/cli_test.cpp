@@ -155,6 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"UnknownCommand", {"scramble", "-k", "1"}, "unknown command 'scramble'"},
         UsageCase{"UnknownLongOption", {"encrypt", "-k", "1", "--frobnicate"}, "unknown option '--frobnicate'"},
         UsageCase{"UnknownLetter", {"encrypt", "-k", "1", "-z"}, "unknown option '-z'"},
+        UsageCase{
+            "AmbiguousStartOfAnOption", {"encrypt", "--ke", "1"}, "option '--ke' is ambiguous: --key, --key-file"},
         UsageCase{"NoKey", {"encrypt", "@in.txt"}, "no key given"},
         UsageCase{"KeyAndKeyFile", {"decrypt", "-k", "1", "--key-file", "@key", "@in.txt"}, "give one"},
         UsageCase{"KeyWithoutValue", {"encrypt", "-k"}, "option -k/--key needs a value"},
@@ -285,7 +287,7 @@ TEST_F(TovrinCli, MissingKeyFileIsAFileError)
     writeBytes(path("in.txt"), "x\r\n");
     const ProcessResult result = tovrin({"encrypt", "--key-file", path("nokey"), path("in.txt")});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "tovrin-cli: Cannot open file " + path("nokey") + ".\n");
+    EXPECT_EQ(result.err, "tovrin-cli: Cannot open file " + path("nokey") + ": No such file or directory.\n");
     EXPECT_EQ(result.out, "");
 }
 
@@ -576,10 +578,12 @@ TEST_F(TovrinCli, InputsThatCannotBeOpenedOrRead)
         std::string input;
         std::string message;
     };
-    for (const Row &row : {Row{path("missing.txt"), "Cannot open file " + path("missing.txt") + "."},
-                           Row{path("folder"), "Cannot open file " + path("folder") + "."},
-                           // A kernel file that opens but refuses every read.
-                           Row{"/proc/self/clear_refs", "/proc/self/clear_refs: Stream read error."}}) {
+    // The windows' words, then the system's reason.
+    for (const Row &row :
+         {Row{path("missing.txt"), "Cannot open file " + path("missing.txt") + ": No such file or directory."},
+          Row{path("folder"), "Cannot open file " + path("folder") + ": Is a directory."},
+          // A kernel file that opens but refuses every read.
+          Row{"/proc/self/clear_refs", "/proc/self/clear_refs: Stream read error: Invalid argument."}}) {
         SCOPED_TRACE(row.input);
         const ProcessResult result = tovrin({"encrypt", "-k", "1", row.input, path("good.txt")});
         EXPECT_EQ(result.status, 1);
@@ -589,7 +593,7 @@ TEST_F(TovrinCli, InputsThatCannotBeOpenedOrRead)
     }
     const ProcessResult closed = tovrin({"encrypt", "-k", "1"}, testing_support::withInputClosed());
     EXPECT_EQ(closed.status, 1);
-    EXPECT_EQ(closed.err, "tovrin-cli: standard input: Stream read error.\n");
+    EXPECT_EQ(closed.err, "tovrin-cli: standard input: Stream read error: Bad file descriptor.\n");
 }
 
 TEST_F(TovrinCli, OutputsThatCannotBeCreated)
@@ -606,11 +610,13 @@ TEST_F(TovrinCli, OutputsThatCannotBeCreated)
         std::string message;
     };
     for (const Row &row :
-         {Row{{"-o", path("out")}, "Cannot create file " + path("out") + "/in.txt.vkf."},
-          Row{{"-o", path("nowhere/x.vkf")}, "Cannot create file " + path("nowhere/x.vkf") + "."},
+         {Row{{"-o", path("out")}, "Cannot create file " + path("out") + "/in.txt.vkf: Is a directory."},
+          Row{{"-o", path("nowhere/x.vkf")},
+              "Cannot create file " + path("nowhere/x.vkf") + ": No such file or directory."},
           // Read-only for everyone, root too, and a FIFO, which is refused without waiting for a reader.
-          Row{{"--force", "-o", path("readonly.vkf")}, "Cannot create file " + path("readonly.vkf") + "."},
-          Row{{"--force", "-o", path("fifo")}, "Cannot create file " + path("fifo") + "."}}) {
+          Row{{"--force", "-o", path("readonly.vkf")},
+              "Cannot create file " + path("readonly.vkf") + ": Permission denied."},
+          Row{{"--force", "-o", path("fifo")}, "Cannot create file " + path("fifo") + ": Not a regular file."}}) {
         SCOPED_TRACE(row.message);
         std::vector<std::string> arguments{"encrypt", "-k", "1"};
         arguments.insert(arguments.end(), row.output.begin(), row.output.end());
@@ -633,7 +639,7 @@ TEST_F(TovrinCli, FullDiskLeavesNoFileAndAnExistingOneAsItWas)
         const ProcessResult result = tovrin({"encrypt", "-k", "1", "--force", "-o", output, path("in.txt")},
                                             testing_support::withFileSizeLimit(4096));
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, "tovrin-cli: " + output + ": Stream write error.\n");
+        EXPECT_EQ(result.err, "tovrin-cli: " + output + ": Stream write error: File too large.\n");
     }
     EXPECT_EQ(readBytes(path("old.vkf")), "old contents");
     EXPECT_EQ(namesIn(m_folder.path()), (std::vector<std::string>{"in.txt", "old.vkf"}));
@@ -645,7 +651,7 @@ TEST_F(TovrinCli, StandardOutputThatFailsIsAWriteError)
     const ProcessResult result =
         tovrin({"encrypt", "-k", "1", path("in.txt")}, testing_support::withOutputTo("/dev/full"));
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "tovrin-cli: standard output: Stream write error.\n");
+    EXPECT_EQ(result.err, "tovrin-cli: standard output: Stream write error: No space left on device.\n");
 }
 
 TEST_F(TovrinCli, OutputOverItsOwnInputIsRefused)
@@ -800,7 +806,7 @@ TEST_F(TovrinCli, FindKeyNeedsEncipheredBytes)
               "tovrin-cli: " + path("empty.vkf") + " holds no enciphered byte, and every key deciphers it alike.\n");
     const ProcessResult missing = tovrin({"find-key", path("missing.vkf")});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "tovrin-cli: Cannot open file " + path("missing.vkf") + ".\n");
+    EXPECT_EQ(missing.err, "tovrin-cli: Cannot open file " + path("missing.vkf") + ": No such file or directory.\n");
 }
 
 // --- Help and version.
