@@ -8,6 +8,7 @@
 #include "run_process.h"
 #include "temporary_folder.h"
 #include "text_file.h"
+#include "text_recoding.h"
 
 #include <algorithm>
 #include <csignal>
@@ -728,8 +729,16 @@ TEST_F(TovrinCli, FindKeyListsTheRightKeyFirstWithItsFamily)
     writeBytes(path("in.vkf"), cipherAsTheWindow(plain, key, true).bytes);
     const ProcessResult result = tovrin({"find-key", "--top", "4", path("in.vkf")});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_TRUE(result.out.starts_with(std::to_string(key) + "\t")) << result.out;
-    // Four keys, one a line: the key, its score and the line it gives; families between empty lines.
+    EXPECT_TRUE(result.out.starts_with(std::to_string(key) + "\t1252\t")) << result.out;
+    // Four keys, one a line: the key, its code page, its score and the line it gives, in the locale's encoding
+    // (UTF-8 here); families between empty lines.
+    const auto shownInUtf8 = [](const std::string &bytes) {
+        const auto recoder = platform::recoderFromCodePage(platform::CodePage::windows(1252), "UTF-8");
+        std::string text;
+        recoder->convert(platform::printable(bytes), text);
+        recoder->finish(text);
+        return text;
+    };
     std::vector<std::string> lines;
     for (std::size_t from = 0, end; (end = result.out.find('\n', from)) != std::string::npos; from = end + 1)
         lines.push_back(result.out.substr(from, end - from));
@@ -747,9 +756,12 @@ TEST_F(TovrinCli, FindKeyListsTheRightKeyFirstWithItsFamily)
         const auto listed = static_cast<std::uint16_t>(std::stoul(line.substr(0, tab)));
         const std::size_t secondTab = line.find('\t', tab + 1);
         ASSERT_NE(secondTab, std::string::npos) << line;
-        EXPECT_NO_THROW(static_cast<void>(std::stod(line.substr(tab + 1, secondTab - tab - 1)))) << line;
-        EXPECT_EQ(line.substr(secondTab + 1),
-                  platform::printable(tovrin::DecryptLine(tovrin::EncryptLine(plain.substr(0, 64), key), listed)));
+        EXPECT_EQ(line.substr(tab + 1, secondTab - tab - 1), "1252") << line;
+        const std::size_t thirdTab = line.find('\t', secondTab + 1);
+        ASSERT_NE(thirdTab, std::string::npos) << line;
+        EXPECT_NO_THROW(static_cast<void>(std::stod(line.substr(secondTab + 1, thirdTab - secondTab - 1)))) << line;
+        EXPECT_EQ(line.substr(thirdTab + 1),
+                  shownInUtf8(tovrin::DecryptLine(tovrin::EncryptLine(plain.substr(0, 64), key), listed)));
         if (!familyStarts) {
             EXPECT_EQ(listed & 0xFF, family) << line;
         }
@@ -795,6 +807,36 @@ TEST_F(TovrinCli, FindKeyOnRussianProseConvertsWhatItShows)
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(result.out.starts_with(std::to_string(key) + "\t")) << result.out;
     EXPECT_TRUE(result.out.ends_with("\tМороз и солнце; день чудесный!\n")) << result.out;
+}
+
+// Without --code-page, find-key reads every key's text as English in 1252 and as Russian in 1251, whatever the
+// locale, and shows it in the locale's encoding: what the encoding cannot show becomes "?".
+TEST_F(TovrinCli, FindKeyTellsTheCodePageAndShowsTheTextInTheLocalesEncoding)
+{
+    const std::string file = cp1251("Мороз и солнце; день чудесный!\nЕщё ты дремлешь, друг прелестный?\n");
+    const std::uint16_t key = 2909;
+    const std::string enciphered = cipherAsTheWindow(file, key, true).bytes;
+    struct Row
+    {
+        const char *locale;
+        std::string shown;
+    };
+    // Each Cyrillic letter a "?" (written apart, as "??!" would be a trigraph).
+    const std::string kUnshown = "????? ? ??????; ???? ????????"
+                                 "!";
+    for (const Row &row :
+         {Row{"C.UTF-8", "Мороз и солнце; день чудесный!"}, Row{"C", kUnshown},
+          Row{"ru_RU.CP1251", cp1251("Мороз и солнце; день чудесный!")}, Row{"en_US.ISO-8859-1", kUnshown}}) {
+        SCOPED_TRACE(row.locale);
+        const std::string saved = std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "";
+        setenv("LC_ALL", row.locale, 1);
+        // From standard input, as without a file.
+        const ProcessResult result = tovrin({"find-key", "--top", "1"}, testing_support::withInput(enciphered));
+        setenv("LC_ALL", saved.c_str(), 1);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(result.out.starts_with(std::to_string(key) + "\t1251\t")) << result.out;
+        EXPECT_TRUE(result.out.ends_with("\t" + row.shown + "\n")) << result.out;
+    }
 }
 
 TEST_F(TovrinCli, FindKeyNeedsEncipheredBytes)
