@@ -114,18 +114,18 @@ TEST_P(ParsingErrors, AreUsageErrors)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ParsingErrors,
-    testing::Values(ErrorCase{"UnknownLong", {"--kye=1"}, "unknown option '--kye'"},
-                    ErrorCase{"UnknownLetter", {"-fx"}, "unknown option '-x'"},
-                    ErrorCase{"UnknownLongShownHarmless", {"--\x1b[31m"}, "unknown option '--?[31m'"},
-                    ErrorCase{"MissingValue", {"file", "--output"}, "option -o/--output needs a value"},
-                    ErrorCase{"MissingValueOfLetter", {"-fk"}, "option -k/--key needs a value"},
-                    ErrorCase{"ValueForAFlag", {"--strict=yes"}, "option --strict takes no value"},
-                    ErrorCase{"ValueForAShortenedFlag", {"--stri=yes"}, "option --strict takes no value"},
-                    ErrorCase{"MissingValueOfAShortenedName", {"--out"}, "option -o/--output needs a value"},
-                    ErrorCase{"AmbiguousStart", {"--ke=1"}, "option '--ke' is ambiguous: --key, --key-file"},
-                    ErrorCase{
-                        "AmbiguousStartOfOneLetter", {"--s", "x"}, "option '--s' is ambiguous: --strict, --starts-with"},
-                    ErrorCase{"NoName", {"--=1"}, "unknown option '--=1'"}),
+    testing::Values(
+        ErrorCase{"UnknownLong", {"--kye=1"}, "unknown option '--kye'"},
+        ErrorCase{"UnknownLetter", {"-fx"}, "unknown option '-x'"},
+        ErrorCase{"UnknownLongShownHarmless", {"--\x1b[31m"}, "unknown option '--?[31m'"},
+        ErrorCase{"MissingValue", {"file", "--output"}, "option -o/--output needs a value"},
+        ErrorCase{"MissingValueOfLetter", {"-fk"}, "option -k/--key needs a value"},
+        ErrorCase{"ValueForAFlag", {"--strict=yes"}, "option --strict takes no value"},
+        ErrorCase{"ValueForAShortenedFlag", {"--stri=yes"}, "option --strict takes no value"},
+        ErrorCase{"MissingValueOfAShortenedName", {"--out"}, "option -o/--output needs a value"},
+        ErrorCase{"AmbiguousStart", {"--ke=1"}, "option '--ke' is ambiguous: --key, --key-file"},
+        ErrorCase{"AmbiguousStartOfOneLetter", {"--s", "x"}, "option '--s' is ambiguous: --strict, --starts-with"},
+        ErrorCase{"NoName", {"--=1"}, "unknown option '--=1'"}),
     [](const testing::TestParamInfo<ErrorCase> &row) { return std::string(row.param.name); });
 
 struct NumberCase

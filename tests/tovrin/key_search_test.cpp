@@ -276,6 +276,59 @@ TEST(ProseModels, HoldRussianOnlyWhereTheCodePageHasItsLetters)
     EXPECT_EQ(tovrin::proseModels(platform::CodePage::windows(1252)).size(), 1u);
 }
 
+TEST(ProseModels, OfEveryCodePageAreEnglishIn1252AndRussianIn1251)
+{
+    const std::vector<tovrin::ProseModel> models = tovrin::proseModelsOfEveryCodePage();
+    ASSERT_EQ(models.size(), 2u);
+    EXPECT_EQ(models[0].language, "English");
+    EXPECT_EQ(models[0].codePage, 1252);
+    EXPECT_EQ(models[1].language, "Russian");
+    EXPECT_EQ(models[1].codePage, 1251);
+}
+
+// Every model gives each byte a probability, alone and after every byte, and they add up to one: so that no
+// language or code page scores better for a looser model.
+TEST(ProseModels, AreProbabilitiesOfEveryByte)
+{
+    const auto total = [](const float *scores) {
+        double sum = 0;
+        for (std::size_t byte = 0; byte < 256; ++byte)
+            sum += std::exp2(scores[byte]);
+        return sum;
+    };
+    for (const int codePage : {874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258}) {
+        for (const tovrin::ProseModel &model : tovrin::proseModels(platform::CodePage::windows(codePage))) {
+            SCOPED_TRACE(std::string(model.language) + " in " + std::to_string(codePage));
+            for (const tovrin::ByteScores *scores : {&model.bytes.lineStart, &model.bytes.inLine}) {
+                double sum = 0;
+                for (const double score : *scores)
+                    sum += std::exp2(score);
+                EXPECT_NEAR(sum, 1.0, 1e-9);
+            }
+            for (std::size_t previous = 0; previous < tovrin::kPairRows; ++previous)
+                ASSERT_NEAR(total(model.pairs.data() + previous * 256), 1.0, 1e-5) << "after byte " << previous;
+        }
+    }
+}
+
+// The models say what prose is: a common pair of letters far likelier than a rare one, a capital likelier at a
+// line's start than within a word, a control character as good as never.
+TEST(ProseModels, KnowWhichCharacterFollowsWhich)
+{
+    const tovrin::ProseModel english = tovrin::proseModels(platform::CodePage::windows(1252)).front();
+    const auto pair = [&english](unsigned char previous, unsigned char next) {
+        return english.pairs[previous * 256 + next];
+    };
+    EXPECT_GT(pair('t', 'h'), pair('q', 'z') + 8);
+    EXPECT_GT(pair('q', 'u'), pair('q', 'e') + 4);
+    EXPECT_GT(english.pairs[tovrin::kLineStartRow * 256 + 'T'], pair('a', 'T') + 4);
+    EXPECT_LT(pair('a', '\x01'), -20);
+    const tovrin::ProseModel russian = tovrin::proseModels(platform::CodePage::windows(1251)).back();
+    const auto cyrillic = [](char16_t c) { return *platform::CodePage::windows(1251).fromUnicode(c); };
+    EXPECT_GT(russian.pairs[cyrillic(u'с') * 256 + cyrillic(u'т')],
+              russian.pairs[cyrillic(u'ъ') * 256 + cyrillic(u'ы')] + 8);
+}
+
 // --- Ranking.
 
 std::vector<tovrin::KeyScore> scoresOf(std::initializer_list<std::pair<std::uint16_t, double>> given)
