@@ -19,9 +19,20 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/VessikPackageChoice.cmake)
 
+# The time every file of the packages is given, unless SOURCE_DATE_EPOCH says otherwise: that of the newest
+# entry of the changelog, as Debian's own builds take it, so that two builds of one commit give the same bytes.
+file(READ ${PROJECT_SOURCE_DIR}/data/changelog changelog)
+if(NOT changelog MATCHES "\n -- [^\n]*>  ([^\n]+)")
+    message(FATAL_ERROR "data/changelog has no line \" -- <maintainer>  <date>\"")
+endif()
+execute_process(COMMAND date -u -d "${CMAKE_MATCH_1}" +%s OUTPUT_VARIABLE changelog_time
+    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/changelog)
+
 # The packages and, for each run of cpack, the settings of the package it makes.
 file(WRITE ${CMAKE_BINARY_DIR}/VessikPackageList.cmake
-    "# Written by CMake: the packages of this build tree.\nset(VESSIK_PACKAGES \"${VESSIK_PACKAGES}\")\n")
+    "# Written by CMake: the packages of this build tree and the time of their files.\n"
+    "set(VESSIK_PACKAGES \"${VESSIK_PACKAGES}\")\nset(VESSIK_SOURCE_DATE_EPOCH ${changelog_time})\n")
 set(choice "# Written by CMake: the settings of the one package this run of cpack makes.\n")
 string(APPEND choice "include(\"${CMAKE_BINARY_DIR}/VessikPackageList.cmake\")\n")
 string(APPEND choice "list(FIND VESSIK_PACKAGES \"\${VESSIK_PACKAGE}\" chosen)\n")

@@ -5,16 +5,38 @@ include(GNUInstallDirs)
 
 set(VESSIK_TEMPLATES ${CMAKE_CURRENT_LIST_DIR}/templates)
 
-# vessik_install_program(<target> COMPONENT <package> [MAN_PAGES <page>...])
+# vessik_compress(<file> <compressed>)
 #
-# Installs a program into bin/ as part of a package, with its manual pages: each page's file name ends in its
-# section number (tovrin-cli.1) and is installed compressed, as Debian keeps manual pages.
+# Compresses a file as Debian keeps manual pages and changelogs: gzip at its best, without the file's name and
+# time, so that the same file always gives the same bytes. Done while configuring; a changed file configures the
+# build again.
+function(vessik_compress file compressed)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${file}")
+    get_filename_component(folder "${compressed}" DIRECTORY)
+    file(MAKE_DIRECTORY "${folder}")
+    execute_process(COMMAND gzip -9nc "${file}" OUTPUT_FILE "${compressed}" RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "gzip could not compress ${file}")
+    endif()
+endfunction()
+
+# vessik_install_program(<target> COMPONENT <package> [MAN_PAGES <page>...] [COMPLETION <bash completion>])
+#
+# Installs a program into bin/ as part of a package, with its manual pages and its bash completion: each page's
+# file name ends in its section number (tovrin-cli.1) and is installed compressed, as Debian keeps manual pages;
+# the completion is installed under the program's name where bash-completion looks for it. A stripped install
+# (cpack, cmake --install --strip) also drops the compiler's notes, which no one running the program needs.
 function(vessik_install_program target)
-    cmake_parse_arguments(ARG "" "COMPONENT" "MAN_PAGES" ${ARGN})
+    cmake_parse_arguments(ARG "" "COMPONENT;COMPLETION" "MAN_PAGES" ${ARGN})
     if(NOT ARG_COMPONENT)
         message(FATAL_ERROR "vessik_install_program(${target}): COMPONENT names the package it goes into")
     endif()
     install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${ARG_COMPONENT})
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>\"
+        COMMAND_ERROR_IS_FATAL ANY)
+endif()" COMPONENT ${ARG_COMPONENT})
     foreach(page IN LISTS ARG_MAN_PAGES)
         get_filename_component(page "${page}" ABSOLUTE)
         get_filename_component(name "${page}" NAME)
@@ -23,12 +45,63 @@ function(vessik_install_program target)
         endif()
         set(section ${CMAKE_MATCH_1})
         set(compressed ${CMAKE_CURRENT_BINARY_DIR}/man/${name}.gz)
-        # Compressed while configuring; a changed page configures the build again.
-        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${page}")
-        file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/man)
-        file(ARCHIVE_CREATE OUTPUT ${compressed} PATHS "${page}" FORMAT raw COMPRESSION GZip COMPRESSION_LEVEL 9)
+        vessik_compress("${page}" "${compressed}")
         install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT ${ARG_COMPONENT})
     endforeach()
+    if(ARG_COMPLETION)
+        install(FILES ${ARG_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+            RENAME $<TARGET_FILE_NAME:${target}> COMPONENT ${ARG_COMPONENT})
+    endif()
+endfunction()
+
+# vessik_install_package_documents(<package>)
+#
+# Installs what Debian asks of every package in share/doc/<package>: the machine-readable copyright file
+# data/copyright, and changelog.gz with the package's own entries of the one changelog data/changelog (in
+# Debian's format, entries of both packages, newest first); and the package's lintian overrides, where
+# data/lintian/<package> gives any, each with its reason.
+function(vessik_install_package_documents package)
+    set(changelog ${PROJECT_SOURCE_DIR}/data/changelog)
+    file(READ ${changelog} rest)
+    set(entries "")
+    # Each entry runs from its first line, "<package> (<version>) ...", to its line " -- <maintainer>  <date>".
+    while(rest MATCHES "^[ \n]*([a-z0-9][a-z0-9.+-]*) \\(")
+        set(name ${CMAKE_MATCH_1})
+        string(STRIP "${rest}" rest)
+        string(FIND "${rest}" "\n -- " trailer)
+        if(trailer EQUAL -1)
+            message(FATAL_ERROR "${changelog}: the entry of ${name} has no line \" -- <maintainer>  <date>\"")
+        endif()
+        math(EXPR after "${trailer} + 1")
+        string(SUBSTRING "${rest}" ${after} -1 tail)
+        string(FIND "${tail}" "\n" end)
+        if(end EQUAL -1)
+            string(LENGTH "${tail}" end)
+        endif()
+        math(EXPR length "${after} + ${end}")
+        string(SUBSTRING "${rest}" 0 ${length} entry)
+        string(STRIP "${entry}" entry)
+        string(SUBSTRING "${rest}" ${length} -1 rest)
+        if(name STREQUAL package)
+            if(entries)
+                string(APPEND entries "\n")
+            endif()
+            string(APPEND entries "${entry}\n")
+        endif()
+    endwhile()
+    if(NOT entries)
+        message(FATAL_ERROR "${changelog} has no entry for the package ${package}")
+    endif()
+    set(folder ${CMAKE_CURRENT_BINARY_DIR}/doc/${package})
+    file(WRITE ${folder}/changelog "${entries}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${changelog}")
+    vessik_compress(${folder}/changelog ${folder}/changelog.gz)
+    install(FILES ${PROJECT_SOURCE_DIR}/data/copyright ${folder}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${package})
+    set(overrides ${PROJECT_SOURCE_DIR}/data/lintian/${package})
+    if(EXISTS ${overrides})
+        install(FILES ${overrides} DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT ${package})
+    endif()
 endfunction()
 
 # vessik_desktop_program(<target>
@@ -42,8 +115,9 @@ endfunction()
 #   of its desktop entry;
 # - resources with the version information and the program icon, compiled into the program on Windows
 #   (elsewhere a test compiles them on their own);
-# - the installed program and manual pages, the desktop entry data/<ID>.desktop, the AppStream metainfo
-#   data/<ID>.metainfo.xml.in with its release, and the program icon in the hicolor theme under the name <ID>;
+# - the installed program and manual pages, the package's copyright file and changelog, the desktop entry
+#   data/<ID>.desktop, the AppStream metainfo data/<ID>.metainfo.xml.in with its release, and the program icon
+#   in the hicolor theme under the name <ID>;
 # - the Debian package <package> at the file version, with the summary and description given.
 function(vessik_desktop_program target)
     set(single COMPONENT ID INFO_LIBRARY FILE_VERSION PRODUCT_VERSION RELEASE_DATE PRODUCT_NAME FILE_DESCRIPTION
@@ -101,6 +175,7 @@ function(vessik_desktop_program target)
     endif()
 
     vessik_install_program(${target} COMPONENT ${ARG_COMPONENT} MAN_PAGES ${ARG_MAN_PAGES})
+    vessik_install_package_documents(${ARG_COMPONENT})
     install(FILES ${PROJECT_SOURCE_DIR}/data/${ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT ${ARG_COMPONENT})
     configure_file(${PROJECT_SOURCE_DIR}/data/${ID}.metainfo.xml.in ${generated}/${ID}.metainfo.xml @ONLY)

@@ -1,6 +1,7 @@
 # Makes every deliverable's Debian package from a configured and built tree:
 #     cmake -D BUILD_DIR=<build tree> -D OUTPUT_DIR=<folder> -P cmake/make_packages.cmake
-# Each package is made by its own run of cpack, at its own version (see VessikPackages.cmake).
+# Each package is made by its own run of cpack, at its own version (see VessikPackages.cmake). Two runs on builds
+# of one commit give byte-identical packages.
 
 if(NOT BUILD_DIR OR NOT OUTPUT_DIR)
     message(FATAL_ERROR "Usage: cmake -D BUILD_DIR=<build tree> -D OUTPUT_DIR=<folder> -P ${CMAKE_CURRENT_LIST_FILE}")
@@ -10,6 +11,11 @@ get_filename_component(OUTPUT_DIR "${OUTPUT_DIR}" ABSOLUTE)
 include("${BUILD_DIR}/VessikPackageList.cmake" OPTIONAL RESULT_VARIABLE found)
 if(NOT found OR NOT VESSIK_PACKAGES)
     message(FATAL_ERROR "${BUILD_DIR} names no packages: configure it first")
+endif()
+
+# cpack gives every file and the packages themselves this time.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(ENV{SOURCE_DATE_EPOCH} ${VESSIK_SOURCE_DATE_EPOCH})
 endif()
 
 foreach(package IN LISTS VESSIK_PACKAGES)

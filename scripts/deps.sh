@@ -10,6 +10,9 @@ vessik_test_packages=(
     xvfb openbox # the window tests under a real window manager
     desktop-file-utils appstream binutils-mingw-w64-x86-64
     groff-base # the manual pages' check
+    help2man   # the check that --help reads as a manual page
+    lintian    # the packages' check against Debian's policy
+    bash-completion
 )
 # What making the Debian packages needs, for ./package and ./test.
 vessik_package_packages=(

@@ -21,10 +21,10 @@ public:
         : m_coding(settings.coding), m_encoder(settings.coding == Coding::Encode ? settings.key : std::string()),
           m_decoder(settings.coding == Coding::Decode ? settings.key : std::string())
     {
-        if (settings.utf8) {
+        if (settings.encoding) {
             const platform::CodePage &cp1251 = platform::CodePage::windows(1251);
-            m_input = platform::recoderToCodePage("UTF-8", cp1251);
-            m_output = platform::recoderFromCodePage(cp1251, "UTF-8");
+            m_input = platform::recoderToCodePage(*settings.encoding, cp1251);
+            m_output = platform::recoderFromCodePage(cp1251, *settings.encoding);
         }
     }
 

@@ -3,6 +3,7 @@
 #include "byte_streams.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,8 +18,10 @@ enum class Coding
 struct CodeSettings
 {
     Coding coding = Coding::Encode;
-    std::string key;      // in Windows-1251
-    bool utf8 = true;     // the text is UTF-8, converted to Windows-1251 and back; else Windows-1251 bytes
+    std::string key; // in Windows-1251
+    // The encoding of the text (a name canonicalEncodingName() knows), converted to Windows-1251 and back; none
+    // for Windows-1251 bytes as they are.
+    std::optional<std::string> encoding = "UTF-8";
     unsigned workers = 0; // threads coding lines at once; 0: as many as the machine has to spare
 };
 

@@ -9,6 +9,7 @@
 #include "command_program.h"
 #include "text_recoding.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -35,42 +36,54 @@ constexpr std::array<platform::CommandOption, 7> kOptions = {{
 }};
 
 constexpr std::string_view kHelp =
-    R"(Usage: encoder-cli encode (-k PHRASE | --key-file FILE) [OPTION...] [INPUT...]
-       encoder-cli decode (-k PHRASE | --key-file FILE) [OPTION...] [INPUT...]
+    R"(Usage: encoder-cli encode (-k PHRASE | --key-file FILE) [OPTION]... [INPUT]...
+  or:  encoder-cli decode (-k PHRASE | --key-file FILE) [OPTION]... [INPUT]...
+Encode or decode text with Encoder's alphabet square and a key phrase.  Every
+line of an input is one message, coded as the Encoder window codes its field;
+line ends (LF or CR LF) stay as they are.  With no INPUT, or when INPUT is -,
+read standard input.
 
-Encodes or decodes text with Encoder's alphabet square and a key phrase. Every line of an input is one
-message, coded as the Encoder window codes its field; line ends (LF or CR LF) stay as they are. With no INPUT,
-or where INPUT is -, reads standard input.
+The square holds the space and the 33 Russian letters, capitals counting as
+small letters.  Any other character is coded as the letter or space before
+it in its line (after a space the code shows the key phrase's letter at its
+place), and passes unchanged until the first.  An empty key phrase, or one
+without a Russian letter or space, leaves the text as it is, in small
+letters; one of spaces alone leaves its letters and spaces so.
 
 Options:
   -k, --key=PHRASE          the key phrase
-      --key-file=FILE       read the key phrase from the first line of FILE, out of other users' sight
-  -o, --output=OUT          write the result to the file OUT instead of standard output; where OUT is a
-                            folder, or with several INPUTs, write each result into the folder OUT under its
-                            input's name
+      --key-file=FILE       read the key phrase from the first line of FILE,
+                              out of other users' sight
+  -o, --output=OUT          write the result to the file OUT instead of
+                              standard output; where OUT is a folder, or
+                              with several INPUTs, write each result into
+                              OUT under its input's name
   -f, --force               replace output files that exist
-      --encoding=NAME       the encoding of inputs, outputs and the key: utf-8 (the default), in which
-                            characters that Windows-1251 lacks become "?", or cp1251
-  -h, --help                show this help and exit
-      --version             show the version and exit
+      --encoding=NAME       the encoding of inputs, outputs and the key
+                              phrase, any that ICU knows, such as utf-8
+                              (the default), koi8-r or cp1251; characters
+                              that Windows-1251 lacks become "?"
+  -h, --help                display this help and exit
+      --version             output version information and exit
 
-Exit status: 0 when all went well, 1 when a file failed, 2 for a mistake in the command.
+Long options may be shortened to any start that names one option alone.
+
+Exit status:
+ 0  if all went well,
+ 1  if a file failed,
+ 2  if the command was wrong.
 )";
 
-// True for UTF-8, false for Windows-1251.
-bool utf8Encoding(const platform::CommandLine &line)
+// The canonical name of the encoding of --encoding, none for Windows-1251 itself, whose bytes need no conversion.
+std::optional<std::string> textEncoding(const platform::CommandLine &line)
 {
-    const std::optional<std::string> given = line.value("encoding");
-    if (!given)
-        return true;
-    std::string name = *given;
-    for (char &c : name)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    if (name == "utf-8" || name == "utf8")
-        return true;
-    if (name == "cp1251" || name == "windows-1251")
-        return false;
-    throw platform::UsageError("--encoding is utf-8 or cp1251, not '" + platform::printable(*given) + "'");
+    const std::string given = line.value("encoding").value_or("UTF-8");
+    const std::optional<std::string> canonical = platform::canonicalEncodingName(given);
+    if (!canonical)
+        throw platform::UsageError("unknown encoding '" + platform::printable(given) + "'");
+    if (canonical == platform::canonicalEncodingName("windows-1251"))
+        return std::nullopt;
+    return canonical;
 }
 
 std::string plural(std::size_t count, std::string_view one, std::string_view many)
@@ -81,12 +94,13 @@ std::string plural(std::size_t count, std::string_view one, std::string_view man
 void noteSubstitutions(platform::Diagnostics &diagnostics, const std::string &label, std::size_t count)
 {
     if (count > 0)
-        diagnostics.note(label + ": " + plural(count, "character that ", "characters that ") +
-                         "Windows-1251 lacks became \"?\"");
+        diagnostics.note(label + ": " + plural(count, "character", "characters") +
+                         " that Windows-1251 lacks became \"?\"");
 }
 
 // The key phrase of -k or --key-file in Windows-1251; exactly one of them must be given.
-std::optional<std::string> keyPhrase(const platform::CommandLine &line, bool utf8, platform::Diagnostics &diagnostics)
+std::optional<std::string> keyPhrase(const platform::CommandLine &line, const std::optional<std::string> &encoding,
+                                     platform::Diagnostics &diagnostics)
 {
     const std::optional<std::string> key = line.value("key");
     const std::optional<std::string> keyFile = line.value("key-file");
@@ -110,10 +124,10 @@ std::optional<std::string> keyPhrase(const platform::CommandLine &line, bool utf
             return std::nullopt;
         }
     }
-    if (!utf8)
+    if (!encoding)
         return phrase;
     const std::unique_ptr<platform::Recoder> recoder =
-        platform::recoderToCodePage("UTF-8", platform::CodePage::windows(1251));
+        platform::recoderToCodePage(*encoding, platform::CodePage::windows(1251));
     std::string converted;
     recoder->convert(phrase, converted);
     recoder->finish(converted);
@@ -121,10 +135,28 @@ std::optional<std::string> keyPhrase(const platform::CommandLine &line, bool utf
     return converted;
 }
 
+// What a key phrase (Windows-1251) without a Russian letter does to the text, or nothing for one with a letter:
+// the coding then changes no letter.
+std::optional<std::string> keyWithoutLetters(std::string_view phrase)
+{
+    const auto letter = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0xC0 || byte == 0xA8 || byte == 0xB8; // А to я, Ё and ё
+    };
+    if (std::any_of(phrase.begin(), phrase.end(), letter))
+        return std::nullopt;
+    if (phrase.empty())
+        return "the key phrase is empty: the text is left as it is, in small letters";
+    if (phrase.find(' ') == std::string_view::npos)
+        return "the key phrase holds no Russian letter or space: the text is left as it is, in small letters";
+    return "the key phrase holds no Russian letter: the letters and spaces of the text are left as they are, in "
+           "small letters";
+}
+
 int runCoding(const platform::CommandLine &line, Coding coding, const std::vector<std::string> &inputs,
               platform::Diagnostics &diagnostics)
 {
-    const bool utf8 = utf8Encoding(line);
+    const std::optional<std::string> encoding = textEncoding(line);
     const std::vector<platform::FileJob> jobs =
         platform::planFileJobs(inputs, line.value("output"), [](std::string_view name) { return std::string(name); });
     if (const std::optional<std::string> keyFile = line.value("key-file");
@@ -134,12 +166,14 @@ int runCoding(const platform::CommandLine &line, Coding coding, const std::vecto
                 throw platform::UsageError("standard input cannot hold both the key phrase and the text");
         }
     }
-    const std::optional<std::string> key = keyPhrase(line, utf8, diagnostics);
+    const std::optional<std::string> key = keyPhrase(line, encoding, diagnostics);
     if (!key)
         return diagnostics.status();
+    if (const std::optional<std::string> note = keyWithoutLetters(*key))
+        diagnostics.note(*note);
 
     BuildAlphabetSquare();
-    const CodeSettings settings{coding, *key, utf8, 0};
+    const CodeSettings settings{coding, *key, encoding, 0};
     platform::StandardOutput standardOutput;
     platform::runFileJobs(jobs, line.has("force"), standardOutput, diagnostics,
                           [&](platform::ByteSource &input, platform::ByteSink &output, const std::string &label) {

@@ -33,7 +33,8 @@ bool isFolder(const std::string &path);
 // How a file is named in a message: the path as given, "standard input" for "-".
 std::string inputLabel(const std::string &path);
 
-// The windows' message for a failed read or write of the file at `path` (its input or output label).
+// The windows' message for a failed read or write of the file at `path` (its input or output label), followed by
+// the system's reason where there is one: "Cannot open file notes.txt: No such file or directory".
 std::string fileErrorMessage(const FileError &error, const std::string &label);
 
 // Messages on standard error, each on one line after the program's name, with the windows' full-stop rule;

@@ -38,11 +38,12 @@ struct GivenOption
 class CommandLine
 {
 public:
-    // Reads the arguments the way GNU programs do: options may stand anywhere before "--", as "--name=value",
-    // "--name value", "-x value", "-xvalue" or grouped letters ("-fk 5"); a value is taken as it is, even
-    // when it begins with "-" ("-k -5"); "-" alone is an operand (standard input); everything after "--"
-    // is an operand. Throws UsageError for an unknown option, a missing value or a value given to an option
-    // that takes none.
+    // Reads the arguments with the system's getopt_long, the way GNU programs do: options may stand anywhere
+    // before "--", as "--name=value", "--name value", "-x value", "-xvalue" or grouped letters ("-fk 5"); a long
+    // name may be shortened to any start that names one option alone ("--ke" is --key only when no other option
+    // begins so); a value is taken as it is, even when it begins with "-" ("-k -5"); "-" alone is an operand
+    // (standard input); everything after "--" is an operand. Throws UsageError for an unknown or ambiguous
+    // option, a missing value or a value given to an option that takes none.
     CommandLine(std::span<const std::string> arguments, std::span<const CommandOption> options);
 
     bool has(std::string_view name) const;

@@ -399,8 +399,11 @@ SafeFileWriter::SafeFileWriter(const std::string &path, Existing existing, FileS
     };
     // A file that is kept is reported as there; anything else at the path could not be replaced either.
     if (m_keepExisting && lstat(path.c_str(), &info) == 0) {
-        const bool regular = stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-        fail(regular ? FileError::Kind::Exists : FileError::Kind::CannotCreate, EEXIST);
+        if (stat(path.c_str(), &info) != 0) // a link that leads nowhere
+            fail(FileError::Kind::CannotCreate, EEXIST);
+        if (!S_ISREG(info.st_mode))
+            fail(FileError::Kind::CannotCreate, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+        fail(FileError::Kind::Exists, EEXIST);
     }
     if (stat(path.c_str(), &info) != 0) {
         const int error = errno;

@@ -1,8 +1,12 @@
 #include "text_recoding.h"
 
 #include <array>
+#include <clocale>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <langinfo.h>
+#include <locale.h>
 #include <stdexcept>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
@@ -458,6 +462,31 @@ std::optional<std::string> canonicalEncodingName(std::string_view name)
     if (U_FAILURE(status) || !canonical)
         return std::nullopt;
     return std::string(canonical);
+}
+
+std::string localeEncoding()
+{
+    if (const locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr))) {
+        const std::optional<std::string> own = canonicalEncodingName(nl_langinfo_l(CODESET, locale));
+        freelocale(locale);
+        if (own)
+            return *own;
+    }
+    // A locale the system lacks: its name may still say its encoding, after "." and before "@".
+    for (const char *variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char *value = std::getenv(variable);
+        if (!value || !*value)
+            continue;
+        const std::string_view name(value);
+        const std::size_t dot = name.find('.');
+        if (dot != std::string_view::npos) {
+            const std::string_view encoding = name.substr(dot + 1, name.find('@', dot) - dot - 1);
+            if (const std::optional<std::string> given = canonicalEncodingName(encoding))
+                return *given;
+        }
+        break;
+    }
+    return "US-ASCII";
 }
 
 std::unique_ptr<Recoder> recoderToCodePage(std::string_view encoding, const CodePage &codePage)

@@ -42,6 +42,11 @@ protected:
 // when no such encoding is known.
 std::optional<std::string> canonicalEncodingName(std::string_view name);
 
+// The character encoding of the user's locale (LC_ALL, LC_CTYPE, LANG), in which a terminal shows text, by its
+// canonical name: the locale's own where the system has the locale, else the one its name gives
+// ("ru_RU.UTF-8"), else US-ASCII.
+std::string localeEncoding();
+
 // A recoder from the encoding to the code page, and one back. Throw std::invalid_argument for an encoding that
 // canonicalEncodingName() does not know.
 std::unique_ptr<Recoder> recoderToCodePage(std::string_view encoding, const CodePage &codePage);

@@ -113,21 +113,21 @@ TEST_P(UsageErrors, ExitWithStatus2AndAOneLineHint)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UsageErrors,
-    testing::Values(UsageCase{"NoCommand", {}, "no command given"},
-                    UsageCase{"UnknownCommand", {"encrypt", "-k", "ключ"}, "unknown command 'encrypt'"},
-                    UsageCase{"UnknownOption", {"encode", "-k", "ключ", "--strict"}, "unknown option '--strict'"},
-                    UsageCase{"NoKey", {"encode", "@in.txt"}, "no key phrase given"},
-                    UsageCase{"KeyAndKeyFile", {"decode", "-k", "a", "--key-file", "@key"}, "give one"},
-                    UsageCase{"UnknownEncoding",
-                              {"encode", "-k", "a", "--encoding", "koi8-r"},
-                              "--encoding is utf-8 or cp1251, not 'koi8-r'"},
-                    UsageCase{"StandardInputTwice", {"encode", "-k", "a", "-", "-"}, "can be read only once"},
-                    UsageCase{"SeveralInputsIntoAFile",
-                              {"encode", "-k", "a", "-o", "@in.txt", "@in.txt", "@key"},
-                              "-o must name a folder"},
-                    UsageCase{"KeyAndTextBothOnStandardInput",
-                              {"encode", "--key-file", "-"},
-                              "cannot hold both the key phrase and the text"}),
+    testing::Values(
+        UsageCase{"NoCommand", {}, "no command given"},
+        UsageCase{"UnknownCommand", {"encrypt", "-k", "ключ"}, "unknown command 'encrypt'"},
+        UsageCase{"UnknownOption", {"encode", "-k", "ключ", "--strict"}, "unknown option '--strict'"},
+        UsageCase{"NoKey", {"encode", "@in.txt"}, "no key phrase given"},
+        UsageCase{"KeyAndKeyFile", {"decode", "-k", "a", "--key-file", "@key"}, "give one"},
+        UsageCase{"UnknownEncoding", {"encode", "-k", "a", "--encoding", "klingon"}, "unknown encoding 'klingon'"},
+        UsageCase{"AmbiguousOption", {"encode", "--k", "a"}, "option '--k' is ambiguous: --key, --key-file"},
+        UsageCase{"StandardInputTwice", {"encode", "-k", "a", "-", "-"}, "can be read only once"},
+        UsageCase{"SeveralInputsIntoAFile",
+                  {"encode", "-k", "a", "-o", "@in.txt", "@in.txt", "@key"},
+                  "-o must name a folder"},
+        UsageCase{"KeyAndTextBothOnStandardInput",
+                  {"encode", "--key-file", "-"},
+                  "cannot hold both the key phrase and the text"}),
     [](const testing::TestParamInfo<UsageCase> &row) { return std::string(row.param.name); });
 
 TEST_F(EncoderCli, EachLineIsOneMessageCodedAsTheWindowCodesIt)
@@ -210,11 +210,72 @@ TEST_F(EncoderCli, CharactersThatWindows1251LacksBecomeQuestionMarks)
     // One character of three bytes, one of four, a malformed byte: one "?" each. A byte-order mark at the start
     // is no character.
     const std::string text = "\xEF\xBB\xBFшах ♔ и 😀 мат \xFF!\n";
-    const ProcessResult result = encoderCli({"decode", "-k", ""}, testing_support::withInput(text));
+    const ProcessResult result = encoderCli({"decode", "-k", "!"}, testing_support::withInput(text));
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "шах ? и ? мат ?!\n");
-    EXPECT_EQ(result.err, "encoder-cli: standard input: 3 characters that Windows-1251 lacks became \"?\"\n");
+    EXPECT_EQ(result.err, "encoder-cli: the key phrase holds no Russian letter or space: the text is left as it is, in "
+                          "small letters.\n"
+                          "encoder-cli: standard input: 3 characters that Windows-1251 lacks became \"?\"\n");
 }
+
+TEST_F(EncoderCli, AnyEncodingThatIcuKnows)
+{
+    // KOI8-R holds the Russian letters at other bytes than Windows-1251: "Тайна вклада", key "ключ".
+    const std::string koi8 = "\xF4\xC1\xCA\xCE\xC1 \xD7\xCB\xCC\xC1\xC4\xC1\n";
+    const std::string key = "\xCB\xCC\xC0\xDE";
+    const ProcessResult result =
+        encoderCli({"encode", "--encoding", "koi8-r", "-k", key}, testing_support::withInput(koi8));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out.size(), koi8.size());
+    EXPECT_NE(result.out, koi8);
+    const ProcessResult back =
+        encoderCli({"decode", "--enc=KOI8-R", "-k", key}, testing_support::withInput(result.out));
+    EXPECT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(back.out, "\xD4\xC1\xCA\xCE\xC1 \xD7\xCB\xCC\xC1\xC4\xC1\n"); // "тайна вклада"
+}
+
+struct LetterlessKeyCase
+{
+    const char *name;
+    const char *key;
+    const char *says;
+    const char *code; // of "Где ты, Оля? 7 дней!"
+};
+
+class LetterlessKeys : public EncoderCli, public testing::WithParamInterface<LetterlessKeyCase>
+{
+};
+
+// Without a Russian letter in the key phrase the coding changes no letter; encoder-cli says so, and what it does.
+TEST_P(LetterlessKeys, LeaveTheTextAndSaySo)
+{
+    for (const char *command : {"encode", "decode"}) {
+        SCOPED_TRACE(command);
+        const ProcessResult result =
+            encoderCli({command, "-k", GetParam().key}, testing_support::withInput("Где ты, Оля? 7 дней!\n"));
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "encoder-cli: " + std::string(GetParam().says) + ".\n");
+        if (std::string(command) == "encode") {
+            EXPECT_EQ(result.out, std::string(GetParam().code) + "\n");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LetterlessKeys,
+    testing::Values(LetterlessKeyCase{"Empty", "",
+                                      "the key phrase is empty: the text is left as it is, in small letters",
+                                      "где ты, оля? 7 дней!"},
+                    LetterlessKeyCase{"SpaceDigitsAndLatin", "42 no",
+                                      "the key phrase holds no Russian letter: the letters and spaces of the text "
+                                      "are left as they are, in small letters",
+                                      "где тыы оляя   днейй"},
+                    LetterlessKeyCase{"Punctuation", "?!",
+                                      "the key phrase holds no Russian letter or space: the text is left as it is, in "
+                                      "small letters",
+                                      "где ты, оля? 7 дней!"}),
+    [](const testing::TestParamInfo<LetterlessKeyCase> &row) { return std::string(row.param.name); });
 
 TEST_F(EncoderCli, KeyFileGivesItsFirstLine)
 {
@@ -225,7 +286,7 @@ TEST_F(EncoderCli, KeyFileGivesItsFirstLine)
     EXPECT_EQ(result.out, codedAsTheWindow("сообщение\n", "секрет", true));
     const ProcessResult missing = encoderCli({"encode", "--key-file", path("nokey"), path("in.txt")});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "encoder-cli: Cannot open file " + path("nokey") + ".\n");
+    EXPECT_EQ(missing.err, "encoder-cli: Cannot open file " + path("nokey") + ": No such file or directory.\n");
 }
 
 TEST_F(EncoderCli, KeyFileThatIsStandardInputUnderAnotherNameCannotAlsoGiveTheText)
@@ -294,11 +355,12 @@ TEST_F(EncoderCli, FilesThatFail)
         std::string message;
     };
     for (const Row &row :
-         {Row{{path("missing.txt")}, "Cannot open file " + path("missing.txt") + "."},
-          Row{{path("folder")}, "Cannot open file " + path("folder") + "."},
-          Row{{"/proc/self/clear_refs"}, "/proc/self/clear_refs: Stream read error."},
-          Row{{"-o", path("folder"), path("folder")}, "Cannot open file " + path("folder") + "."},
-          Row{{"-o", path("nowhere/x"), path("in.txt")}, "Cannot create file " + path("nowhere/x") + "."}}) {
+         {Row{{path("missing.txt")}, "Cannot open file " + path("missing.txt") + ": No such file or directory."},
+          Row{{path("folder")}, "Cannot open file " + path("folder") + ": Is a directory."},
+          Row{{"/proc/self/clear_refs"}, "/proc/self/clear_refs: Stream read error: Invalid argument."},
+          Row{{"-o", path("folder"), path("folder")}, "Cannot open file " + path("folder") + ": Is a directory."},
+          Row{{"-o", path("nowhere/x"), path("in.txt")},
+              "Cannot create file " + path("nowhere/x") + ": No such file or directory."}}) {
         SCOPED_TRACE(row.message);
         std::vector<std::string> arguments{"encode", "-k", "к"};
         arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
@@ -309,12 +371,12 @@ TEST_F(EncoderCli, FilesThatFail)
     const ProcessResult full =
         encoderCli({"encode", "-k", "к", "-o", path("big"), path("in.txt")}, testing_support::withFileSizeLimit(4));
     EXPECT_EQ(full.status, 1);
-    EXPECT_EQ(full.err, "encoder-cli: " + path("big") + ": Stream write error.\n");
+    EXPECT_EQ(full.err, "encoder-cli: " + path("big") + ": Stream write error: File too large.\n");
     EXPECT_FALSE(exists(path("big")));
     const ProcessResult toFull =
         encoderCli({"encode", "-k", "к", path("in.txt")}, testing_support::withOutputTo("/dev/full"));
     EXPECT_EQ(toFull.status, 1);
-    EXPECT_EQ(toFull.err, "encoder-cli: standard output: Stream write error.\n");
+    EXPECT_EQ(toFull.err, "encoder-cli: standard output: Stream write error: No space left on device.\n");
 }
 
 TEST_F(EncoderCli, HelpAndVersion)

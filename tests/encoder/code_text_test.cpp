@@ -63,7 +63,7 @@ std::string coded(const std::string &text, std::size_t chunk, unsigned workers)
     Collected sink;
     encoder::CodeSettings settings;
     settings.key = "\xEA\xEB\xFE\xF7"; // "ключ"
-    settings.utf8 = false;
+    settings.encoding = std::nullopt;
     settings.workers = workers;
     encoder::codeText(source, sink, settings);
     return sink.text;

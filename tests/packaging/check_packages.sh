@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the Debian packages of a build tree in a throwaway folder and checks each: its name, version and the
-# libraries it depends on, exactly the files it holds, that no file is in two packages, and that its program,
+# libraries it depends on, exactly the files it holds, that no file is in two packages, that lintian finds nothing
+# to say of it, that its changelog and manual pages name its version and release date, and that its program,
 # unpacked into a throwaway root, opens its main window and ends with status 0 when that window is closed.
 # Nothing is installed into the system.
 # Usage: check_packages.sh <source tree> <build tree> <folder of the window watch plugin>
@@ -9,22 +10,28 @@ source_tree=$1
 build=$2
 plugins=$3
 
-# package | version | desktop program | its desktop entry | its main window's title | further files, if any
+# package | version | desktop program | its desktop entry | its main window's title | its command-line program
 packages=(
-    "tovrin|1.0.1.24|Tovrin|com.vessiksoft.Tovrin|Vessik - line cipher by Vessik Soft|./usr/bin/tovrin-cli ./usr/share/man/man1/tovrin-cli.1.gz"
-    "encoder|1.0.0.9|Encoder|com.vessiksoft.Encoder|Тарвелин 1.0|./usr/bin/encoder-cli ./usr/share/man/man1/encoder-cli.1.gz"
+    "tovrin|1.0.1.24|Tovrin|com.vessiksoft.Tovrin|Vessik - line cipher by Vessik Soft|tovrin-cli"
+    "encoder|1.0.0.9|Encoder|com.vessiksoft.Encoder|Тарвелин 1.0|encoder-cli"
 )
 
-# The files every package holds besides folders and its further files: @program@ and @id@ stand for its desktop
-# program and desktop entry.
+# The files every package holds besides folders: @package@, @program@, @cli@ and @id@ stand for the package, its
+# desktop program, its command-line program and its desktop entry.
 files_of_every_package='./usr/bin/@program@
+./usr/bin/@cli@
 ./usr/share/applications/@id@.desktop
+./usr/share/bash-completion/completions/@cli@
+./usr/share/doc/@package@/changelog.gz
+./usr/share/doc/@package@/copyright
+./usr/share/lintian/overrides/@package@
 ./usr/share/icons/hicolor/32x32/apps/@id@.png
 ./usr/share/icons/hicolor/48x48/apps/@id@.png
 ./usr/share/icons/hicolor/64x64/apps/@id@.png
 ./usr/share/icons/hicolor/128x128/apps/@id@.png
 ./usr/share/icons/hicolor/256x256/apps/@id@.png
 ./usr/share/man/man1/@program@.1.gz
+./usr/share/man/man1/@cli@.1.gz
 ./usr/share/metainfo/@id@.metainfo.xml'
 
 work=$(mktemp -d)
@@ -46,7 +53,7 @@ fail()
 }
 
 for row in "${packages[@]}"; do
-    IFS='|' read -r package version program id title further <<<"$row"
+    IFS='|' read -r package version program id title cli <<<"$row"
     deb="$work/packages/${package}_${version}_${architecture}.deb"
     if [ ! -f "$deb" ]; then
         fail "no $(basename "$deb") was made; there are: $(cd "$work/packages" && echo *.deb)"
@@ -59,18 +66,41 @@ for row in "${packages[@]}"; do
         grep -q "\\b$library" <<<"$depends" || fail "does not depend on $library: $depends"
     done
 
-    expected=$({
-        sed -e "s|@program@|$program|g" -e "s|@id@|$id|g" <<<"$files_of_every_package"
-        for file in $further; do echo "$file"; done
-    } | sort)
+    expected=$(sed -e "s|@package@|$package|g" -e "s|@program@|$program|g" -e "s|@cli@|$cli|g" -e "s|@id@|$id|g" \
+        <<<"$files_of_every_package" | sort)
     dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/$package.files"
     if ! diff <(printf '%s\n' "$expected") "$work/$package.files" >"$work/$package.diff"; then
         fail "holds other files than expected (< missing, > unexpected):"
         cat "$work/$package.diff"
     fi
 
+    # Every tag lintian knows, informational, pedantic and experimental ones included, fails the test; a tag that
+    # is wrong about a package is overridden in data/lintian/<package>, with the reason.
+    if ! lintian --info --display-info --display-experimental --pedantic --fail-on error,warning,info,pedantic \
+        "$deb" >"$work/$package.lintian" 2>&1 || grep -qE '^[EWIPX]: ' "$work/$package.lintian"; then
+        fail "lintian finds fault with it:"
+        grep -v '^running with root privileges' "$work/$package.lintian"
+    fi
+
     root="$work/root-$package"
     dpkg-deb -x "$deb" "$root"
+
+    # The changelog's newest entry is of this version; each manual page's footer gives the release date of the
+    # metainfo and the program's version, the same on the window program's page and the command-line one's; the
+    # window program's page names the command-line program.
+    changelog_head=$(zcat "$root/usr/share/doc/$package/changelog.gz" | head -n 1)
+    [[ $changelog_head == "$package ($version) "* ]] || fail "its changelog begins with: $changelog_head"
+    release_date=$(sed -n 's/.*<release version="[^"]*" date="\([^"]*\)".*/\1/p' "$root/usr/share/metainfo/$id.metainfo.xml")
+    for page in "$program" "$cli"; do
+        footer=$(zcat "$root/usr/share/man/man1/$page.1.gz" | grep '^\.TH ')
+        mapfile -t fields < <(xargs -n1 <<<"${footer#.TH }") # title, section, date, source, manual
+        [ "${fields[2]:-}" = "$release_date" ] || fail "$page.1 is dated '${fields[2]:-}', not $release_date"
+        [ "${fields[3]:-}" = "$program $version" ] || fail "$page.1 names '${fields[3]:-}', not '$program $version'"
+    done
+    if ! zcat "$root/usr/share/man/man1/$program.1.gz" | sed -n -e 's/\\-/-/g' -e '/^\.SH SEE ALSO/,$p' |
+        grep -q "^\.BR $cli (1)"; then
+        fail "$program.1 does not name $cli under SEE ALSO"
+    fi
     if readelf -d "$root/usr/bin/$program" | grep -qE '\((RPATH|RUNPATH)\)'; then
         fail "its program looks for libraries in a folder of its own: $(readelf -d "$root/usr/bin/$program" | grep PATH)"
     fi

@@ -16,11 +16,13 @@ using platform::CommandLine;
 using platform::CommandOption;
 using platform::UsageError;
 
-constexpr std::array<CommandOption, 4> kOptions = {{
+constexpr std::array<CommandOption, 6> kOptions = {{
     {"key", 'k', true},
     {"force", 'f', false},
     {"strict", 0, false},
     {"output", 'o', true},
+    {"key-file", 0, true},
+    {"starts-with", 0, true},
 }};
 
 // What a command line reads as: its options in order as "name=value" and its operands.
@@ -71,7 +73,13 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"DashIsAnOperand", {"-", "-f"}, {{"force="}, {"-"}}},
         ParseCase{"EverythingAfterDoubleDash", {"--force", "--", "--key", "-f"}, {{"force="}, {"--key", "-f"}}},
         ParseCase{"EmptyValue", {"--key="}, {{"key="}, {}}},
-        ParseCase{"RepeatedOption", {"-k", "1", "-k", "2"}, {{"key=1", "key=2"}, {}}}),
+        ParseCase{"RepeatedOption", {"-k", "1", "-k", "2"}, {{"key=1", "key=2"}, {}}},
+        // A long name may be cut to any start that names one option alone; a whole name is never cut.
+        ParseCase{"ShortenedName",
+                  {"--fo", "--out=x", "--stri", "--sta", "T"},
+                  {{"force=", "output=x", "strict=", "starts-with=T"}, {}}},
+        ParseCase{"WholeNameThatStartsAnother", {"--key", "1", "--key-f", "k"}, {{"key=1", "key-file=k"}, {}}},
+        ParseCase{"OperandsInTheirOrder", {"b", "-f", "a", "-", "c"}, {{"force="}, {"b", "a", "-", "c"}}}),
     [](const testing::TestParamInfo<ParseCase> &row) { return std::string(row.param.name); });
 
 TEST(CommandLine, ValueIsTheOneGivenLast)
@@ -106,12 +114,18 @@ TEST_P(ParsingErrors, AreUsageErrors)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ParsingErrors,
-    testing::Values(ErrorCase{"UnknownLong", {"--kye=1"}, "unknown option '--kye'"},
-                    ErrorCase{"UnknownLetter", {"-fx"}, "unknown option '-x'"},
-                    ErrorCase{"UnknownLongShownHarmless", {"--\x1b[31m"}, "unknown option '--?[31m'"},
-                    ErrorCase{"MissingValue", {"file", "--output"}, "option -o/--output needs a value"},
-                    ErrorCase{"MissingValueOfLetter", {"-fk"}, "option -k/--key needs a value"},
-                    ErrorCase{"ValueForAFlag", {"--strict=yes"}, "option --strict takes no value"}),
+    testing::Values(
+        ErrorCase{"UnknownLong", {"--kye=1"}, "unknown option '--kye'"},
+        ErrorCase{"UnknownLetter", {"-fx"}, "unknown option '-x'"},
+        ErrorCase{"UnknownLongShownHarmless", {"--\x1b[31m"}, "unknown option '--?[31m'"},
+        ErrorCase{"MissingValue", {"file", "--output"}, "option -o/--output needs a value"},
+        ErrorCase{"MissingValueOfLetter", {"-fk"}, "option -k/--key needs a value"},
+        ErrorCase{"ValueForAFlag", {"--strict=yes"}, "option --strict takes no value"},
+        ErrorCase{"ValueForAShortenedFlag", {"--stri=yes"}, "option --strict takes no value"},
+        ErrorCase{"MissingValueOfAShortenedName", {"--out"}, "option -o/--output needs a value"},
+        ErrorCase{"AmbiguousStart", {"--ke=1"}, "option '--ke' is ambiguous: --key, --key-file"},
+        ErrorCase{"AmbiguousStartOfOneLetter", {"--s", "x"}, "option '--s' is ambiguous: --strict, --starts-with"},
+        ErrorCase{"NoName", {"--=1"}, "unknown option '--=1'"}),
     [](const testing::TestParamInfo<ErrorCase> &row) { return std::string(row.param.name); });
 
 struct NumberCase

@@ -8,6 +8,7 @@
 #include "run_process.h"
 #include "temporary_folder.h"
 #include "text_file.h"
+#include "text_recoding.h"
 
 #include <algorithm>
 #include <csignal>
@@ -155,6 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"UnknownCommand", {"scramble", "-k", "1"}, "unknown command 'scramble'"},
         UsageCase{"UnknownLongOption", {"encrypt", "-k", "1", "--frobnicate"}, "unknown option '--frobnicate'"},
         UsageCase{"UnknownLetter", {"encrypt", "-k", "1", "-z"}, "unknown option '-z'"},
+        UsageCase{
+            "AmbiguousStartOfAnOption", {"encrypt", "--ke", "1"}, "option '--ke' is ambiguous: --key, --key-file"},
         UsageCase{"NoKey", {"encrypt", "@in.txt"}, "no key given"},
         UsageCase{"KeyAndKeyFile", {"decrypt", "-k", "1", "--key-file", "@key", "@in.txt"}, "give one"},
         UsageCase{"KeyWithoutValue", {"encrypt", "-k"}, "option -k/--key needs a value"},
@@ -313,7 +316,7 @@ TEST_F(TovrinCli, MissingKeyFileIsAFileError)
     writeBytes(path("in.txt"), "x\r\n");
     const ProcessResult result = tovrin({"encrypt", "--key-file", path("nokey"), path("in.txt")});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "tovrin-cli: Cannot open file " + path("nokey") + ".\n");
+    EXPECT_EQ(result.err, "tovrin-cli: Cannot open file " + path("nokey") + ": No such file or directory.\n");
     EXPECT_EQ(result.out, "");
 }
 
@@ -490,7 +493,7 @@ TEST_F(TovrinCli, FileInAFolderTheUserMayNotWriteIsWrittenWholeOrNotAtAll)
 
     const ProcessResult unreadable = tovrinAsNobody({"decrypt", "-k", "1", "--force", "-o", file, "/proc/self/mem"});
     EXPECT_EQ(unreadable.status, 1);
-    EXPECT_EQ(unreadable.err, "tovrin-cli: /proc/self/mem: Stream read error.\n");
+    EXPECT_EQ(unreadable.err, "tovrin-cli: /proc/self/mem: Stream read error: Input/output error.\n");
     EXPECT_EQ(readBytes(file), "old text\r\n");
 
     const ProcessResult refused =
@@ -537,7 +540,7 @@ TEST_F(TovrinCli, AnotherUsersLinkInAStickyFolderIsNotWrittenThrough)
 
     const ProcessResult planted = tovrin({"encrypt", "-k", "1", "--force", "-o", folder + "/planted", path("in.txt")});
     EXPECT_EQ(planted.status, 1);
-    EXPECT_EQ(planted.err, "tovrin-cli: Cannot create file " + folder + "/planted.\n");
+    EXPECT_EQ(planted.err, "tovrin-cli: Cannot create file " + folder + "/planted: Permission denied.\n");
     EXPECT_EQ(readBytes(path("precious")), "precious text\r\n");
     // Through a folder that is such a link too.
     ASSERT_EQ(symlink(m_folder.path().c_str(), (folder + "/dir").c_str()), 0);
@@ -556,7 +559,7 @@ TEST_F(TovrinCli, KernelFilesAreNotWritten)
     writeBytes(path("in.txt"), "new name\r\n");
     const ProcessResult result = tovrin({"decrypt", "-k", "1", "--force", "-o", "/proc/self/comm", path("in.txt")});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "tovrin-cli: Cannot create file /proc/self/comm.\n");
+    EXPECT_EQ(result.err, "tovrin-cli: Cannot create file /proc/self/comm: Not a regular file.\n");
 }
 
 TEST_F(TovrinCli, HardLinkedOutputStaysOneFileAndFullDiskLeavesItAsItWas)
@@ -569,7 +572,7 @@ TEST_F(TovrinCli, HardLinkedOutputStaysOneFileAndFullDiskLeavesItAsItWas)
 
     const ProcessResult full = tovrin(arguments, testing_support::withFileSizeLimit(4096));
     EXPECT_EQ(full.status, 1);
-    EXPECT_EQ(full.err, "tovrin-cli: " + path("out.vkf") + ": Stream write error.\n");
+    EXPECT_EQ(full.err, "tovrin-cli: " + path("out.vkf") + ": Stream write error: File too large.\n");
     EXPECT_EQ(readBytes(path("out.vkf")), "old contents");
 
     const ProcessResult written = tovrin(arguments);
@@ -810,10 +813,12 @@ TEST_F(TovrinCli, InputsThatCannotBeOpenedOrRead)
         std::string input;
         std::string message;
     };
-    for (const Row &row : {Row{path("missing.txt"), "Cannot open file " + path("missing.txt") + "."},
-                           Row{path("folder"), "Cannot open file " + path("folder") + "."},
-                           // A kernel file that opens but refuses every read.
-                           Row{"/proc/self/clear_refs", "/proc/self/clear_refs: Stream read error."}}) {
+    // The windows' words, then the system's reason.
+    for (const Row &row :
+         {Row{path("missing.txt"), "Cannot open file " + path("missing.txt") + ": No such file or directory."},
+          Row{path("folder"), "Cannot open file " + path("folder") + ": Is a directory."},
+          // A kernel file that opens but refuses every read.
+          Row{"/proc/self/clear_refs", "/proc/self/clear_refs: Stream read error: Invalid argument."}}) {
         SCOPED_TRACE(row.input);
         const ProcessResult result = tovrin({"encrypt", "-k", "1", row.input, path("good.txt")});
         EXPECT_EQ(result.status, 1);
@@ -823,7 +828,7 @@ TEST_F(TovrinCli, InputsThatCannotBeOpenedOrRead)
     }
     const ProcessResult closed = tovrin({"encrypt", "-k", "1"}, testing_support::withInputClosed());
     EXPECT_EQ(closed.status, 1);
-    EXPECT_EQ(closed.err, "tovrin-cli: standard input: Stream read error.\n");
+    EXPECT_EQ(closed.err, "tovrin-cli: standard input: Stream read error: Bad file descriptor.\n");
 }
 
 TEST_F(TovrinCli, OutputsThatCannotBeCreated)
@@ -840,11 +845,13 @@ TEST_F(TovrinCli, OutputsThatCannotBeCreated)
         std::string message;
     };
     for (const Row &row :
-         {Row{{"-o", path("out")}, "Cannot create file " + path("out") + "/in.txt.vkf."},
-          Row{{"-o", path("nowhere/x.vkf")}, "Cannot create file " + path("nowhere/x.vkf") + "."},
+         {Row{{"-o", path("out")}, "Cannot create file " + path("out") + "/in.txt.vkf: Is a directory."},
+          Row{{"-o", path("nowhere/x.vkf")},
+              "Cannot create file " + path("nowhere/x.vkf") + ": No such file or directory."},
           // Read-only for everyone, root too, and a FIFO, which is refused without waiting for a reader.
-          Row{{"--force", "-o", path("readonly.vkf")}, "Cannot create file " + path("readonly.vkf") + "."},
-          Row{{"--force", "-o", path("fifo")}, "Cannot create file " + path("fifo") + "."}}) {
+          Row{{"--force", "-o", path("readonly.vkf")},
+              "Cannot create file " + path("readonly.vkf") + ": Permission denied."},
+          Row{{"--force", "-o", path("fifo")}, "Cannot create file " + path("fifo") + ": Not a regular file."}}) {
         SCOPED_TRACE(row.message);
         std::vector<std::string> arguments{"encrypt", "-k", "1"};
         arguments.insert(arguments.end(), row.output.begin(), row.output.end());
@@ -867,7 +874,7 @@ TEST_F(TovrinCli, FullDiskLeavesNoFileAndAnExistingOneAsItWas)
         const ProcessResult result = tovrin({"encrypt", "-k", "1", "--force", "-o", output, path("in.txt")},
                                             testing_support::withFileSizeLimit(4096));
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, "tovrin-cli: " + output + ": Stream write error.\n");
+        EXPECT_EQ(result.err, "tovrin-cli: " + output + ": Stream write error: File too large.\n");
     }
     EXPECT_EQ(readBytes(path("old.vkf")), "old contents");
     EXPECT_EQ(namesIn(m_folder.path()), (std::vector<std::string>{"in.txt", "old.vkf"}));
@@ -888,13 +895,13 @@ TEST_F(TovrinCli, ClosedStandardDescriptorsAreNoFilesOfTheProgram)
 
     const ProcessResult noInput = shell(R"("$1" decrypt -k 9 --force -o "$2/out" <&-)");
     EXPECT_EQ(noInput.status, 1);
-    EXPECT_EQ(noInput.err, "tovrin-cli: standard input: Stream read error.\n");
+    EXPECT_EQ(noInput.err, "tovrin-cli: standard input: Stream read error: Bad file descriptor.\n");
     EXPECT_EQ(readBytes(path("out")), cipherAsTheWindow(lossy, 9, false).bytes);
 
     writeBytes(path("in.txt"), "text\r\n");
     const ProcessResult noOutput = shell(R"("$1" decrypt -k 9 --strict "$2/in.txt" >&-)");
     EXPECT_EQ(noOutput.status, 1);
-    EXPECT_EQ(noOutput.err, "tovrin-cli: standard output: Stream write error.\n");
+    EXPECT_EQ(noOutput.err, "tovrin-cli: standard output: Stream write error: Bad file descriptor.\n");
     EXPECT_EQ(namesIn(m_folder.path()), (std::vector<std::string>{"in.txt", "lossy.vkf", "out"}));
 }
 
@@ -904,7 +911,7 @@ TEST_F(TovrinCli, StandardOutputThatFailsIsAWriteError)
     const ProcessResult result =
         tovrin({"encrypt", "-k", "1", path("in.txt")}, testing_support::withOutputTo("/dev/full"));
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "tovrin-cli: standard output: Stream write error.\n");
+    EXPECT_EQ(result.err, "tovrin-cli: standard output: Stream write error: No space left on device.\n");
 }
 
 TEST_F(TovrinCli, OutputOverItsOwnInputIsRefused)
@@ -988,8 +995,21 @@ TEST_F(TovrinCli, FindKeyListsTheRightKeyFirstWithItsFamily)
     writeBytes(path("in.vkf"), cipherAsTheWindow(plain, key, true).bytes);
     const ProcessResult result = tovrin({"find-key", "--top", "4", path("in.vkf")});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_TRUE(result.out.starts_with(std::to_string(key) + "\t")) << result.out;
-    // Four keys, one a line: the key, its score and the line it gives; families between empty lines.
+    EXPECT_TRUE(result.out.starts_with(std::to_string(key) + "\t1252\t")) << result.out;
+    // Four keys, one a line: the key, its code page, its score and the line it gives, in the locale's encoding
+    // (UTF-8 here); families between empty lines.
+    // Controls of the code page (below 0x20, 0x7F) as "?", the rest converted, then C1 controls as "?".
+    const auto shownInUtf8 = [](std::string bytes) {
+        for (char &c : bytes) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                c = '?';
+        }
+        const auto recoder = platform::recoderFromCodePage(platform::CodePage::windows(1252), "UTF-8");
+        std::string text;
+        recoder->convert(bytes, text);
+        recoder->finish(text);
+        return platform::printable(text);
+    };
     std::vector<std::string> lines;
     for (std::size_t from = 0, end; (end = result.out.find('\n', from)) != std::string::npos; from = end + 1)
         lines.push_back(result.out.substr(from, end - from));
@@ -1007,9 +1027,12 @@ TEST_F(TovrinCli, FindKeyListsTheRightKeyFirstWithItsFamily)
         const auto listed = static_cast<std::uint16_t>(std::stoul(line.substr(0, tab)));
         const std::size_t secondTab = line.find('\t', tab + 1);
         ASSERT_NE(secondTab, std::string::npos) << line;
-        EXPECT_NO_THROW(static_cast<void>(std::stod(line.substr(tab + 1, secondTab - tab - 1)))) << line;
-        EXPECT_EQ(line.substr(secondTab + 1),
-                  platform::printable(tovrin::DecryptLine(tovrin::EncryptLine(plain.substr(0, 64), key), listed)));
+        EXPECT_EQ(line.substr(tab + 1, secondTab - tab - 1), "1252") << line;
+        const std::size_t thirdTab = line.find('\t', secondTab + 1);
+        ASSERT_NE(thirdTab, std::string::npos) << line;
+        EXPECT_NO_THROW(static_cast<void>(std::stod(line.substr(secondTab + 1, thirdTab - secondTab - 1)))) << line;
+        EXPECT_EQ(line.substr(thirdTab + 1),
+                  shownInUtf8(tovrin::DecryptLine(tovrin::EncryptLine(plain.substr(0, 64), key), listed)));
         if (!familyStarts) {
             EXPECT_EQ(listed & 0xFF, family) << line;
         }
@@ -1040,22 +1063,24 @@ TEST_F(TovrinCli, FindKeyStartsWithListsOnlyKeysThatGiveTheText)
     EXPECT_NE(none.err.find("no key deciphers the first line of"), std::string::npos);
 }
 
-// A control character of C1 in the deciphered start (0x9B introduces a control sequence on an 8-bit terminal)
-// is shown as "?"; converted to UTF-8, the code page's quotation marks at the same bytes are shown as they are.
+// The deciphered start reaches the terminal converted from its code page, so a byte that would be a C1 control
+// to an 8-bit terminal (0x9B introduces a control sequence) never reaches it as itself: in Windows-1252 the bytes
+// are quotation marks, shown as they are; an undefined byte (0x81) becomes the C1 control U+0081, shown as "?".
 TEST_F(TovrinCli, FindKeyShowsNoControlCharacters)
 {
     const std::string plain = "Meeting\x9B"
-                              "2J \x93moved\x94 to Thursday.\r\nBring the maps.\r\nTell nobody.\r\n";
+                              "2J \x93moved\x94 to\x81Thursday.\r\nBring the maps.\r\nTell nobody.\r\n";
     const std::uint16_t key = cleanKey(linesOf(plain), 999);
     writeBytes(path("in.vkf"), cipherAsTheWindow(plain, key, true).bytes);
-    const ProcessResult raw = tovrin({"find-key", "--top", "1", "--starts-with", "Meeting", path("in.vkf")});
-    EXPECT_EQ(raw.status, 0) << raw.err;
-    EXPECT_TRUE(raw.out.ends_with("\tMeeting?2J ?moved? to Thursday.\n")) << raw.out;
+    const ProcessResult ascii = tovrin({"find-key", "--top", "1", "--starts-with", "Meeting", "--code-page", "1252",
+                                        "--text-encoding", "us-ascii", path("in.vkf")});
+    EXPECT_EQ(ascii.status, 0) << ascii.err;
+    EXPECT_TRUE(ascii.out.ends_with("\tMeeting?2J ?moved? to?Thursday.\n")) << ascii.out;
     const ProcessResult converted = tovrin({"find-key", "--top", "1", "--starts-with", "Meeting", "--code-page", "1252",
                                             "--text-encoding", "utf-8", path("in.vkf")});
     EXPECT_EQ(converted.status, 0) << converted.err;
     EXPECT_TRUE(converted.out.ends_with("\tMeeting\xE2\x80\xBA"
-                                        "2J \xE2\x80\x9Cmoved\xE2\x80\x9D to Thursday.\n"))
+                                        "2J \xE2\x80\x9Cmoved\xE2\x80\x9D to?Thursday.\n"))
         << converted.out;
 }
 
@@ -1076,6 +1101,36 @@ TEST_F(TovrinCli, FindKeyOnRussianProseConvertsWhatItShows)
     EXPECT_TRUE(result.out.ends_with("\tМороз и солнце; день чудесный!\n")) << result.out;
 }
 
+// Without --code-page, find-key reads every key's text as English in 1252 and as Russian in 1251, whatever the
+// locale, and shows it in the locale's encoding: what the encoding cannot show becomes "?".
+TEST_F(TovrinCli, FindKeyTellsTheCodePageAndShowsTheTextInTheLocalesEncoding)
+{
+    const std::string file = cp1251("Мороз и солнце; день чудесный!\nЕщё ты дремлешь, друг прелестный?\n");
+    const std::uint16_t key = 2909;
+    const std::string enciphered = cipherAsTheWindow(file, key, true).bytes;
+    struct Row
+    {
+        const char *locale;
+        std::string shown;
+    };
+    // Each Cyrillic letter a "?" (written apart, as "??!" would be a trigraph).
+    const std::string kUnshown = "????? ? ??????; ???? ????????"
+                                 "!";
+    for (const Row &row :
+         {Row{"C.UTF-8", "Мороз и солнце; день чудесный!"}, Row{"C", kUnshown},
+          Row{"ru_RU.CP1251", cp1251("Мороз и солнце; день чудесный!")}, Row{"en_US.ISO-8859-1", kUnshown}}) {
+        SCOPED_TRACE(row.locale);
+        const std::string saved = std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "";
+        setenv("LC_ALL", row.locale, 1);
+        // From standard input, as without a file.
+        const ProcessResult result = tovrin({"find-key", "--top", "1"}, testing_support::withInput(enciphered));
+        setenv("LC_ALL", saved.c_str(), 1);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(result.out.starts_with(std::to_string(key) + "\t1251\t")) << result.out;
+        EXPECT_TRUE(result.out.ends_with("\t" + row.shown + "\n")) << result.out;
+    }
+}
+
 TEST_F(TovrinCli, FindKeyNeedsEncipheredBytes)
 {
     writeBytes(path("empty.vkf"), "\r\n\r\n");
@@ -1085,7 +1140,7 @@ TEST_F(TovrinCli, FindKeyNeedsEncipheredBytes)
               "tovrin-cli: " + path("empty.vkf") + " holds no enciphered byte, and every key deciphers it alike.\n");
     const ProcessResult missing = tovrin({"find-key", path("missing.vkf")});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "tovrin-cli: Cannot open file " + path("missing.vkf") + ".\n");
+    EXPECT_EQ(missing.err, "tovrin-cli: Cannot open file " + path("missing.vkf") + ": No such file or directory.\n");
 }
 
 // --- Help and version.

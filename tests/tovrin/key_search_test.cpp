@@ -1,10 +1,11 @@
-// Finding a lost key: the scores of all keys at once against deciphering with each key, and the right key first
-// on enciphered prose of a few lines, over many keys.
+// Finding a lost key: the scores of all keys at once, by single bytes and by pairs of bytes, against deciphering
+// with each key, and the right key first on enciphered prose of a few lines, over many keys.
 
 #include "code_page.h"
 #include "find_key.h"
 #include "key_search.h"
 #include "line_cipher.h"
+#include "pair_search.h"
 #include "prose_models.h"
 #include "text_recoding.h"
 
@@ -95,6 +96,69 @@ TEST(KeySearch, CountsTheBytesTheKeyReaches)
     EXPECT_EQ(search.otherBytes(), 24u);
 }
 
+std::vector<tovrin::PairScores> randomPairModels(std::mt19937 &random, std::size_t count)
+{
+    std::uniform_real_distribution<float> score(-20.0f, 0.0f);
+    std::vector<tovrin::PairScores> models(count, tovrin::PairScores(tovrin::kPairRows * 256));
+    for (tovrin::PairScores &model : models) {
+        for (float &s : model)
+            s = score(random);
+    }
+    return models;
+}
+
+// A key's score by pairs the slow way: every line deciphered with it and each byte looked up after the one before
+// it, the first after a line's start.
+double pairScoreByDeciphering(const tovrin::PairScores &model, const std::vector<std::string> &lines, std::uint16_t key)
+{
+    double total = 0;
+    for (const std::string &line : lines) {
+        const std::string plain = tovrin::DecryptLine(line, key);
+        std::size_t previous = tovrin::kLineStartRow;
+        for (const char c : plain) {
+            const auto byte = static_cast<unsigned char>(c);
+            total += model[previous * 256 + byte];
+            previous = byte;
+        }
+    }
+    return total;
+}
+
+TEST(PairSearch, ScoresEveryKeyAsDecipheringWithItWould)
+{
+    std::mt19937 random(22);
+    for (int round = 0; round < 3; ++round) {
+        const std::vector<tovrin::PairScores> models = randomPairModels(random, 1 + round % 2);
+        std::vector<std::string> lines(1 + random() % 4);
+        for (std::string &line : lines) {
+            line.resize(random() % 40); // shorter and longer than the 17 pairs the key reaches
+            for (char &c : line)
+                c = static_cast<char>(random());
+        }
+        tovrin::PairSearch search(models);
+        std::size_t keyBytes = 0;
+        for (const std::string &line : lines) {
+            for (std::size_t at = 0; at < line.size();) {
+                const std::size_t length = std::min<std::size_t>(line.size() - at, 1 + random() % 7);
+                search.addPiece(std::string_view(line).substr(at, length));
+                at += length;
+            }
+            search.endLine();
+            keyBytes += std::min<std::size_t>(line.size(), 16);
+        }
+        EXPECT_EQ(search.keyBytes(), keyBytes);
+        for (std::size_t m = 0; m < models.size(); ++m) {
+            const std::vector<double> &scores = search.keyScores(m);
+            ASSERT_EQ(scores.size(), KeySearch::kKeys);
+            for (std::size_t key = 0; key < KeySearch::kKeys; key += 1 + random() % 5) {
+                const double expected = pairScoreByDeciphering(models[m], lines, static_cast<std::uint16_t>(key));
+                ASSERT_NEAR(scores[key] + search.commonScore(m), expected, 1e-3 * (1 + std::abs(expected)))
+                    << "round " << round << " model " << m << " key " << key;
+            }
+        }
+    }
+}
+
 // --- Prose, written for this test.
 
 const std::vector<std::string> kEnglishStory = {
@@ -170,7 +234,9 @@ TEST_P(ProseKeys, RightKeyComesFirstOnThreeLinesOrMore)
 {
     const platform::CodePage &codePage = platform::CodePage::windows(GetParam().codePage);
     const std::vector<std::string> text = inCodePage(*GetParam().text, codePage);
-    const std::vector<TextModel> models = tovrin::proseModels(codePage);
+    std::vector<TextModel> models;
+    for (const tovrin::ProseModel &model : tovrin::proseModels(codePage))
+        models.push_back(model.bytes);
     std::mt19937 random(static_cast<unsigned>(GetParam().codePage + text.size()));
     for (int round = 0; round < 60; ++round) {
         const std::size_t count = 3 + random() % 3;
@@ -208,6 +274,59 @@ TEST(ProseModels, HoldRussianOnlyWhereTheCodePageHasItsLetters)
 {
     EXPECT_EQ(tovrin::proseModels(platform::CodePage::windows(1251)).size(), 2u);
     EXPECT_EQ(tovrin::proseModels(platform::CodePage::windows(1252)).size(), 1u);
+}
+
+TEST(ProseModels, OfEveryCodePageAreEnglishIn1252AndRussianIn1251)
+{
+    const std::vector<tovrin::ProseModel> models = tovrin::proseModelsOfEveryCodePage();
+    ASSERT_EQ(models.size(), 2u);
+    EXPECT_EQ(models[0].language, "English");
+    EXPECT_EQ(models[0].codePage, 1252);
+    EXPECT_EQ(models[1].language, "Russian");
+    EXPECT_EQ(models[1].codePage, 1251);
+}
+
+// Every model gives each byte a probability, alone and after every byte, and they add up to one: so that no
+// language or code page scores better for a looser model.
+TEST(ProseModels, AreProbabilitiesOfEveryByte)
+{
+    const auto total = [](const float *scores) {
+        double sum = 0;
+        for (std::size_t byte = 0; byte < 256; ++byte)
+            sum += std::exp2(scores[byte]);
+        return sum;
+    };
+    for (const int codePage : {874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258}) {
+        for (const tovrin::ProseModel &model : tovrin::proseModels(platform::CodePage::windows(codePage))) {
+            SCOPED_TRACE(std::string(model.language) + " in " + std::to_string(codePage));
+            for (const tovrin::ByteScores *scores : {&model.bytes.lineStart, &model.bytes.inLine}) {
+                double sum = 0;
+                for (const double score : *scores)
+                    sum += std::exp2(score);
+                EXPECT_NEAR(sum, 1.0, 1e-9);
+            }
+            for (std::size_t previous = 0; previous < tovrin::kPairRows; ++previous)
+                ASSERT_NEAR(total(model.pairs.data() + previous * 256), 1.0, 1e-5) << "after byte " << previous;
+        }
+    }
+}
+
+// The models say what prose is: a common pair of letters far likelier than a rare one, a capital likelier at a
+// line's start than within a word, a control character as good as never.
+TEST(ProseModels, KnowWhichCharacterFollowsWhich)
+{
+    const tovrin::ProseModel english = tovrin::proseModels(platform::CodePage::windows(1252)).front();
+    const auto pair = [&english](unsigned char previous, unsigned char next) {
+        return english.pairs[previous * 256 + next];
+    };
+    EXPECT_GT(pair('t', 'h'), pair('q', 'z') + 8);
+    EXPECT_GT(pair('q', 'u'), pair('q', 'e') + 4);
+    EXPECT_GT(english.pairs[tovrin::kLineStartRow * 256 + 'T'], pair('a', 'T') + 4);
+    EXPECT_LT(pair('a', '\x01'), -20);
+    const tovrin::ProseModel russian = tovrin::proseModels(platform::CodePage::windows(1251)).back();
+    const auto cyrillic = [](char16_t c) { return *platform::CodePage::windows(1251).fromUnicode(c); };
+    EXPECT_GT(russian.pairs[cyrillic(u'с') * 256 + cyrillic(u'т')],
+              russian.pairs[cyrillic(u'ъ') * 256 + cyrillic(u'ы')] + 8);
 }
 
 // --- Ranking.
