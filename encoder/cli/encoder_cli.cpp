@@ -4,9 +4,12 @@
 #include "byte_streams.h"
 #include "code_page.h"
 #include "code_text.h"
-#include "command_files.h"
 #include "command_line.h"
 #include "command_program.h"
+#include "diagnostics.h"
+#include "file_jobs.h"
+#include "file_messages.h"
+#include "key_file.h"
 #include "text_recoding.h"
 
 #include <algorithm>

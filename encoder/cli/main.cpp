@@ -1,5 +1,6 @@
-#include "command_files.h"
 #include "encoder_cli.h"
+#include "signals.h"
+#include "standard_descriptors.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,5 @@
-#include "command_files.h"
+#include "signals.h"
+#include "standard_descriptors.h"
 #include "tovrin_cli.h"
 
 #include <string>

@@ -1,7 +1,9 @@
 // Reading the command-line programs' arguments and planning their outputs.
 
-#include "command_files.h"
 #include "command_line.h"
+#include "file_access.h"
+#include "file_jobs.h"
+#include "key_file.h"
 #include "temporary_folder.h"
 
 #include <array>

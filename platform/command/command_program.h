@@ -1,7 +1,7 @@
 #pragma once
 
-#include "command_files.h"
 #include "command_line.h"
+#include "diagnostics.h"
 
 #include <functional>
 #include <optional>

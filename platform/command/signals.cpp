@@ -1,0 +1,52 @@
+#include "signals.h"
+
+#include <atomic>
+#include <csignal>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// The temporary file of the output being written, for a signal handler to remove.
+std::atomic<const char *> g_temporaryFile{nullptr};
+
+extern "C" void removeTemporaryFileAndEnd(int signal)
+{
+    if (const char *path = g_temporaryFile.exchange(nullptr))
+        unlink(path);
+    // The handler was installed to run once: the signal now ends the program as it would have.
+    raise(signal);
+}
+
+} // namespace
+
+TemporaryFileWatch::TemporaryFileWatch(const std::string &path)
+{
+    if (!path.empty())
+        g_temporaryFile.store(path.c_str());
+}
+
+TemporaryFileWatch::~TemporaryFileWatch()
+{
+    g_temporaryFile.store(nullptr);
+}
+
+void prepareForSignals()
+{
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction action
+        {
+        };
+        if (sigaction(signal, nullptr, &action) != 0 || action.sa_handler == SIG_IGN)
+            continue;
+        action = {};
+        action.sa_handler = removeTemporaryFileAndEnd;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+} // namespace platform
