@@ -13,15 +13,15 @@ namespace encoder {
 
 namespace {
 
-// Codes texts of whole lines, as the pipeline hands them over.
+// Codes texts of whole lines, as the pipeline hands them over; converts them too, where `converts`.
 class LineCoder final : public platform::LineWorker
 {
 public:
-    explicit LineCoder(const CodeSettings &settings)
+    LineCoder(const CodeSettings &settings, bool converts)
         : m_coding(settings.coding), m_encoder(settings.coding == Coding::Encode ? settings.key : std::string()),
           m_decoder(settings.coding == Coding::Decode ? settings.key : std::string())
     {
-        if (settings.encoding) {
+        if (converts) {
             const platform::CodePage &cp1251 = platform::CodePage::windows(1251);
             m_input = platform::recoderToCodePage(*settings.encoding, cp1251);
             m_output = platform::recoderFromCodePage(cp1251, *settings.encoding);
@@ -138,7 +138,10 @@ private:
 class LineCodingWork final : public platform::LineWork
 {
 public:
-    explicit LineCodingWork(const CodeSettings &settings) : m_settings(settings) {}
+    LineCodingWork(const CodeSettings &settings, bool workersConvert)
+        : m_settings(settings), m_workersConvert(workersConvert)
+    {
+    }
 
     std::size_t afterLastLine(std::string_view bytes) const override
     {
@@ -148,7 +151,7 @@ public:
 
     platform::LineWorker &newWorker() override
     {
-        return *m_workers.emplace_back(std::make_unique<LineCoder>(m_settings));
+        return *m_workers.emplace_back(std::make_unique<LineCoder>(m_settings, m_workersConvert));
     }
 
     std::size_t substituted() const
@@ -161,18 +164,35 @@ public:
 
 private:
     const CodeSettings &m_settings;
+    bool m_workersConvert;
     std::vector<std::unique_ptr<LineCoder>> m_workers;
 };
 
 } // namespace
 
+// Each line is one message and both sides are text, so the conversion, the costliest step, is done where the
+// coding is, in every worker at once: a worker's lines are whole characters as long as the encoding's lines can
+// be found by their LF bytes. Other encodings (UTF-16, say) are converted in order by the pipeline, before the
+// text is cut into blocks and after the blocks are put back together. (tovrin-cli converts in the pipeline
+// always: only its plain side is text, and a stored text ends at its first zero byte, which must be found in
+// the code page's bytes.)
 CodeReport codeText(platform::ByteSource &source, platform::ByteSink &sink, const CodeSettings &settings)
 {
-    LineCodingWork work(settings);
+    const bool workersConvert = settings.encoding && platform::splitsIntoLinesAtLfBytes(*settings.encoding);
+    LineCodingWork work(settings, workersConvert);
     platform::PipelineOptions options;
     options.workers = settings.workers;
+    std::unique_ptr<platform::Recoder> input;
+    std::unique_ptr<platform::Recoder> output;
+    if (settings.encoding && !workersConvert) {
+        const platform::CodePage &cp1251 = platform::CodePage::windows(1251);
+        input = platform::recoderToCodePage(*settings.encoding, cp1251);
+        output = platform::recoderFromCodePage(cp1251, *settings.encoding);
+        options.input = input.get();
+        options.output = output.get();
+    }
     platform::runLinePipeline(source, sink, work, options);
-    return {work.substituted()};
+    return {work.substituted() + (input ? input->substituted() : 0)};
 }
 
 } // namespace encoder

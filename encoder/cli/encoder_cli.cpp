@@ -118,7 +118,7 @@ std::optional<std::string> keyPhrase(const platform::CommandLine &line, const st
     } else {
         label = platform::inputLabel(*keyFile);
         try {
-            phrase = platform::readKeyFile(*keyFile);
+            phrase = platform::readKeyFile(*keyFile, !encoding || platform::splitsIntoLinesAtLfBytes(*encoding));
         } catch (const platform::FileError &error) {
             if (error.kind() == platform::FileError::Kind::TooLarge)
                 diagnostics.error("the key file " + label + " holds more than 1 MiB before its first line end");
@@ -134,6 +134,8 @@ std::optional<std::string> keyPhrase(const platform::CommandLine &line, const st
     std::string converted;
     recoder->convert(phrase, converted);
     recoder->finish(converted);
+    if (keyFile) // the first line alone, where only the converted text shows where it ends
+        converted.resize(std::min(converted.size(), converted.find_first_of("\r\n")));
     noteSubstitutions(diagnostics, label, recoder->substituted());
     return converted;
 }

@@ -8,7 +8,7 @@
 
 namespace platform {
 
-std::string readKeyFile(const std::string &path)
+std::string readKeyFile(const std::string &path, bool lineEndsAreBytes)
 {
     constexpr std::size_t kLimit = std::size_t(1) << 20;
     InputStream file(path);
@@ -19,7 +19,7 @@ std::string readKeyFile(const std::string &path)
         if (got == 0)
             break;
         const std::string_view piece(buffer.data(), got);
-        const std::size_t lineEnd = piece.find_first_of("\r\n");
+        const std::size_t lineEnd = lineEndsAreBytes ? piece.find_first_of("\r\n") : std::string_view::npos;
         bytes += piece.substr(0, lineEnd);
         if (bytes.size() > kLimit)
             throw FileError(FileError::Kind::TooLarge, 0);

@@ -464,6 +464,30 @@ std::optional<std::string> canonicalEncodingName(std::string_view name)
     return std::string(canonical);
 }
 
+bool splitsIntoLinesAtLfBytes(std::string_view encoding)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const Converter converter(ucnv_open(std::string(encoding).c_str(), &status));
+    if (U_FAILURE(status))
+        return false;
+    switch (ucnv_getType(converter.get())) {
+    case UCNV_SBCS:
+    case UCNV_MBCS:
+    case UCNV_LATIN_1:
+    case UCNV_UTF8:
+    case UCNV_US_ASCII:
+        break;
+    default:
+        return false;
+    }
+    // An 8-bit or multibyte table may still put LF elsewhere (EBCDIC has it at 0x25).
+    const UChar lineFeed = u'\n';
+    std::array<char, 8> bytes{};
+    const int32_t length =
+        ucnv_fromUChars(converter.get(), bytes.data(), static_cast<int32_t>(bytes.size()), &lineFeed, 1, &status);
+    return U_SUCCESS(status) && length == 1 && bytes[0] == '\n';
+}
+
 std::string localeEncoding()
 {
     if (const locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr))) {

@@ -42,6 +42,12 @@ protected:
 // when no such encoding is known.
 std::optional<std::string> canonicalEncodingName(std::string_view name);
 
+// Whether a text in this encoding can be cut into lines at its LF bytes and each piece converted on its own: LF
+// is the one byte 0x0A, no other character holds that byte, and no character depends on a state that earlier
+// text set. True for UTF-8 and the 8-bit and multibyte code pages; false for UTF-16 and UTF-32, EBCDIC, the
+// encodings that shift between character sets (ISO-2022, UTF-7, HZ) and names ICU does not know.
+bool splitsIntoLinesAtLfBytes(std::string_view encoding);
+
 // The character encoding of the user's locale (LC_ALL, LC_CTYPE, LANG), in which a terminal shows text, by its
 // canonical name: the locale's own where the system has the locale, else the one its name gives
 // ("ru_RU.UTF-8"), else US-ASCII.

@@ -5,6 +5,7 @@
 #include "cp1251_text.h"
 #include "run_process.h"
 #include "temporary_folder.h"
+#include "text_recoding.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -234,6 +235,49 @@ TEST_F(EncoderCli, AnyEncodingThatIcuKnows)
     EXPECT_EQ(back.status, 0) << back.err;
     EXPECT_EQ(back.out, "\xD4\xC1\xCA\xCE\xC1 \xD7\xCB\xCC\xC1\xC4\xC1\n"); // "тайна вклада"
 }
+
+class LongTextsInEncodings : public EncoderCli, public testing::WithParamInterface<const char *>
+{
+};
+
+// A text of many blocks codes alike in every encoding: each line is coded as the window codes it, also where the
+// encoding's line ends are not the byte 0x0A alone (UTF-16, UTF-32), so that lines cannot be found by that byte.
+TEST_P(LongTextsInEncodings, CodeEachLineAsInWindows1251)
+{
+    encoder::BuildAlphabetSquare(); // as the program builds it
+    std::mt19937 random(5);
+    const std::string alphabet(encoder::Alphabet);
+    std::string text; // in Windows-1251
+    std::string expected;
+    for (int line = 0; line < 30'000; ++line) {
+        std::string message(5 + random() % 60, ' ');
+        for (char &symbol : message)
+            symbol = alphabet[random() % alphabet.size()];
+        text += message + "\n";
+        expected += encoder::EncodeMessage(message, cp1251("весна")) + "\n";
+    }
+    const auto inEncoding = [](const std::string &windows1251) {
+        const auto recoder = platform::recoderFromCodePage(platform::CodePage::windows(1251), GetParam());
+        std::string converted;
+        recoder->convert(windows1251, converted);
+        recoder->finish(converted);
+        return converted;
+    };
+    writeBytes(path("key"), inEncoding(cp1251("весна\n")));
+    writeBytes(path("text"), inEncoding(text));
+    const ProcessResult result =
+        encoderCli({"encode", "--encoding", GetParam(), "--key-file", path("key"), path("text")});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(result.out == inEncoding(expected)) << "the code differs in " << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, LongTextsInEncodings,
+                         testing::Values("UTF-8", "UTF-16LE", "UTF-16BE", "UTF-32LE", "KOI8-R", "windows-1251"),
+                         [](const testing::TestParamInfo<const char *> &row) {
+                             std::string name = row.param;
+                             std::erase(name, '-');
+                             return name;
+                         });
 
 struct LetterlessKeyCase
 {
