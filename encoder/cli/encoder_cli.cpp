@@ -89,15 +89,10 @@ std::optional<std::string> textEncoding(const platform::CommandLine &line)
     return canonical;
 }
 
-std::string plural(std::size_t count, std::string_view one, std::string_view many)
-{
-    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
-
 void noteSubstitutions(platform::Diagnostics &diagnostics, const std::string &label, std::size_t count)
 {
     if (count > 0)
-        diagnostics.note(label + ": " + plural(count, "character", "characters") +
+        diagnostics.note(label + ": " + platform::plural(count, "character", "characters") +
                          " that Windows-1251 lacks became \"?\"");
 }
 
@@ -164,13 +159,7 @@ int runCoding(const platform::CommandLine &line, Coding coding, const std::vecto
     const std::optional<std::string> encoding = textEncoding(line);
     const std::vector<platform::FileJob> jobs =
         platform::planFileJobs(inputs, line.value("output"), [](std::string_view name) { return std::string(name); });
-    if (const std::optional<std::string> keyFile = line.value("key-file");
-        keyFile && platform::isStandardInput(*keyFile)) {
-        for (const platform::FileJob &job : jobs) {
-            if (platform::isStandardInput(job.input))
-                throw platform::UsageError("standard input cannot hold both the key phrase and the text");
-        }
-    }
+    platform::refuseKeyAndTextOnStandardInput(line.value("key-file"), jobs, "key phrase");
     const std::optional<std::string> key = keyPhrase(line, encoding, diagnostics);
     if (!key)
         return diagnostics.status();

@@ -19,4 +19,9 @@ void Diagnostics::note(const std::string &message)
     std::fflush(stderr);
 }
 
+std::string plural(std::size_t count, std::string_view one, std::string_view many)
+{
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
 } // namespace platform

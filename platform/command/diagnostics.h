@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -24,5 +26,8 @@ private:
     std::string m_program;
     bool m_failed = false;
 };
+
+// "1 line" or "2 lines": the count and the word that goes with it.
+std::string plural(std::size_t count, std::string_view one, std::string_view many);
 
 } // namespace platform

@@ -64,6 +64,17 @@ std::vector<FileJob> planFileJobs(std::vector<std::string> inputs, const std::op
     return jobs;
 }
 
+void refuseKeyAndTextOnStandardInput(const std::optional<std::string> &keyFile, const std::vector<FileJob> &jobs,
+                                     std::string_view key)
+{
+    if (!keyFile || !isStandardInput(*keyFile))
+        return;
+    for (const FileJob &job : jobs) {
+        if (isStandardInput(job.input))
+            throw UsageError("standard input cannot hold both the " + std::string(key) + " and the text");
+    }
+}
+
 void runFileJobs(const std::vector<FileJob> &jobs, bool replace, ByteSink &standardOutput, Diagnostics &diagnostics,
                  const FileWork &work)
 {

@@ -25,6 +25,11 @@ struct FileJob
 std::vector<FileJob> planFileJobs(std::vector<std::string> inputs, const std::optional<std::string> &output,
                                   const std::function<std::string(std::string_view)> &outputName);
 
+// Refuses a key file that is standard input when a job reads its text from standard input too: throws UsageError
+// "standard input cannot hold both the <key> and the text".
+void refuseKeyAndTextOnStandardInput(const std::optional<std::string> &keyFile, const std::vector<FileJob> &jobs,
+                                     std::string_view key);
+
 class ByteSink;
 class ByteSource;
 
