@@ -5,30 +5,30 @@
 
 namespace platform {
 
-namespace {
-
-// Appends the start of every row that a CR LF begins, for the breaks whose CR lies in [from, to) of `bytes`.
-void addBreaks(std::vector<std::size_t> &starts, std::string_view bytes, std::size_t from, std::size_t to)
+ByteLines::ByteLines(std::string bytes) : m_bytes(std::move(bytes)), m_starts{0}
 {
     // Looking for the LF finds the breaks at the speed of memchr; most lines hold no lone CR or LF.
-    for (std::size_t lf = bytes.find('\n', from + 1); lf != std::string_view::npos && lf <= to;
-         lf = bytes.find('\n', lf + 1)) {
-        if (bytes[lf - 1] == '\r')
-            starts.push_back(lf + 1);
+    const std::string_view text(m_bytes);
+    for (std::size_t lf = text.find('\n', 1); lf != std::string_view::npos; lf = text.find('\n', lf + 1)) {
+        if (text[lf - 1] == '\r' && lf - 1 >= m_starts.back())
+            m_starts.push_back(lf + 1);
     }
 }
 
-} // namespace
-
-ByteLines::ByteLines(std::string bytes) : m_bytes(std::move(bytes)), m_starts{0}
+void ByteLines::appendBreak()
 {
-    if (!m_bytes.empty())
-        addBreaks(m_starts, m_bytes, 0, m_bytes.size());
+    m_bytes.append("\r\n");
+    m_starts.push_back(m_bytes.size());
 }
 
 std::size_t ByteLines::rowOf(std::size_t offset) const
 {
     return static_cast<std::size_t>(std::upper_bound(m_starts.begin(), m_starts.end(), offset) - m_starts.begin()) - 1;
+}
+
+bool ByteLines::isBreakAt(std::size_t offset) const
+{
+    return std::binary_search(m_starts.begin() + 1, m_starts.end(), offset + 2);
 }
 
 std::size_t ByteLines::lineCount() const
@@ -39,26 +39,36 @@ std::size_t ByteLines::lineCount() const
     return rowStart(last) == m_bytes.size() ? last : rowCount();
 }
 
-void ByteLines::replace(std::size_t offset, std::size_t length, std::string_view with)
+ByteLines ByteLines::slice(std::size_t offset, std::size_t length) const
 {
-    // Breaks wholly before the change and wholly after it stay; only a break with a byte in the change or
-    // beside it (a CR just before, an LF just after) can appear or go.
-    const auto keptBefore = std::upper_bound(m_starts.begin(), m_starts.end(), offset);
-    const auto keptAfter = std::lower_bound(keptBefore, m_starts.end(), offset + length + 2);
-    m_bytes.replace(offset, length, with);
+    ByteLines part;
+    part.m_bytes = m_bytes.substr(offset, length);
+    const auto first = std::upper_bound(m_starts.begin(), m_starts.end(), offset);
+    const auto last = std::upper_bound(first, m_starts.end(), offset + length);
+    for (auto start = first; start != last; ++start)
+        part.m_starts.push_back(*start - offset);
+    return part;
+}
 
-    std::vector<std::size_t> found;
-    const std::size_t scanFrom = offset == 0 ? 0 : offset - 1;
-    if (!m_bytes.empty())
-        addBreaks(found, m_bytes, scanFrom, std::min(offset + with.size(), m_bytes.size() - 1));
-
-    const std::size_t removedFrom = static_cast<std::size_t>(keptBefore - m_starts.begin());
-    const std::size_t removedTo = static_cast<std::size_t>(keptAfter - m_starts.begin());
-    for (std::size_t i = removedTo; i < m_starts.size(); ++i)
-        m_starts[i] = m_starts[i] - length + with.size();
-    const auto first = m_starts.begin() + static_cast<std::ptrdiff_t>(removedFrom);
-    const auto tail = m_starts.erase(first, m_starts.begin() + static_cast<std::ptrdiff_t>(removedTo));
-    m_starts.insert(tail, found.begin(), found.end());
+void ByteLines::replace(std::size_t offset, std::size_t length, const ByteLines &with)
+{
+    // The breaks within the replaced bytes go; those after them move by the change in size; those of `with`
+    // come in between.
+    const auto removedFrom = std::upper_bound(m_starts.begin(), m_starts.end(), offset);
+    const auto removedTo = std::upper_bound(removedFrom, m_starts.end(), offset + length);
+    const std::ptrdiff_t first = removedFrom - m_starts.begin();
+    const std::ptrdiff_t last = removedTo - m_starts.begin();
+    for (auto start = removedTo; start != m_starts.end(); ++start)
+        *start = *start - length + with.size();
+    const std::ptrdiff_t added = static_cast<std::ptrdiff_t>(with.m_starts.size()) - 1;
+    const std::ptrdiff_t removed = last - first;
+    if (added > removed)
+        m_starts.insert(m_starts.begin() + last, static_cast<std::size_t>(added - removed), 0);
+    else
+        m_starts.erase(m_starts.begin() + first + added, m_starts.begin() + last);
+    for (std::ptrdiff_t i = 0; i < added; ++i)
+        m_starts[static_cast<std::size_t>(first + i)] = offset + with.m_starts[static_cast<std::size_t>(i + 1)];
+    m_bytes.replace(offset, length, with.m_bytes);
 }
 
 std::string ByteLines::take()

@@ -7,15 +7,21 @@
 
 namespace platform {
 
-// A text area's text as bytes, one byte a character, with an index of where its rows start, so that a view can
-// find and draw any row without looking at the rest. CR LF ends a row; every other byte (a lone CR or LF, 0) is
-// part of its row. n line breaks make n + 1 rows, the last one empty when the text ends with a break.
+// A text area's text as bytes, one byte a character, with an index of its line breaks, so that a view can find and
+// draw any row without looking at the rest. A line break is the bytes CR LF; the same two bytes inside a row, as
+// a line of cipher text may hold them, stay part of the row: the index, not the bytes, says which pairs break.
+// n line breaks make n + 1 rows, the last one empty when the text ends with a break.
 class ByteLines
 {
 public:
     ByteLines() : m_starts{0} {}
-    // Takes the bytes as they are, without a copy, and indexes their rows.
+    // Takes the bytes as they are, without a copy: every CR LF in them is a line break.
     explicit ByteLines(std::string bytes);
+
+    // Building a text row by row: bytes of a row (CR LF among them stays in the row), then a line break.
+    void append(std::string_view bytes) { m_bytes.append(bytes); }
+    void appendBreak();
+    void reserve(std::size_t bytes) { m_bytes.reserve(bytes); }
 
     const std::string &bytes() const { return m_bytes; }
     std::size_t size() const { return m_bytes.size(); }
@@ -33,15 +39,19 @@ public:
     {
         return std::string_view(m_bytes).substr(rowStart(row), rowEnd(row) - rowStart(row));
     }
-    // The row that holds `offset`; the offset of a line break's LF (inside the break) counts to the row it ends.
+    // The row that holds `offset`; an offset inside a line break counts to the row the break ends.
     std::size_t rowOf(std::size_t offset) const;
+    // Whether a line break starts at `offset`.
+    bool isBreakAt(std::size_t offset) const;
 
     // Lines as a command reads them: the rows, but a text that ends with a break has no empty line after it,
     // and an empty text has no line.
     std::size_t lineCount() const;
 
-    // Replaces `length` bytes at `offset` (both within the text) by `with`, and keeps the index.
-    void replace(std::size_t offset, std::size_t length, std::string_view with);
+    // The `length` bytes at `offset` with their line breaks. Neither end may lie inside a break.
+    ByteLines slice(std::size_t offset, std::size_t length) const;
+    // Replaces the `length` bytes at `offset` by `with`, line breaks and all. Neither end may lie inside a break.
+    void replace(std::size_t offset, std::size_t length, const ByteLines &with);
     // Gives the bytes away and leaves the text empty.
     std::string take();
 

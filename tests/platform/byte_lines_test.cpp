@@ -63,13 +63,31 @@ INSTANTIATE_TEST_SUITE_P(
                     RowsCase{"only a break", "\r\n", {"", ""}, 1}),
     [](const testing::TestParamInfo<RowsCase> &row) { return testName(row.param.name); });
 
+// A text of these rows, with a line break between each two; a CR LF inside a row stays in the row.
+ByteLines textOf(const std::vector<std::string> &rows)
+{
+    ByteLines text;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0)
+            text.appendBreak();
+        text.append(rows[i]);
+    }
+    return text;
+}
+
+std::string bytesOf(const std::vector<std::string> &rows)
+{
+    return textOf(rows).bytes();
+}
+
 struct EditCase
 {
     const char *name;
-    std::string before;
+    std::vector<std::string> before;
     std::size_t offset;
     std::size_t length;
-    std::string with;
+    std::vector<std::string> with;
+    std::vector<std::string> after;
 };
 
 std::ostream &operator<<(std::ostream &out, const EditCase &c)
@@ -81,43 +99,52 @@ class ByteLinesEdits : public testing::TestWithParam<EditCase>
 {
 };
 
-// An edited text has the rows of the same bytes indexed afresh, whatever breaks the edit made or split.
-TEST_P(ByteLinesEdits, KeepTheIndexOfTheNewBytes)
+// An edit keeps the rows that its breaks and the text's make, and never turns bytes that meet into a break.
+TEST_P(ByteLinesEdits, GiveTheRowsOfTheEditedText)
 {
     const EditCase &c = GetParam();
-    ByteLines text(c.before);
-    text.replace(c.offset, c.length, c.with);
-    std::string expected = c.before;
-    expected.replace(c.offset, c.length, c.with);
-    EXPECT_EQ(text.bytes(), expected);
-    EXPECT_EQ(rowsOf(text), rowsOf(ByteLines(expected)));
+    ByteLines text = textOf(c.before);
+    const ByteLines removed = text.slice(c.offset, c.length);
+    text.replace(c.offset, c.length, textOf(c.with));
+    EXPECT_EQ(rowsOf(text), c.after);
+    EXPECT_EQ(text.bytes(), bytesOf(c.after));
     for (std::size_t row = 0; row < text.rowCount(); ++row) {
         EXPECT_EQ(text.rowOf(text.rowStart(row)), row);
         EXPECT_EQ(text.rowOf(text.rowEnd(row)), row);
     }
+    // Putting back what the edit took away gives the text from before it, breaks and all.
+    text.replace(c.offset, textOf(c.with).size(), removed);
+    EXPECT_EQ(rowsOf(text), c.before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Edits, ByteLinesEdits,
-                         testing::Values(EditCase{"type into empty", "", 0, 0, "a"},
-                                         EditCase{"type a break", "ab", 1, 0, "\r\n"},
-                                         EditCase{"lf after a cr joins them", "a\rb", 2, 0, "\n"},
-                                         EditCase{"cr before an lf joins them", "a\nb", 1, 0, "\r"},
-                                         EditCase{"removing the cr splits nothing", "a\r\nb\r\nc", 1, 1, ""},
-                                         EditCase{"removing a whole break joins rows", "a\r\nb\r\nc", 1, 2, ""},
-                                         EditCase{"removing between cr and lf of a new pair", "a\rx\nb", 2, 1, ""},
-                                         EditCase{"replacing across rows", "one\r\ntwo\r\nthree", 2, 7, "X\r\nY"},
-                                         EditCase{"insert at the end after cr", "a\r", 2, 0, "\nb"},
-                                         EditCase{"insert at the start before lf", "\nb", 0, 0, "a\r"},
-                                         EditCase{"clear all", "a\r\nb\r\n", 0, 6, ""},
-                                         EditCase{"rows after shift", "a\r\nb\r\nc\r\nd", 0, 1, "long"},
-                                         EditCase{"splitting a break by insertion", "a\r\nb", 2, 0, "x"},
-                                         EditCase{"text of breaks only", "\r\n\r\n\r\n", 2, 2, "\n\r"}),
-                         [](const testing::TestParamInfo<EditCase> &row) {
-                             std::string name = row.param.name;
-                             for (char &c : name)
-                                 c = c == ' ' ? '_' : c;
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Edits, ByteLinesEdits,
+    testing::Values(EditCase{"type into empty", {""}, 0, 0, {"a"}, {"a"}},
+                    EditCase{"type a break", {"ab"}, 1, 0, {"", ""}, {"a", "b"}},
+                    EditCase{"lf after a cr stays in the row", {"a\rb"}, 2, 0, {"\n"}, {"a\r\nb"}},
+                    EditCase{"cr before an lf stays in the row", {"a\nb"}, 1, 0, {"\r"}, {"a\r\nb"}},
+                    EditCase{"removing a whole break joins rows", {"a", "b", "c"}, 1, 2, {""}, {"ab", "c"}},
+                    EditCase{"removing between a cr and an lf", {"a\rx\nb"}, 2, 1, {""}, {"a\r\nb"}},
+                    EditCase{"replacing across rows", {"one", "two", "three"}, 2, 8, {"X", "Y"}, {"onX", "Ythree"}},
+                    EditCase{"a break put after a cr", {"a\r"}, 2, 0, {"", "b"}, {"a\r", "b"}},
+                    EditCase{"clear all", {"a", "b", ""}, 0, 6, {""}, {""}},
+                    EditCase{"rows after move on", {"a", "b", "c", "d"}, 0, 1, {"long"}, {"long", "b", "c", "d"}},
+                    EditCase{"more breaks than before", {"a", "b"}, 1, 2, {"", "", ""}, {"a", "", "b"}},
+                    EditCase{"fewer breaks than before", {"a", "", "", "b"}, 1, 6, {"x"}, {"axb"}},
+                    EditCase{"text of breaks only", {"", "", "", ""}, 2, 2, {"\n\r"}, {"", "\n\r", ""}}),
+    [](const testing::TestParamInfo<EditCase> &row) { return testName(row.param.name); });
+
+TEST(ByteLines, CrLfInsideARowIsNoBreak)
+{
+    ByteLines text;
+    text.append("a\r\nb");
+    text.appendBreak();
+    EXPECT_EQ(rowsOf(text), (std::vector<std::string>{"a\r\nb", ""}));
+    EXPECT_EQ(text.lineCount(), 1U);
+    EXPECT_FALSE(text.isBreakAt(1));
+    EXPECT_TRUE(text.isBreakAt(4));
+    EXPECT_EQ(rowsOf(text.slice(0, 6)), rowsOf(text));
+}
 
 TEST(ByteLines, TakeGivesTheBytesAndLeavesAnEmptyText)
 {

@@ -310,7 +310,7 @@ void ByteTextAreaTest::replacementIsOneStepThatGivesBackEveryByte()
     undo(area, way);
     undo(area, way);
     QCOMPARE(area->bytes(), std::string());
-    QVERIFY(!area->document()->isUndoAvailable());
+    QVERIFY(!area->isUndoAvailable());
     redo(area, way);
     redo(area, way);
     QCOMPARE(area->bytes(), after);
@@ -337,7 +337,7 @@ void ByteTextAreaTest::typingGroupsAsInAPlainTextEdit()
     }
     QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(area->bytes(), std::string());
-    QVERIFY(!area->document()->isUndoAvailable());
+    QVERIFY(!area->isUndoAvailable());
 }
 
 void ByteTextAreaTest::replacementsOfOneStepGoTogether_data()
