@@ -127,11 +127,13 @@ void ByteTextArea::setLines(const std::vector<std::string> &lines)
     std::size_t total = 0;
     for (const std::string &line : lines)
         total += line.size() + 2;
-    std::string bytes;
-    bytes.reserve(total);
-    for (const std::string &line : lines)
-        bytes.append(line).append("\r\n");
-    takeBytes(std::move(bytes));
+    ByteLines text;
+    text.reserve(total);
+    for (const std::string &line : lines) {
+        text.append(line); // a CR LF inside a line stays in it
+        text.appendBreak();
+    }
+    Step(*this).replaceText(std::move(text));
 }
 
 void ByteTextArea::forEachPiece(const std::function<void(std::string_view)> &piece) const

@@ -146,6 +146,9 @@ public:
     std::size_t characterOf(std::size_t offset) const;
     std::size_t offsetOfCharacter(std::size_t character) const;
 
+    // What the input method asks of the area: the caret's place and its row's text around it.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
 public slots:
     void undo();
     void redo();
@@ -166,7 +169,6 @@ protected:
     // Ctrl+Z undoes; Ctrl+Shift+Z and Ctrl+Y redo, whatever the desktop's own keys for them.
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
-    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
