@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,27 +15,24 @@ namespace platform {
 class ByteLines
 {
 public:
-    ByteLines() : m_starts{0} {}
+    ByteLines() : m_narrow{0} {}
     // Takes the bytes as they are, without a copy: every CR LF in them is a line break.
     explicit ByteLines(std::string bytes);
 
     // Building a text row by row: bytes of a row (CR LF among them stays in the row), then a line break.
     void append(std::string_view bytes) { m_bytes.append(bytes); }
     void appendBreak();
-    void reserve(std::size_t bytes) { m_bytes.reserve(bytes); }
+    void reserve(std::size_t bytes, std::size_t rows = 1);
 
     const std::string &bytes() const { return m_bytes; }
     std::size_t size() const { return m_bytes.size(); }
     bool empty() const { return m_bytes.empty(); }
 
     // Rows as shown: never fewer than one.
-    std::size_t rowCount() const { return m_starts.size(); }
-    std::size_t rowStart(std::size_t row) const { return m_starts[row]; }
+    std::size_t rowCount() const { return wide() ? m_wide.size() : m_narrow.size(); }
+    std::size_t rowStart(std::size_t row) const { return wide() ? m_wide[row] : m_narrow[row]; }
     // Where the row's text ends, before its line break.
-    std::size_t rowEnd(std::size_t row) const
-    {
-        return row + 1 < m_starts.size() ? m_starts[row + 1] - 2 : m_bytes.size();
-    }
+    std::size_t rowEnd(std::size_t row) const { return row + 1 < rowCount() ? rowStart(row + 1) - 2 : m_bytes.size(); }
     std::string_view row(std::size_t row) const
     {
         return std::string_view(m_bytes).substr(rowStart(row), rowEnd(row) - rowStart(row));
@@ -56,8 +54,16 @@ public:
     std::string take();
 
 private:
+    bool wide() const { return !m_wide.empty(); }
+    void widen();
+    template <typename Starts>
+    void replaceStarts(Starts &starts, std::size_t offset, std::size_t length, const ByteLines &with);
+
     std::string m_bytes;
-    std::vector<std::size_t> m_starts; // row starts, the first one 0
+    // The row starts, the first one 0: in 32 bits while every start fits, which halves the index of a text of
+    // short lines, in 64 bits in m_wide (and m_narrow empty) once one does not.
+    std::vector<std::uint32_t> m_narrow;
+    std::vector<std::size_t> m_wide;
 };
 
 } // namespace platform

@@ -58,7 +58,7 @@ void AreaRewrite::fill(const ByteTextArea &source, const LineBatchRewrite &rewri
     // The lines go to the target a batch at a time, as bytes, inside one replacement that the area takes over
     // whole at the end: the result is never held twice.
     ByteTextArea::Replacement replacement(m_step);
-    replacement.reserve(source.text().size() + 2);
+    replacement.reserve(source.text().size() + 2, static_cast<std::size_t>(count));
     std::vector<std::string> batch;
     for (int first = 0; first < count; first += linesPerBatch) {
         batch.resize(static_cast<std::size_t>(std::min(linesPerBatch, count - first)));

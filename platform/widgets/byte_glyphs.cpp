@@ -15,6 +15,7 @@ ByteGlyphs::ByteGlyphs(const VisibleByteMap &map, const QFont &font)
         const QString shown(QChar(map.toVisible(static_cast<unsigned char>(byte))));
         Glyph &glyph = m_glyphs[static_cast<std::size_t>(byte)];
         glyph.advance = std::max(0, metrics.horizontalAdvance(shown));
+        m_widestAdvance = std::max(m_widestAdvance, glyph.advance);
         // The layout finds the font that has the character (control pictures and Braille patterns often come
         // from another one than the letters) and the glyphs it takes.
         QTextLayout layout(shown, font);

@@ -25,6 +25,7 @@ public:
     ByteGlyphs(const VisibleByteMap &map, const QFont &font);
 
     int advance(unsigned char byte) const { return m_glyphs[byte].advance; }
+    int widestAdvance() const { return m_widestAdvance; }
     qint64 width(std::string_view bytes) const;
     // The number of leading bytes before `x` (a byte counts when its middle is before it); `reached` is where the
     // next byte starts.
@@ -42,6 +43,7 @@ private:
     };
     std::array<Glyph, 256> m_glyphs;
     std::vector<QRawFont> m_fonts;
+    int m_widestAdvance = 0;
 };
 
 } // namespace platform

@@ -128,7 +128,7 @@ void ByteTextArea::setLines(const std::vector<std::string> &lines)
     for (const std::string &line : lines)
         total += line.size() + 2;
     ByteLines text;
-    text.reserve(total);
+    text.reserve(total, lines.size() + 1);
     for (const std::string &line : lines) {
         text.append(line); // a CR LF inside a line stays in it
         text.appendBreak();
@@ -448,6 +448,11 @@ void ByteTextArea::setSelection(std::size_t anchor, std::size_t caret)
     if (moved && QAccessible::isActive()) {
         QAccessibleTextCursorEvent event(this, static_cast<int>(characterOf(m_caret)));
         QAccessible::updateAccessibility(&event);
+        if (hasSelection()) {
+            QAccessibleTextSelectionEvent selection(this, static_cast<int>(characterOf(selectionStart())),
+                                                    static_cast<int>(characterOf(selectionEnd())));
+            QAccessible::updateAccessibility(&selection);
+        }
     }
 }
 
@@ -603,7 +608,9 @@ bool ByteTextArea::event(QEvent *event)
     if (event->type() == QEvent::ShortcutOverride) {
         // The history keys, the editing keys and typed text belong to the area, ahead of any shortcut of the window.
         auto *key = static_cast<QKeyEvent *>(event);
-        bool own = historyKey(key) != HistoryKey::None || isTypedText(key);
+        // Text typed with Alt is left to the window: Alt with a letter opens its menus.
+        const bool plainTyping = isTypedText(key) && !(key->modifiers() & (Qt::AltModifier | Qt::ControlModifier));
+        bool own = historyKey(key) != HistoryKey::None || plainTyping;
         for (const MoveKey &move : moveKeys)
             own = own || key->matches(move.key) || key->matches(move.selecting);
         for (const QKeySequence::StandardKey editing : editingKeys)
@@ -1039,8 +1046,14 @@ void ByteTextArea::measureWidest()
     const ByteLines &text = m_edits.text();
     m_widest = 0;
     m_widestRow = 0;
-    for (std::size_t row = 0; row < text.rowCount(); ++row) {
-        if (const qint64 width = m_glyphs->width(text.row(row)); width > m_widest) {
+    const qint64 widestAdvance = m_glyphs->widestAdvance();
+    const std::size_t rows = text.rowCount();
+    for (std::size_t row = 0; row < rows; ++row) {
+        const std::string_view bytes = text.row(row);
+        // A row too short to be wider than the widest so far needs no adding up.
+        if (static_cast<qint64>(bytes.size()) * widestAdvance <= m_widest)
+            continue;
+        if (const qint64 width = m_glyphs->width(bytes); width > m_widest) {
             m_widest = width;
             m_widestRow = row;
         }

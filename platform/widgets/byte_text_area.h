@@ -92,7 +92,7 @@ public:
         Replacement(const Replacement &) = delete;
         Replacement &operator=(const Replacement &) = delete;
 
-        void reserve(std::size_t bytes) { m_text.reserve(bytes); }
+        void reserve(std::size_t bytes, std::size_t lines) { m_text.reserve(bytes, lines + 1); }
         void append(const QString &shown) { m_text.replace(m_text.size(), 0, m_step.area().linesOfShown(shown)); }
         // A line's bytes (a CR LF among them stays in the line), and the line break after it.
         void appendLine(std::string_view bytes)
