@@ -1,7 +1,7 @@
-// Opens the worst texts that the "Original Text" area accepts, each in a process of its own, and measures what the
-// area costs: the time of Open (reading, putting the text into the area and showing it), then of Encrypt and
-// Decrypt, and the peak memory after each. The shapes sit at the area's limits: all empty lines, one line as
-// long as a line may be, as many such lines as the bytes allow, and the largest ordinary text.
+// Opens texts of every shape in the "Original Text" area, each in a process of its own, and measures what the area
+// costs: the time of Open (reading, putting the text into the area and showing it), then of Encrypt and Decrypt,
+// and the peak memory after each. The shapes: all empty lines, one line of the whole text, lines of 16 MiB,
+// ordinary and short lines, each 64 MiB, and an ordinary text of 1 GiB.
 //
 //   QT_QPA_PLATFORM=offscreen area_capacity_bench               the shapes at the limits
 //   QT_QPA_PLATFORM=offscreen area_capacity_bench SHAPE BYTES LINE_LENGTH   one shape of your own
@@ -125,12 +125,14 @@ int main(int argc, char *argv[])
                 arguments.at(3).toULongLong(), false);
         return 0;
     }
-    const tovrin::AreaCapacity limits = tovrin::areaCapacity;
-    std::printf("limits: %zu bytes, %zu lines, lines of %zu bytes\n", limits.bytes, limits.lines, limits.lineLength);
-    measure("all empty lines", folder.path(), limits.lines * 2, 0);
-    measure("one longest line", folder.path(), limits.lineLength + 2, limits.lineLength);
-    measure("longest lines", folder.path(), limits.bytes, limits.lineLength);
-    measure("ordinary, 80 a line", folder.path(), limits.bytes, 80);
-    measure("short, 8 a line", folder.path(), limits.lines * 10, 8);
+    const tovrin::AreaCapacity limits = tovrin::areaCapacity();
+    std::printf("limits now: %zu bytes, %zu lines\n", limits.bytes, limits.lines);
+    constexpr std::size_t mib = std::size_t(1) << 20;
+    measure("all empty lines", folder.path(), 64 * mib, 0);
+    measure("one line", folder.path(), 64 * mib, 64 * mib - 2);
+    measure("lines of 16 MiB", folder.path(), 64 * mib, 16 * mib - 2);
+    measure("ordinary, 80 a line", folder.path(), 64 * mib, 80);
+    measure("short, 8 a line", folder.path(), 64 * mib, 8);
+    measure("ordinary, 1 GiB", folder.path(), 1024 * mib, 80);
     return 0;
 }

@@ -1,7 +1,7 @@
 // Times loading a 64 MiB text file of 800,000 lines into the real main window's "Original Text" area and saving
 // it again, the work the Open Original and Save Original commands do once a name is confirmed, against the
-// widget's own setPlainText of the same text; and reading the area's bytes, which Save does, against the widget's
-// own toPlainText. Compares the peak memory of Open then Save with a run that only puts the text into the area;
+// plain text edit's setPlainText of the same text; and reading the area's bytes, which Save does, against the plain
+// text edit's toPlainText. Compares the peak memory of Open then Save with a run that only puts the text into the area;
 // each memory figure comes from a child process of its own.
 //
 //   QT_QPA_PLATFORM=offscreen file_commands_bench
@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -64,15 +65,16 @@ int runTimes(const QString &folder)
 
     const std::string text = plainText();
     const QString shown = st.toDisplay(text);
+    QPlainTextEdit plainEdit(&forms.main_f); // the widget the area was built on, as a measure
     const double put = bestSeconds([&] {
-        st.clear();
-        st.setPlainText(shown);
+        plainEdit.clear();
+        plainEdit.setPlainText(shown);
     });
     const double open = bestSeconds([&] {
-        st.clear();
+        st.clearText();
         tovrin::loadArea(st, input);
     });
-    const double plainTextOut = bestSeconds([&] { static_cast<void>(st.toPlainText()); }, 9);
+    const double plainTextOut = bestSeconds([&] { static_cast<void>(plainEdit.toPlainText()); }, 9);
     const double bytesOut = bestSeconds([&] { static_cast<void>(st.bytes()); }, 9);
     const double save = bestSeconds([&] { tovrin::saveArea(&forms.main_f, st, output); });
     const bool same = fileBytes(output) == text;
@@ -93,7 +95,8 @@ int runMemory(const QString &mode, const QString &folder)
     forms.main_f.show();
     platform::ByteTextArea &st = originalArea(forms);
     if (mode == QLatin1String("put")) {
-        st.setPlainText(st.toDisplay(plainText()));
+        QPlainTextEdit plainEdit(&forms.main_f);
+        plainEdit.setPlainText(st.toDisplay(plainText()));
     } else {
         tovrin::loadArea(st, QDir(folder).filePath(QStringLiteral("input.txt")));
         tovrin::saveArea(&forms.main_f, st, QDir(folder).filePath(QStringLiteral("output.txt")));

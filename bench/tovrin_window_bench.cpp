@@ -1,7 +1,7 @@
 // Times Encrypt and Decrypt of the real main window on 200,000 lines of 80 characters, each one undoable step,
-// against the widget's own setPlainText of the same text with its undo history on, and compares the peak memory of
-// Encrypt then Decrypt with a run that only puts the two texts into the two areas with setPlainText. Each memory
-// figure comes from a child process of its own.
+// against a plain text edit's setPlainText of the same text with its undo history on, and compares the peak memory of
+// Encrypt then Decrypt with a run that only puts the two texts into the two plain text edits with setPlainText. Each
+// memory figure comes from a child process of its own.
 //
 //   QT_QPA_PLATFORM=offscreen tovrin_window_bench
 
@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <algorithm>
@@ -70,7 +71,8 @@ Round runRound(const std::string &plain)
     platform::ByteTextArea &res = *area(forms.main_f, "res");
     const QString shown = st.toDisplay(plain);
     Round round{};
-    round.put = seconds([&] { st.setPlainText(shown); });
+    QPlainTextEdit plainEdit(&forms.main_f); // the widget the areas were built on, as a measure
+    round.put = seconds([&] { plainEdit.setPlainText(shown); });
     forms.main_f.findChild<QLineEdit *>(QStringLiteral("key"))->setText(QString::number(key));
     auto *encryptButton = forms.main_f.findChild<QPushButton *>(QStringLiteral("Button1"));
     auto *decryptButton = forms.main_f.findChild<QPushButton *>(QStringLiteral("Button2"));
@@ -117,11 +119,14 @@ int runMemory(const QString &mode)
     forms.main_f.show();
     const std::string plain = plainText();
     platform::ByteTextArea &st = *area(forms.main_f, "st");
-    st.setPlainText(st.toDisplay(plain));
     if (mode == QLatin1String("put-both")) {
-        platform::ByteTextArea &res = *area(forms.main_f, "res");
-        res.setPlainText(res.toDisplay(cipherText(plain)));
+        // The widget the areas were built on, holding both texts, as a measure.
+        QPlainTextEdit original(&forms.main_f);
+        QPlainTextEdit encrypted(&forms.main_f);
+        original.setPlainText(st.toDisplay(plain));
+        encrypted.setPlainText(st.toDisplay(cipherText(plain)));
     } else {
+        st.setBytes(plain);
         forms.main_f.findChild<QLineEdit *>(QStringLiteral("key"))->setText(QString::number(key));
         forms.main_f.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
         forms.main_f.findChild<QPushButton *>(QStringLiteral("Button2"))->click();

@@ -68,15 +68,13 @@ void saveTextFile(const QString &path, std::string_view bytes)
 
 void loadArea(platform::ByteTextArea &area, const QString &path)
 {
-    const std::string text = loadTextFile(path);
-    area.setBytes(text);
+    area.takeBytes(loadTextFile(path));
 }
 
 bool saveArea(QWidget *parent, const platform::ByteTextArea &area, const QString &path)
 {
     tovrin::FileTextBuilder file;
-    file.reserve(static_cast<std::size_t>(area.document()->characterCount()) +
-                 static_cast<std::size_t>(area.lineCount()));
+    file.reserve(area.text().size() + 1);
     area.forEachPiece([&file](std::string_view line) { file.addLine(line); });
     if (const std::size_t lossy = file.linesNotReadBack(); lossy > 0 && !confirmLossySave(parent, lossy))
         return false;

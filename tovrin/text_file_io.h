@@ -20,7 +20,7 @@ namespace tovrin {
 // first zero byte). Never waits on a FIFO or a device. Throws platform::CommandError: "Cannot open file <path>"
 // when it cannot be opened (missing, a folder, a FIFO or device, no access), "Text exceeds memo capacity" when
 // the file or its text goes beyond any limit of `capacity`.
-std::string loadTextFile(const QString &path, const AreaCapacity &capacity = areaCapacity);
+std::string loadTextFile(const QString &path, const AreaCapacity &capacity = areaCapacity());
 
 // Writes `bytes` as the whole content of the file at `path`. An existing file is replaced only once everything
 // is written and flushed, keeping its mode (and, for root, its owner and group), so a failure leaves it as it

@@ -55,25 +55,21 @@ void AreaRewrite::fill(const ByteTextArea &source, const LineBatchRewrite &rewri
     const int count = reader.count();
     ProgressSteps steps(progress, count);
 
-    // The lines go to the target a batch at a time, inside one replacement: the area lays out its text once, at
-    // the end, and the result is never held beside the area's own copy.
-    const ByteTextArea &target = m_step.area();
+    // The lines go to the target a batch at a time, as bytes, inside one replacement that the area takes over
+    // whole at the end: the result is never held twice.
     ByteTextArea::Replacement replacement(m_step);
-    QString text;
+    replacement.reserve(source.text().size() + 2, static_cast<std::size_t>(count));
     std::vector<std::string> batch;
     for (int first = 0; first < count; first += linesPerBatch) {
         batch.resize(static_cast<std::size_t>(std::min(linesPerBatch, count - first)));
         for (std::string &line : batch)
             reader.next(line);
         rewrite(batch);
-        text.resize(0);
         int i = first;
         for (const std::string &line : batch) {
-            target.appendLine(text, line);
-            text.append(QLatin1Char('\n'));
+            replacement.appendLine(line);
             steps.lineDone(i++);
         }
-        replacement.append(text);
     }
 }
 

@@ -1,54 +1,67 @@
 #pragma once
 
+#include "byte_edits.h"
 #include "visible_bytes.h"
 
-#include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextCursor>
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class QMenu;
+class QMimeData;
+
 namespace platform {
+
+class ByteGlyphs;
 
 // A multi-line text area that holds a byte string: lines separated by CR LF, every other byte kept as it is
 // (0, a lone CR or LF included) and shown as its own visible character. Reading the area back gives exactly
 // the bytes put in; typed or pasted characters become bytes through the same map, '?' where none fits. Every
 // change of the text, typed or a replacement of the whole, can be taken back and done again (Ctrl+Z, Ctrl+Shift+Z
 // or Ctrl+Y, and the area's context menu), and the whole text comes back byte for byte.
-class ByteTextArea : public QPlainTextEdit
+//
+// The area keeps the bytes themselves, one byte a character, with an index of where the rows start, and draws
+// only the rows and columns that show: what it costs grows with its bytes alone, however many or long the lines.
+class ByteTextArea : public QAbstractScrollArea
 {
     Q_OBJECT
 
 public:
     explicit ByteTextArea(const VisibleByteMap &map, QWidget *parent = nullptr);
+    ~ByteTextArea() override;
 
     const VisibleByteMap &byteMap() const { return m_map; }
 
     // The lines: the text between CR LF pairs. A text that ends with CR LF has no empty line after it; an
     // empty area has no line.
-    int lineCount() const;
+    int lineCount() const { return static_cast<int>(m_edits.text().lineCount()); }
     std::vector<std::string> lines() const;
+    // The text in place, for reading it without a copy.
+    const ByteLines &text() const { return m_edits.text(); }
 
     // Replaces the whole text by these lines, each followed by CR LF, the last one included, as one step of the
     // undo history.
     void setLines(const std::vector<std::string> &lines);
 
     // The whole text: CR LF between lines, and after the last one when the text ends with a line break.
-    std::string bytes() const;
+    std::string bytes() const { return m_edits.text().bytes(); }
     // Hands the text's pieces between line breaks to `piece`, in order, as bytes: n line breaks give n + 1
-    // pieces, the last one empty when the text ends with a break. Unlike bytes(), this keeps a CR LF pair
-    // inside a line apart from a line break.
+    // pieces, the last one empty when the text ends with a break.
     void forEachPiece(const std::function<void(std::string_view)> &piece) const;
     // Replaces the whole text by these bytes (CR LF making a line break), as one step of the undo history.
-    void setBytes(std::string_view bytes);
-    // Empties the area as one step of the undo history (QPlainTextEdit::clear() would forget the history).
-    void clearText() { replaceShownText({}); }
+    void setBytes(std::string_view bytes) { takeBytes(std::string(bytes)); }
+    // The same, taking the bytes over without a copy.
+    void takeBytes(std::string bytes);
+    // Empties the area as one step of the undo history.
+    void clearText() { takeBytes({}); }
     // Replaces the whole text by characters as the area shows them, '\n' between lines, as one step of the undo
     // history.
-    void replaceShownText(const QString &shown);
+    void replaceShownText(const QString &shown) { Step(*this).replace(shown); }
 
     class Replacement;
 
@@ -59,41 +72,47 @@ public:
     {
     public:
         explicit Step(ByteTextArea &area) : m_area(area) {}
-        void replace(const QString &shown);
+        void replace(const QString &shown) { replaceText(m_area.linesOfShown(shown)); }
+        void replaceBytes(std::string bytes) { replaceText(ByteLines(std::move(bytes))); }
+        void replaceText(ByteLines text);
         ByteTextArea &area() const { return m_area; }
 
     private:
-        friend class Replacement;
         ByteTextArea &m_area;
         bool m_recorded = false;
     };
 
-    // A replacement of the whole text within a step, the new text handed over in pieces so that it is never held
-    // twice: making it empties the area, append() adds characters at the end, and the area shows the result once
-    // the replacement is gone.
+    // A replacement of the whole text within a step, the new text handed over in pieces: the area shows the
+    // result once the replacement is gone.
     class Replacement
     {
     public:
-        explicit Replacement(Step &step);
-        ~Replacement();
+        explicit Replacement(Step &step) : m_step(step) {}
+        ~Replacement() { m_step.replaceText(std::move(m_text)); }
         Replacement(const Replacement &) = delete;
         Replacement &operator=(const Replacement &) = delete;
 
-        void append(const QString &shown);
+        void reserve(std::size_t bytes, std::size_t lines) { m_text.reserve(bytes, lines + 1); }
+        void append(const QString &shown) { m_text.replace(m_text.size(), 0, m_step.area().linesOfShown(shown)); }
+        // A line's bytes (a CR LF among them stays in the line), and the line break after it.
+        void appendLine(std::string_view bytes)
+        {
+            m_text.append(bytes);
+            m_text.appendBreak();
+        }
 
     private:
         Step &m_step;
-        QTextCursor m_cursor;
-        bool m_changed;
+        ByteLines m_text;
     };
 
-    // The undo history keeps every text that a step replaced or typing removed, as the area held it. Before a
-    // replacement that starts a step, an area whose text and history together hold more than `characters`
-    // characters forgets its earlier steps: the history then holds at most that many characters, or one copy of the
-    // replaced text where that alone is more, and the step just made can always be taken back. The memory of
-    // forgotten steps is given back too, so that however many commands run, the area holds its text, its history
-    // and at most the larger of the bound and its text besides.
-    void setHistoryLimit(qsizetype characters) { m_historyLimit = characters; }
+    // The undo history keeps every text that a step replaced or typing removed. Before a replacement that starts
+    // a step, an area whose text and history together hold more than `characters` characters forgets its earlier
+    // steps: the history then holds at most that many characters, or one copy of the replaced text where that
+    // alone is more, and the step just made can always be taken back. The memory of forgotten steps is given back
+    // too, so that however many commands run, the area holds its text, its history and at most the larger of the
+    // bound and its text besides.
+    void setHistoryLimit(qsizetype characters) { m_edits.setLimit(static_cast<std::size_t>(characters)); }
     static constexpr qsizetype defaultHistoryLimit = qsizetype(32) * 1024 * 1024;
 
     // Bytes as the area shows them, and back; a line break of the area stands for CR LF.
@@ -103,49 +122,149 @@ public:
     // Appends one line's bytes as the area shows them, every byte (CR and LF too) as its own character.
     void appendLine(QString &text, std::string_view line) const;
 
+    // As a plain text edit offers them: the text as shown, '\n' between lines; characters put in at the caret.
+    QString toPlainText() const { return shownText(0, m_edits.text().size()); }
+    void insertPlainText(const QString &text) { insertShown(text, EditKind::Other); }
+    // The text between two offsets as the area shows it, '\n' for each line break.
+    QString shownText(std::size_t from, std::size_t to) const;
+    // Characters as the area shows them, '\n' between lines, as the area's text.
+    ByteLines linesOfShown(QStringView shown) const;
+    bool isUndoAvailable() const { return m_edits.canUndo(); }
+    bool isRedoAvailable() const { return m_edits.canRedo(); }
+
+    // Caret and selection as byte offsets into the text; never inside a line break.
+    std::size_t caret() const { return m_caret; }
+    std::size_t anchor() const { return m_anchor; }
+    void setSelection(std::size_t anchor, std::size_t caret);
+    bool hasSelection() const { return m_caret != m_anchor; }
+    std::size_t selectionStart() const { return std::min(m_caret, m_anchor); }
+    std::size_t selectionEnd() const { return std::max(m_caret, m_anchor); }
+    // Where an offset of the area shows on the viewport: the caret's rectangle before that byte.
+    QRect caretRectAt(std::size_t offset) const;
+    std::size_t offsetAt(QPoint viewportPoint) const;
+    // Bytes to characters as others count them (a line break one character), and back.
+    std::size_t characterOf(std::size_t offset) const;
+    std::size_t offsetOfCharacter(std::size_t character) const;
+
+    // What the input method asks of the area: the caret's place and its row's text around it.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+public slots:
+    void undo();
+    void redo();
+    void cut();
+    void copy() const;
+    void paste();
+    void selectAll();
+    void deleteSelection();
+
+signals:
+    void textChanged();
+
 protected:
     bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
     // Ctrl+Z undoes; Ctrl+Shift+Z and Ctrl+Y redo, whatever the desktop's own keys for them.
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
-    // Copy, cut and drag carry the area's characters exactly, a no-break space included, with LF between lines.
-    QMimeData *createMimeDataFromSelection() const override;
-    void insertFromMimeData(const QMimeData *source) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
 
 private:
-    // Characters without a byte become '?', so that the area shows what it holds.
-    QString representable(const QString &text) const;
-    // Forgets the history when it holds more than the limit.
-    void keepHistoryWithinLimit();
+    // Text from elsewhere as the area's text: characters as bytes, '?' where none fits; LF, CR LF, CR and U+2029
+    // each a line break.
+    ByteLines linesOfText(QStringView text) const;
+    void insertShown(const QString &text, EditKind kind);
+    void replaceSelection(const ByteLines &with, EditKind kind);
+    void applyEdit(std::size_t offset, std::size_t length, const ByteLines &with, EditKind kind);
+    void textReplaced();
+    void afterHistoryMove(std::optional<std::size_t> caret);
+    QMimeData *selectionMimeData() const;
+    bool insertFromMimeData(const QMimeData *source);
+    std::unique_ptr<QMenu> makeContextMenu();
+
+    void moveCaret(std::size_t to, bool select);
+    std::size_t nextPosition(std::size_t offset) const;
+    std::size_t previousPosition(std::size_t offset) const;
+    std::size_t nextWord(std::size_t offset) const;
+    std::size_t previousWord(std::size_t offset) const;
+    std::size_t rowMove(std::size_t offset, long rows) const;
+    bool isWordByte(std::size_t offset) const;
+    bool handleMove(QKeyEvent *event);
+
+    int rowHeight() const;
+    int visibleRows() const;
+    qint64 xOf(std::size_t row, std::size_t column) const;
+    std::size_t columnAt(std::size_t row, qint64 x) const;
+    void rememberPlace(std::size_t row, std::size_t column, qint64 x) const;
+    std::size_t snapped(std::size_t offset) const;
+    void measureWidest();
+    void updateScrollBars();
+    void ensureCaretVisible();
+    void restartBlink();
+    void updateCaret();
+    void updateSelectionClipboard() const;
 
     const VisibleByteMap &m_map;
-    qsizetype m_historyLimit = defaultHistoryLimit;
-    // What the document holds: its text and every text kept for its steps since the history was last forgotten.
-    qsizetype m_heldCharacters = 1;
-    // What the document's store holds: every character put in since the document was last made anew, kept there
-    // even after the history that needed it was forgotten.
-    qsizetype m_storedCharacters = 1;
+    ByteEdits m_edits;
+    std::unique_ptr<ByteGlyphs> m_glyphs;
+    std::size_t m_caret = 0;
+    std::size_t m_anchor = 0;
+    qint64 m_goalX = -1; // where vertical moves keep the caret, -1 where it is where the caret is
+    qint64 m_widest = 0; // the widest row's width, which the horizontal scroll bar spans
+    std::size_t m_widestRow = 0;
+    QString m_preedit; // what the input method composes, shown at the caret until committed
+    QBasicTimer m_blink;
+    bool m_caretShown = false;
+    bool m_selecting = false;    // the left button is down and drags a selection
+    std::size_t m_dropCaret = 0; // where a drag over the area would drop
+    bool m_dropShown = false;
+    // Where a column of a row lies, as last worked out: in a long line, finding a column near the last one
+    // costs no more than the bytes between them.
+    struct ColumnPlace
+    {
+        std::size_t row;
+        std::size_t column;
+        qint64 x;
+    };
+    mutable std::vector<ColumnPlace> m_places;
+    mutable std::size_t m_nextPlace = 0;
+    bool m_maybeDrag = false; // pressed inside the selection: a drag may start
+    QPoint m_pressAt;
 };
 
-// Reads the lines of an area one after another, a few thousand lines' text at a time, never the whole text at once.
+// Reads the lines of an area one after another.
 class LineReader
 {
 public:
-    explicit LineReader(const ByteTextArea &area);
+    explicit LineReader(const ByteTextArea &area) : m_text(area.text()), m_count(area.lineCount()) {}
     int count() const { return m_count; }
     // The next line's bytes, in place of what `line` held (its room is used again); false after the last line.
-    bool next(std::string &line);
+    bool next(std::string &line)
+    {
+        if (m_read == m_count)
+            return false;
+        line.assign(m_text.row(static_cast<std::size_t>(m_read++)));
+        return true;
+    }
 
 private:
-    void readAhead();
-
-    const ByteTextArea &m_area;
+    const ByteLines &m_text;
     int m_count;
     int m_read = 0;
-    int m_readAhead = 0; // lines whose text is in m_text
-    QTextBlock m_next;   // the first block not yet in m_text
-    QString m_text;      // the text of the lines read ahead, with U+2029 between them
-    qsizetype m_position = 0;
 };
 
 } // namespace platform

@@ -3,7 +3,7 @@
 #include "context_menu.h"
 
 #include <QMetaType>
-#include <QPlainTextEdit>
+#include <QAbstractScrollArea>
 #include <QTest>
 
 #include <string>
@@ -18,7 +18,7 @@ enum class HistoryWay
     ContextMenu,    // Undo and Redo in the area's context menu
 };
 
-inline void undo(QPlainTextEdit *area, HistoryWay way)
+inline void undo(QAbstractScrollArea *area, HistoryWay way)
 {
     area->setFocus();
     if (way == HistoryWay::ContextMenu)
@@ -27,7 +27,7 @@ inline void undo(QPlainTextEdit *area, HistoryWay way)
         QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
 }
 
-inline void redo(QPlainTextEdit *area, HistoryWay way)
+inline void redo(QAbstractScrollArea *area, HistoryWay way)
 {
     area->setFocus();
     if (way == HistoryWay::ContextMenu)

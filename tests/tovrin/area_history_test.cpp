@@ -262,7 +262,7 @@ void AreaHistoryTest::eachCommandIsOneStepInEachAreaItChanges()
         // What remains is the step that put the text in, whether or not the command changed the area.
         undo(each.area, way);
         QCOMPARE(each.area->bytes(), std::string());
-        QVERIFY(!each.area->document()->isUndoAvailable());
+        QVERIFY(!each.area->isUndoAvailable());
     }
     QCOMPARE(m_session.boxes->seen().size(),
              std::size_t(command == Command::EncryptEmptyKey || command == Command::EncryptRejectedKey ||

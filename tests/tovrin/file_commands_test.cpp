@@ -188,6 +188,8 @@ private slots:
     void savedAreaReadsBackByteForByte();
     void savingKeepsTheFilesPermissions();
 
+    void textsOfAnyShapeOpen_data();
+    void textsOfAnyShapeOpen();
     void openFailures_data();
     void loadMeasuresTheTextAgainstTheCapacity_data();
     void loadMeasuresTheTextAgainstTheCapacity();
@@ -484,9 +486,33 @@ void FileCommandsTest::savingKeepsTheFilesPermissions()
              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
 }
 
+void FileCommandsTest::textsOfAnyShapeOpen_data()
+{
+    QTest::addColumn<std::string>("content");
+    QTest::addColumn<int>("lines");
+    // Beyond the bounds the areas once had: 1,048,576 lines and lines of 262,144 bytes.
+    std::string manyLines;
+    for (int i = 0; i < (1 << 20) + 1; ++i)
+        manyLines += "\r\n";
+    QTest::newRow("more than a million empty lines") << manyLines << (1 << 20) + 1;
+    QTest::newRow("one line of a MiB") << std::string(std::size_t(1) << 20, 'x') << 1;
+}
+
+// An area holds what memory allows, however many its lines and however long: the text opens whole, and the
+// area shows it from its first line.
+void FileCommandsTest::textsOfAnyShapeOpen()
+{
+    QFETCH(std::string, content);
+    QFETCH(int, lines);
+    writeFile(path("shape.txt"), content);
+    run(Command::OpenOriginal, path("shape.txt"));
+    QVERIFY(m_session.boxes->seen().empty());
+    QCOMPARE(area("st").lineCount(), lines);
+    QVERIFY(area("st").bytes() == content);
+}
+
 void FileCommandsTest::openFailures_data()
 {
-    const tovrin::AreaCapacity &limits = tovrin::areaCapacity;
     QTest::addColumn<QString>("typed");
     QTest::addColumn<std::string>("content");
     QTest::addColumn<QString>("message");
@@ -494,17 +520,6 @@ void FileCommandsTest::openFailures_data()
     QTest::newRow("path through a file") << "plain.txt/inner.txt" << std::string()
                                          << "Cannot open file %1/plain.txt/inner.txt.";
     QTest::newRow("more bytes than the area takes") << "huge.txt" << std::string() << "Text exceeds memo capacity.";
-    QTest::newRow("more lines than the area takes")
-        << "lines.txt" << std::string(limits.lines + 1, '\n') << "Text exceeds memo capacity.";
-    QTest::newRow("a line longer than the area takes")
-        << "long.txt" << std::string(limits.lineLength + 1, 'x') << "Text exceeds memo capacity.";
-    // Within every limit as stored, beyond the bytes once each lone LF has become CR LF.
-    std::string growing;
-    const std::size_t lines = limits.lines - 1;
-    const std::size_t length = (limits.bytes - lines / 2) / lines;
-    for (std::size_t i = 0; i < lines; ++i)
-        growing.append(length, 'x').push_back('\n');
-    QTest::newRow("more bytes once line breaks are CR LF") << "growing.txt" << growing << "Text exceeds memo capacity.";
 }
 
 void FileCommandsTest::loadMeasuresTheTextAgainstTheCapacity_data()
@@ -550,7 +565,8 @@ void FileCommandsTest::openFailures()
         // Sparse, so it costs no disk; the size is refused before anything is read.
         QFile huge(path("huge.txt"));
         QVERIFY(huge.open(QIODevice::WriteOnly));
-        QVERIFY(huge.resize(qint64(tovrin::areaCapacity.bytes) + 1));
+        // Twice what memory allows now, so that memory given back meanwhile cannot let it in.
+        QVERIFY(huge.resize(qint64(std::min<std::size_t>(tovrin::areaCapacity().bytes, std::size_t(1) << 42) * 2)));
     }
     area("st").setBytes("kept\r\ntext");
     m_session.boxes->answer(QMessageBox::Ok);

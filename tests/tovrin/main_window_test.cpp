@@ -115,6 +115,8 @@ private slots:
     void exitWays_data();
     void exitWays();
     void screenReadersNameTheKeyFieldByItsLabel();
+    void screenReadersReadAndEditTheAreas_data();
+    void screenReadersReadAndEditTheAreas();
     void keyFieldIsDrawnFlatLikeItsGroupBox();
 
 private:
@@ -781,6 +783,60 @@ void MainWindowTest::screenReadersNameTheKeyFieldByItsLabel()
     QCOMPARE(labelledBy.size(), 1);
     QCOMPARE(labelledBy.constFirst().first->object(), window().findChild<QLabel *>(QStringLiteral("Label1")));
     QCOMPARE(QAccessible::queryAccessibleInterface(&window())->role(), QAccessible::Window);
+}
+
+void MainWindowTest::screenReadersReadAndEditTheAreas_data()
+{
+    QTest::addColumn<QString>("areaName");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Original Text") << "st"
+                                   << "Original Text";
+    QTest::newRow("Encrypted Text") << "res"
+                                    << "Encrypted Text";
+}
+
+// A screen reader finds each area by its group's caption, reads its text, caret and selection in characters as the
+// area shows them (a line break one character), and edits it as the user would.
+void MainWindowTest::screenReadersReadAndEditTheAreas()
+{
+    QFETCH(QString, areaName);
+    QFETCH(QString, name);
+    ByteTextArea *target = area(qPrintable(areaName));
+    QAccessibleInterface *element = QAccessible::queryAccessibleInterface(target);
+    QVERIFY(element);
+    QCOMPARE(element->role(), QAccessible::EditableText);
+    QCOMPARE(element->text(QAccessible::Name), name);
+    QVERIFY(element->state().multiLine);
+    QAccessibleTextInterface *text = element->textInterface();
+    QAccessibleEditableTextInterface *editable = element->editableTextInterface();
+    QVERIFY(text);
+    QVERIFY(editable);
+
+    target->setBytes(std::string("one\r\n\xE9\x01", 7));
+    target->setFocus();
+    QCOMPARE(text->characterCount(), 6);
+    QCOMPARE(text->text(0, 6), QStringLiteral("one\n\u00E9\u2401"));
+    QCOMPARE(element->text(QAccessible::Value), QStringLiteral("one\n\u00E9\u2401"));
+    QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(target, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(target, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(target, Qt::Key_Left, Qt::ShiftModifier);
+    QCOMPARE(text->cursorPosition(), 3);
+    QCOMPARE(text->selectionCount(), 1);
+    int start = -1;
+    int end = -1;
+    text->selection(0, &start, &end);
+    QCOMPARE(start, 3);
+    QCOMPARE(end, 6);
+
+    editable->insertText(3, QStringLiteral("!"));
+    QCOMPARE(target->bytes(), std::string("one!\r\n\xE9\x01", 8));
+    editable->replaceText(5, 7, QStringLiteral("ok"));
+    QCOMPARE(target->bytes(), std::string("one!\r\nok"));
+    editable->deleteText(3, 5);
+    QCOMPARE(target->bytes(), std::string("oneok"));
+    QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(target->bytes(), std::string("one!\r\nok"));
 }
 
 void MainWindowTest::keyFieldIsDrawnFlatLikeItsGroupBox()

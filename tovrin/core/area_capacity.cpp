@@ -1,6 +1,24 @@
 #include "area_capacity.h"
 
+#include "available_memory.h"
+
+#include <cstdint>
+
 namespace tovrin {
+
+AreaCapacity capacityFor(std::size_t available)
+{
+    // The file's bytes, its text and the text an Undo gives back: three copies at the most.
+    constexpr std::size_t copies = 3;
+    // A line's place in the index, and room for the index to grow.
+    constexpr std::size_t lineCost = 2 * sizeof(std::size_t);
+    return {available / copies, available / lineCost, SIZE_MAX};
+}
+
+AreaCapacity areaCapacity()
+{
+    return capacityFor(platform::availableMemory().value_or(SIZE_MAX));
+}
 
 bool fitsInArea(std::string_view text, const AreaCapacity &capacity)
 {

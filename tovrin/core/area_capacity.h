@@ -5,9 +5,9 @@
 
 namespace tovrin {
 
-// How much text an area takes from a file. The text widget's cost grows with the lines (each its own block) and
-// with the longest line (laid out whole to be shown), not only with the bytes, so all three are bounded; the
-// numbers keep the worst text of any shape within what a desktop can hold twice, once in each area.
+// How much text an area takes from a file. An area costs its bytes and an index of its lines, however long the
+// lines, so the bounds are what memory allows; the bytes and lines are bounded so that a text that would not fit is
+// refused before the area changes, and the line length is bounded only where a caller asks for it.
 struct AreaCapacity
 {
     std::size_t bytes;      // the area's text, CR LF included
@@ -15,7 +15,13 @@ struct AreaCapacity
     std::size_t lineLength; // bytes of its longest line
 };
 
-inline constexpr AreaCapacity areaCapacity{std::size_t(64) << 20, std::size_t(1) << 20, std::size_t(256) << 10};
+// The capacity when `available` bytes of memory are free: a file is read whole and then made the area's text (a
+// lone LF growing into CR LF), so both may be held at once beside the text the area keeps for Undo; each line
+// costs a place in the area's index.
+AreaCapacity capacityFor(std::size_t available);
+
+// The capacity from the memory free now; with no limit but the address space where the system cannot tell.
+AreaCapacity areaCapacity();
 
 // Whether an area text (CR LF between lines, no other line break) lies within every limit of `capacity`.
 bool fitsInArea(std::string_view text, const AreaCapacity &capacity);

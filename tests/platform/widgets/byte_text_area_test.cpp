@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #if !defined(__SANITIZE_ADDRESS__)
@@ -96,6 +98,11 @@ private slots:
     void droppedTextBecomesItsBytes();
     void pastedParagraphSeparatorBreaksTheLine();
     void characterBeyondTheByteRangeReadsAsOneQuestionMark();
+    void inputMethodCommitsBecomeBytes();
+    void mouseAndKeysSelect_data();
+    void mouseAndKeysSelect();
+    void scrollBarsFollowTheText();
+    void crLfInsideALineStaysInIt();
 
     void replacementIsOneStepThatGivesBackEveryByte_data();
     void replacementIsOneStepThatGivesBackEveryByte();
@@ -268,6 +275,136 @@ void ByteTextAreaTest::characterBeyondTheByteRangeReadsAsOneQuestionMark()
     QCOMPARE(area->lines(), (std::vector<std::string>{"a?b", "cd"}));
 }
 
+// An input method composes a character first and then commits it: the composition is shown but is not the text,
+// and what is committed becomes the code page's bytes.
+void ByteTextAreaTest::inputMethodCommitsBecomeBytes()
+{
+    ByteTextArea *area = makeArea(mapOf(1251));
+    area->setBytes("ab");
+    area->setFocus();
+    QTest::keyClick(area, Qt::Key_End);
+    QVERIFY(area->inputMethodQuery(Qt::ImEnabled).toBool());
+    QInputMethodEvent composing(QStringLiteral("\u0436"), {});
+    QApplication::sendEvent(area, &composing);
+    QCOMPARE(area->bytes(), std::string("ab"));
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("\u0436\u0443\u043A\u00E9"));
+    QApplication::sendEvent(area, &committed);
+    QCOMPARE(area->bytes(), std::string("ab\xE6\xF3\xEA?"));
+    QCOMPARE(area->inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("ab\u0436\u0443\u043A?"));
+    QCOMPARE(area->inputMethodQuery(Qt::ImCursorPosition).toInt(), 6);
+    const QRect caret = area->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QVERIFY(area->rect().contains(caret.center()));
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area->bytes(), std::string("ab"));
+}
+
+void ByteTextAreaTest::mouseAndKeysSelect_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("drag across a line break") << "drag"
+                                              << "ne\ntw";
+    QTest::newRow("Shift with arrows") << "shift arrows"
+                                       << "ne\ntw";
+    QTest::newRow("Shift+End") << "shift end"
+                               << "ne";
+    QTest::newRow("double click") << "double click"
+                                  << "one";
+    QTest::newRow("Shift+click") << "shift click"
+                                 << "ne\ntw";
+}
+
+// What is selected, by the mouse or by the keys, is what Copy puts on the clipboard.
+void ByteTextAreaTest::mouseAndKeysSelect()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, selected);
+    ByteTextArea *area = makeArea(mapOf(1252));
+    area->setBytes("one\r\ntwo\r\nthree");
+    area->setFocus();
+    QWidget *view = area->viewport();
+    const QPoint afterO = area->caretRectAt(1).center();
+    const QPoint afterTw = area->caretRectAt(7).center();
+    if (way == QLatin1String("drag")) {
+        QTest::mousePress(view, Qt::LeftButton, {}, afterO);
+        QMouseEvent move(QEvent::MouseMove, afterTw, view->mapToGlobal(afterTw), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(view, &move);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, afterTw);
+    } else if (way == QLatin1String("shift click")) {
+        QTest::mouseClick(view, Qt::LeftButton, {}, afterO);
+        QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, afterTw);
+    } else if (way == QLatin1String("double click")) {
+        QTest::mouseDClick(view, Qt::LeftButton, {}, afterO);
+    } else {
+        QTest::keyClick(area, Qt::Key_Right);
+        if (way == QLatin1String("shift end")) {
+            QTest::keyClick(area, Qt::Key_End, Qt::ShiftModifier);
+        } else {
+            QTest::keyClick(area, Qt::Key_Down, Qt::ShiftModifier);
+            QTest::keyClick(area, Qt::Key_Right, Qt::ShiftModifier);
+        }
+    }
+    QTest::keyClick(area, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), selected);
+}
+
+// The scroll bars span the text: a long line and many lines can be scrolled to, and the caret brings its place into
+// view.
+void ByteTextAreaTest::scrollBarsFollowTheText()
+{
+    ByteTextArea *area = makeArea(mapOf(1252));
+    QScrollBar *horizontal = area->horizontalScrollBar();
+    QScrollBar *vertical = area->verticalScrollBar();
+    QVERIFY(horizontal->isVisible());
+    QVERIFY(vertical->isVisible());
+    area->setBytes("short");
+    QCOMPARE(horizontal->maximum(), 0);
+    QCOMPARE(vertical->maximum(), 0);
+
+    std::string text(5000, 'w');
+    for (int i = 0; i < 300; ++i)
+        text += "\r\nline";
+    area->setBytes(text);
+    QVERIFY(horizontal->maximum() > area->viewport()->width());
+    QVERIFY(vertical->maximum() > 250);
+    area->setFocus();
+    QTest::keyClick(area, Qt::Key_End);
+    QVERIFY(horizontal->value() > 0);
+    QVERIFY(area->viewport()->rect().contains(area->caretRectAt(area->caret()).center()));
+    QTest::keyClick(area, Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(vertical->value() > 250);
+    QVERIFY(area->viewport()->rect().contains(area->caretRectAt(area->caret()).center()));
+    QTest::keyClick(area, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(vertical->value(), 0);
+    QCOMPARE(horizontal->value(), 0);
+}
+
+// A line of cipher text may hold the bytes CR LF: they stay in their line through typing, copying and Undo, and
+// show as the characters of their bytes.
+void ByteTextAreaTest::crLfInsideALineStaysInIt()
+{
+    const platform::VisibleByteMap &map = mapOf(1252);
+    ByteTextArea *area = makeArea(map);
+    area->setLines({"a\r\nb", "c"});
+    QCOMPARE(area->lineCount(), 2);
+    const QString shownPair = QString(QChar(map.toVisible('\r'))) + QChar(map.toVisible('\n'));
+    QCOMPARE(area->toPlainText(), QStringLiteral("a") + shownPair + QStringLiteral("b\nc\n"));
+    area->setFocus();
+    QTest::keyClick(area, Qt::Key_Right);
+    QTest::keyClick(area, Qt::Key_Right);
+    QTest::keyClick(area, Qt::Key_X);
+    QTest::keyClick(area, Qt::Key_Delete);
+    QCOMPARE(area->lines(), (std::vector<std::string>{"a\rxb", "c"}));
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area->lines(), (std::vector<std::string>{"a\r\nb", "c"}));
+    QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(area, Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(area, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(area->lines(), (std::vector<std::string>{"a\r\nb", "c"}));
+}
+
 void ByteTextAreaTest::replacementIsOneStepThatGivesBackEveryByte_data()
 {
     QTest::addColumn<HistoryWay>("way");
@@ -310,7 +447,7 @@ void ByteTextAreaTest::replacementIsOneStepThatGivesBackEveryByte()
     undo(area, way);
     undo(area, way);
     QCOMPARE(area->bytes(), std::string());
-    QVERIFY(!area->document()->isUndoAvailable());
+    QVERIFY(!area->isUndoAvailable());
     redo(area, way);
     redo(area, way);
     QCOMPARE(area->bytes(), after);
@@ -337,7 +474,7 @@ void ByteTextAreaTest::typingGroupsAsInAPlainTextEdit()
     }
     QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(area->bytes(), std::string());
-    QVERIFY(!area->document()->isUndoAvailable());
+    QVERIFY(!area->isUndoAvailable());
 }
 
 void ByteTextAreaTest::replacementsOfOneStepGoTogether_data()

@@ -1,0 +1,231 @@
+// The areas' costs against cp of the same file and against the area as it was before it had a view of its own, in
+// one run: Open, Encrypt and Decrypt of a 64 MiB text of 80-byte lines, each until shown, and the peak memory after
+// Open and after Encrypt and Decrypt, each in a process of its own; a keystroke in a line of 16 MiB (of 256 KiB for
+// the area before, which takes seconds for more), until drawn; and the processor time while the window waits with
+// the caret in that line.
+//
+//   QT_QPA_PLATFORM=offscreen area_view_bench
+
+#include "byte_text_area.h"
+#include "code_page.h"
+#include "forms.h"
+#include "line_cipher_batch.h"
+#include "previous_area.h"
+#include "text_file_io.h"
+#include "window_bench_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sys/resource.h>
+
+namespace {
+
+using namespace bench_support;
+
+constexpr std::size_t textSize = std::size_t(64) << 20;
+constexpr std::size_t lineLength = 80;
+constexpr std::size_t longLine = std::size_t(16) << 20;
+
+std::string shapedText(std::size_t bytes, std::size_t length)
+{
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> printable(32, 126);
+    std::string text;
+    text.reserve(bytes);
+    while (text.size() + length + 2 <= bytes) {
+        for (std::size_t i = 0; i < length; ++i)
+            text.push_back(static_cast<char>(printable(random)));
+        text += "\r\n";
+    }
+    return text;
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+platform::ByteTextArea &areaOf(TovrinForms &forms, const char *name)
+{
+    return *forms.main_f.findChild<platform::ByteTextArea *>(QLatin1String(name));
+}
+
+void click(TovrinForms &forms, const char *button)
+{
+    forms.main_f.findChild<QPushButton *>(QLatin1String(button))->click();
+    settle();
+}
+
+double processorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The time from a key to the area drawn again, the best of a few keys, the caret in the middle of the line.
+template <typename Edit> double keystrokeMs(Edit &edit, QWidget *viewport)
+{
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        QTest::keyClick(&edit, Qt::Key_X);
+        viewport->repaint();
+        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+// The share of a core the process takes while it waits for three seconds, the caret blinking.
+double idlePercent()
+{
+    const double before = processorSeconds();
+    QTest::qWait(3000);
+    return (processorSeconds() - before) / 3.0 * 100;
+}
+
+// Child: Open, Encrypt, Decrypt, printing "seconds peakKiB" after each.
+int runCommands(const QString &file)
+{
+    TovrinForms forms;
+    forms.main_f.show();
+    settle();
+    platform::ByteTextArea &st = areaOf(forms, "st");
+    const double open = seconds([&] {
+        tovrin::loadArea(st, file);
+        settle();
+    });
+    std::printf("%.3f %ld\n", open, peakKiB());
+    forms.main_f.findChild<QLineEdit *>(QStringLiteral("key"))->setText(QStringLiteral("12345"));
+    const double encrypt = seconds([&] { click(forms, "Button1"); });
+    const double decrypt = seconds([&] { click(forms, "Button2"); });
+    std::printf("%.3f %.3f %ld\n", encrypt, decrypt, peakKiB());
+    return 0;
+}
+
+// Child: the same commands on the area as it was before (a plain text edit underneath), in a window of the same
+// size, printing the same figures; then a keystroke in a line of 256 KiB and the processor time while it waits.
+int runPrevious(const QString &file)
+{
+    const platform::VisibleByteMap map(platform::CodePage::windows(1252));
+    QWidget window;
+    window.resize(715, 460);
+    auto *st = new bench_previous::TextArea(map, &window);
+    st->setGeometry(10, 32, 340, 345);
+    auto *res = new bench_previous::TextArea(map, &window);
+    res->setGeometry(365, 32, 340, 345);
+    auto *progress = new QProgressBar(&window);
+    progress->setGeometry(336, 424, 265, 17);
+    window.show();
+    settle();
+    const double open = seconds([&] {
+        st->setBytes(tovrin::loadTextFile(file));
+        settle();
+    });
+    std::printf("%.3f %ld\n", open, peakKiB());
+    const auto cipher = [](void (*lines)(std::span<std::string>, std::uint16_t)) {
+        return [lines](std::span<std::string> batch) { lines(batch, 12345); };
+    };
+    const double encrypt = seconds([&] {
+        bench_previous::rewrite(*res, *st, cipher(tovrin::EncryptLines), *progress);
+        settle();
+    });
+    const double decrypt = seconds([&] {
+        bench_previous::rewrite(*st, *res, cipher(tovrin::DecryptLines), *progress);
+        settle();
+    });
+    std::printf("%.3f %.3f %ld\n", encrypt, decrypt, peakKiB());
+
+    const std::size_t line = std::size_t(256) << 10;
+    st->setBytes(std::string(line, 'a'));
+    st->setFocus();
+    QTextCursor cursor = st->textCursor();
+    cursor.setPosition(int(line / 2));
+    st->setTextCursor(cursor);
+    settle();
+    std::printf("%.2f\n", keystrokeMs(*st, st->viewport()));
+    std::printf("%.1f\n", idlePercent());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() > 2 && arguments.at(1) == QLatin1String("commands"))
+        return runCommands(arguments.at(2));
+    if (arguments.size() > 2 && arguments.at(1) == QLatin1String("previous"))
+        return runPrevious(arguments.at(2));
+
+    QTemporaryDir folder;
+    const QString file = QDir(folder.path()).filePath(QStringLiteral("text.txt"));
+    {
+        const std::string text = shapedText(textSize, lineLength);
+        std::ofstream(file.toStdString(), std::ios::binary).write(text.data(), std::streamsize(text.size()));
+    }
+    const double cp = bestSeconds([&] {
+        QProcess::execute(QStringLiteral("cp"), {file, QDir(folder.path()).filePath(QStringLiteral("copy.txt"))});
+    });
+    const double mib = double(textSize) / (1 << 20);
+    std::printf("text: %.0f MiB of %zu-byte lines; cp of the file %.3f s\n", mib, lineLength, cp);
+
+    const auto child = [&](const char *mode) {
+        QProcess process;
+        process.start(QCoreApplication::applicationFilePath(), {QLatin1String(mode), file});
+        process.waitForFinished(-1);
+        return QString::fromLatin1(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+    const QStringList areaFigures = child("commands");
+    const QStringList previous = child("previous");
+    if (areaFigures.size() < 2 || previous.size() < 4)
+        return 2;
+    const auto field = [](const QStringList &lines, int line, int column) {
+        return lines.at(line).split(QLatin1Char(' ')).at(column).toDouble();
+    };
+    const auto mibOf = [&](double kib) { return kib / 1024; };
+    std::printf("%-36s %-22s %-22s\n", "", "area", "area before");
+    const char *commands[] = {"Open", "Encrypt", "Decrypt"};
+    const double area[] = {field(areaFigures, 0, 0), field(areaFigures, 1, 0), field(areaFigures, 1, 1)};
+    const double before[] = {field(previous, 0, 0), field(previous, 1, 0), field(previous, 1, 1)};
+    for (int i = 0; i < 3; ++i)
+        std::printf("%-36s %6.3f s (%5.1fx cp)   %6.3f s (%5.1fx cp)\n", commands[i], area[i], area[i] / cp, before[i],
+                    before[i] / cp);
+    const double peaks[] = {field(areaFigures, 0, 1), field(areaFigures, 1, 2)};
+    const double peaksBefore[] = {field(previous, 0, 1), field(previous, 1, 2)};
+    const char *moments[] = {"peak memory after Open", "peak memory after Encrypt, Decrypt"};
+    for (int i = 0; i < 2; ++i)
+        std::printf("%-36s %6.0f MiB (%4.1fx text)  %6.0f MiB (%4.1fx text)\n", moments[i], mibOf(peaks[i]),
+                    mibOf(peaks[i]) / mib, mibOf(peaksBefore[i]), mibOf(peaksBefore[i]) / mib);
+
+    // A keystroke in one long line, the caret in its middle.
+    TovrinForms forms;
+    forms.main_f.show();
+    settle();
+    platform::ByteTextArea &st = areaOf(forms, "st");
+    st.setBytes(std::string(longLine, 'a'));
+    st.setFocus();
+    st.setSelection(longLine / 2, longLine / 2);
+    settle();
+    std::printf("%-36s %6.2f ms (16 MiB line)  %6.2f ms (256 KiB line)\n", "keystroke until drawn",
+                keystrokeMs(st, st.viewport()), field(previous, 2, 0));
+    std::printf("%-36s %6.1f %% of a core         %6.1f %% of a core\n", "waiting 3 s, caret in that line",
+                idlePercent(), field(previous, 3, 0));
+    return 0;
+}

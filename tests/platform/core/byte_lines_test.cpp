@@ -1,0 +1,158 @@
+#include "byte_lines.h"
+
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::ByteLines;
+
+std::string testName(std::string name)
+{
+    for (char &c : name)
+        c = c == ' ' ? '_' : c;
+    return name;
+}
+
+std::vector<std::string> rowsOf(const ByteLines &text)
+{
+    std::vector<std::string> rows;
+    for (std::size_t row = 0; row < text.rowCount(); ++row)
+        rows.emplace_back(text.row(row));
+    return rows;
+}
+
+struct RowsCase
+{
+    const char *name;
+    std::string bytes;
+    std::vector<std::string> rows;
+    std::size_t lines;
+};
+
+std::ostream &operator<<(std::ostream &out, const RowsCase &c)
+{
+    return out << c.name;
+}
+
+class ByteLinesRows : public testing::TestWithParam<RowsCase>
+{
+};
+
+TEST_P(ByteLinesRows, BreaksAtCrLfAlone)
+{
+    const ByteLines text(GetParam().bytes);
+    EXPECT_EQ(rowsOf(text), GetParam().rows);
+    EXPECT_EQ(text.lineCount(), GetParam().lines);
+    EXPECT_EQ(text.bytes(), GetParam().bytes);
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ByteLinesRows,
+    testing::Values(RowsCase{"empty", "", {""}, 0}, RowsCase{"one line without break", "ab", {"ab"}, 1},
+                    RowsCase{"one line with break", "ab\r\n", {"ab", ""}, 1},
+                    RowsCase{"empty line between", "a\r\n\r\nb", {"a", "", "b"}, 3},
+                    RowsCase{"lone cr and lf stay in their line", "a\rb\nc\n\rd", {"a\rb\nc\n\rd"}, 1},
+                    RowsCase{"cr before a break", "a\r\r\nb", {"a\r", "b"}, 2},
+                    RowsCase{"lf at the start", "\nx\r\n", {"\nx", ""}, 1},
+                    RowsCase{"zero bytes", "\0\r\n\0"s, {"\0"s, "\0"s}, 2},
+                    RowsCase{"only a break", "\r\n", {"", ""}, 1}),
+    [](const testing::TestParamInfo<RowsCase> &row) { return testName(row.param.name); });
+
+// A text of these rows, with a line break between each two; a CR LF inside a row stays in the row.
+ByteLines textOf(const std::vector<std::string> &rows)
+{
+    ByteLines text;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0)
+            text.appendBreak();
+        text.append(rows[i]);
+    }
+    return text;
+}
+
+std::string bytesOf(const std::vector<std::string> &rows)
+{
+    return textOf(rows).bytes();
+}
+
+struct EditCase
+{
+    const char *name;
+    std::vector<std::string> before;
+    std::size_t offset;
+    std::size_t length;
+    std::vector<std::string> with;
+    std::vector<std::string> after;
+};
+
+std::ostream &operator<<(std::ostream &out, const EditCase &c)
+{
+    return out << c.name;
+}
+
+class ByteLinesEdits : public testing::TestWithParam<EditCase>
+{
+};
+
+// An edit keeps the rows that its breaks and the text's make, and never turns bytes that meet into a break.
+TEST_P(ByteLinesEdits, GiveTheRowsOfTheEditedText)
+{
+    const EditCase &c = GetParam();
+    ByteLines text = textOf(c.before);
+    const ByteLines removed = text.slice(c.offset, c.length);
+    text.replace(c.offset, c.length, textOf(c.with));
+    EXPECT_EQ(rowsOf(text), c.after);
+    EXPECT_EQ(text.bytes(), bytesOf(c.after));
+    for (std::size_t row = 0; row < text.rowCount(); ++row) {
+        EXPECT_EQ(text.rowOf(text.rowStart(row)), row);
+        EXPECT_EQ(text.rowOf(text.rowEnd(row)), row);
+    }
+    // Putting back what the edit took away gives the text from before it, breaks and all.
+    text.replace(c.offset, textOf(c.with).size(), removed);
+    EXPECT_EQ(rowsOf(text), c.before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, ByteLinesEdits,
+    testing::Values(EditCase{"type into empty", {""}, 0, 0, {"a"}, {"a"}},
+                    EditCase{"type a break", {"ab"}, 1, 0, {"", ""}, {"a", "b"}},
+                    EditCase{"lf after a cr stays in the row", {"a\rb"}, 2, 0, {"\n"}, {"a\r\nb"}},
+                    EditCase{"cr before an lf stays in the row", {"a\nb"}, 1, 0, {"\r"}, {"a\r\nb"}},
+                    EditCase{"removing a whole break joins rows", {"a", "b", "c"}, 1, 2, {""}, {"ab", "c"}},
+                    EditCase{"removing between a cr and an lf", {"a\rx\nb"}, 2, 1, {""}, {"a\r\nb"}},
+                    EditCase{"replacing across rows", {"one", "two", "three"}, 2, 8, {"X", "Y"}, {"onX", "Ythree"}},
+                    EditCase{"a break put after a cr", {"a\r"}, 2, 0, {"", "b"}, {"a\r", "b"}},
+                    EditCase{"clear all", {"a", "b", ""}, 0, 6, {""}, {""}},
+                    EditCase{"rows after move on", {"a", "b", "c", "d"}, 0, 1, {"long"}, {"long", "b", "c", "d"}},
+                    EditCase{"more breaks than before", {"a", "b"}, 1, 2, {"", "", ""}, {"a", "", "b"}},
+                    EditCase{"fewer breaks than before", {"a", "", "", "b"}, 1, 6, {"x"}, {"axb"}},
+                    EditCase{"text of breaks only", {"", "", "", ""}, 2, 2, {"\n\r"}, {"", "\n\r", ""}}),
+    [](const testing::TestParamInfo<EditCase> &row) { return testName(row.param.name); });
+
+TEST(ByteLines, CrLfInsideARowIsNoBreak)
+{
+    ByteLines text;
+    text.append("a\r\nb");
+    text.appendBreak();
+    EXPECT_EQ(rowsOf(text), (std::vector<std::string>{"a\r\nb", ""}));
+    EXPECT_EQ(text.lineCount(), 1U);
+    EXPECT_FALSE(text.isBreakAt(1));
+    EXPECT_TRUE(text.isBreakAt(4));
+    EXPECT_EQ(rowsOf(text.slice(0, 6)), rowsOf(text));
+}
+
+TEST(ByteLines, TakeGivesTheBytesAndLeavesAnEmptyText)
+{
+    ByteLines text(std::string("a\r\nb"));
+    EXPECT_EQ(text.take(), "a\r\nb");
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(text.rowCount(), 1U);
+    EXPECT_EQ(text.lineCount(), 0U);
+}
+
+} // namespace
