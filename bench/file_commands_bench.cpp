@@ -6,6 +6,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen file_commands_bench
 
+#include "area_lines.h"
 #include "byte_text_area.h"
 #include "forms.h"
 #include "text_file_io.h"
@@ -64,7 +65,7 @@ int runTimes(const QString &folder)
     const QString output = QDir(folder).filePath(QStringLiteral("output.txt"));
 
     const std::string text = plainText();
-    const QString shown = st.toDisplay(text);
+    const QString shown = testing_support::shownText(st.byteMap(), text);
     QPlainTextEdit plainEdit(&forms.main_f); // the widget the area was built on, as a measure
     const double put = bestSeconds([&] {
         plainEdit.clear();
@@ -96,7 +97,7 @@ int runMemory(const QString &mode, const QString &folder)
     platform::ByteTextArea &st = originalArea(forms);
     if (mode == QLatin1String("put")) {
         QPlainTextEdit plainEdit(&forms.main_f);
-        plainEdit.setPlainText(st.toDisplay(plainText()));
+        plainEdit.setPlainText(testing_support::shownText(st.byteMap(), plainText()));
     } else {
         tovrin::loadArea(st, QDir(folder).filePath(QStringLiteral("input.txt")));
         tovrin::saveArea(&forms.main_f, st, QDir(folder).filePath(QStringLiteral("output.txt")));

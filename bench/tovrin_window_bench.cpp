@@ -5,6 +5,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen tovrin_window_bench
 
+#include "area_lines.h"
 #include "byte_text_area.h"
 #include "forms.h"
 #include "line_cipher.h"
@@ -69,7 +70,7 @@ Round runRound(const std::string &plain)
     forms.main_f.show();
     platform::ByteTextArea &st = *area(forms.main_f, "st");
     platform::ByteTextArea &res = *area(forms.main_f, "res");
-    const QString shown = st.toDisplay(plain);
+    const QString shown = testing_support::shownText(st.byteMap(), plain);
     Round round{};
     QPlainTextEdit plainEdit(&forms.main_f); // the widget the areas were built on, as a measure
     round.put = seconds([&] { plainEdit.setPlainText(shown); });
@@ -123,8 +124,8 @@ int runMemory(const QString &mode)
         // The widget the areas were built on, holding both texts, as a measure.
         QPlainTextEdit original(&forms.main_f);
         QPlainTextEdit encrypted(&forms.main_f);
-        original.setPlainText(st.toDisplay(plain));
-        encrypted.setPlainText(st.toDisplay(cipherText(plain)));
+        original.setPlainText(testing_support::shownText(st.byteMap(), plain));
+        encrypted.setPlainText(testing_support::shownText(st.byteMap(), cipherText(plain)));
     } else {
         st.setBytes(plain);
         forms.main_f.findChild<QLineEdit *>(QStringLiteral("key"))->setText(QString::number(key));

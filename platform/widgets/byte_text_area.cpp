@@ -111,31 +111,6 @@ ByteTextArea::ByteTextArea(const VisibleByteMap &map, QWidget *parent)
 
 ByteTextArea::~ByteTextArea() = default;
 
-std::vector<std::string> ByteTextArea::lines() const
-{
-    const ByteLines &text = m_edits.text();
-    std::vector<std::string> result;
-    const std::size_t count = text.lineCount();
-    result.reserve(count);
-    for (std::size_t row = 0; row < count; ++row)
-        result.emplace_back(text.row(row));
-    return result;
-}
-
-void ByteTextArea::setLines(const std::vector<std::string> &lines)
-{
-    std::size_t total = 0;
-    for (const std::string &line : lines)
-        total += line.size() + 2;
-    ByteLines text;
-    text.reserve(total, lines.size() + 1);
-    for (const std::string &line : lines) {
-        text.append(line); // a CR LF inside a line stays in it
-        text.appendBreak();
-    }
-    Step(*this).replaceText(std::move(text));
-}
-
 void ByteTextArea::forEachPiece(const std::function<void(std::string_view)> &piece) const
 {
     const ByteLines &text = m_edits.text();
@@ -163,21 +138,6 @@ void ByteTextArea::appendLine(QString &text, std::string_view line) const
     QChar *out = text.data() + start;
     for (const char byte : line)
         *out++ = QChar(m_map.toVisible(static_cast<unsigned char>(byte)));
-}
-
-QString ByteTextArea::toDisplay(std::string_view bytes) const
-{
-    QString text;
-    text.reserve(static_cast<qsizetype>(bytes.size()));
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-            text.append(QLatin1Char('\n'));
-            ++i;
-        } else {
-            text.append(QChar(m_map.toVisible(static_cast<unsigned char>(bytes[i]))));
-        }
-    }
-    return text;
 }
 
 std::string ByteTextArea::fromDisplay(QStringView text) const

@@ -40,13 +40,8 @@ public:
     // The lines: the text between CR LF pairs. A text that ends with CR LF has no empty line after it; an
     // empty area has no line.
     int lineCount() const { return static_cast<int>(m_edits.text().lineCount()); }
-    std::vector<std::string> lines() const;
     // The text in place, for reading it without a copy.
     const ByteLines &text() const { return m_edits.text(); }
-
-    // Replaces the whole text by these lines, each followed by CR LF, the last one included, as one step of the
-    // undo history.
-    void setLines(const std::vector<std::string> &lines);
 
     // The whole text: CR LF between lines, and after the last one when the text ends with a line break.
     std::string bytes() const { return m_edits.text().bytes(); }
@@ -115,13 +110,6 @@ public:
     void setHistoryLimit(qsizetype characters) { m_edits.setLimit(static_cast<std::size_t>(characters)); }
     static constexpr qsizetype defaultHistoryLimit = qsizetype(32) * 1024 * 1024;
 
-    // Bytes as the area shows them, and back; a line break of the area stands for CR LF.
-    QString toDisplay(std::string_view bytes) const;
-    std::string fromDisplay(QStringView text) const;
-
-    // Appends one line's bytes as the area shows them, every byte (CR and LF too) as its own character.
-    void appendLine(QString &text, std::string_view line) const;
-
     // As a plain text edit offers them: the text as shown, '\n' between lines; characters put in at the caret.
     QString toPlainText() const { return shownText(0, m_edits.text().size()); }
     void insertPlainText(const QString &text) { insertShown(text, EditKind::Other); }
@@ -184,6 +172,11 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    // Shown characters as bytes, a line break of the area standing for CR LF.
+    std::string fromDisplay(QStringView text) const;
+    // Appends one line's bytes as the area shows them, every byte (CR and LF too) as its own character.
+    void appendLine(QString &text, std::string_view line) const;
+
     // Text from elsewhere as the area's text: characters as bytes, '?' where none fits; LF, CR LF, CR and U+2029
     // each a line break.
     ByteLines linesOfText(QStringView text) const;

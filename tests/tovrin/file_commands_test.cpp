@@ -1,3 +1,4 @@
+#include "area_lines.h"
 #include "byte_text_area.h"
 #include "file_dialog_driver.h"
 #include "forms.h"
@@ -423,7 +424,7 @@ void FileCommandsTest::saveEncryptedAppendsVkf()
 {
     QFETCH(QString, typed);
     QFETCH(QString, written);
-    area("res").setLines({"one", "two"});
+    testing_support::setLines(area("res"), {"one", "two"});
     run(Command::SaveEncrypted, path(typed));
     QCOMPARE(filesInDir(), QStringList{written});
     QCOMPARE(readFile(path(written)), std::string("one\r\ntwo\r\n"));

@@ -1,3 +1,4 @@
+#include "area_lines.h"
 #include "byte_text_area.h"
 #include "context_menu.h"
 #include "file_dialog_driver.h"
@@ -291,8 +292,8 @@ void MainWindowTest::encryptEachLine()
     QTest::mouseClick(button("Button1"), Qt::LeftButton);
 
     const auto key16 = tovrin::sixteenBitKey(*tovrin::StrToInt(keyText.toStdString()));
-    const std::vector<std::string> source = area("st")->lines();
-    const std::vector<std::string> result = area("res")->lines();
+    const std::vector<std::string> source = testing_support::linesOf(*area("st"));
+    const std::vector<std::string> result = testing_support::linesOf(*area("res"));
     QCOMPARE(int(result.size()), lines);
     std::string expected;
     for (std::size_t i = 0; i < source.size(); ++i) {
@@ -315,7 +316,7 @@ void MainWindowTest::encryptThenDecryptKeepsEveryByte()
     QTest::mouseClick(button("Button1"), Qt::LeftButton);
     m_session.forms->war.hide();
 
-    const std::vector<std::string> encrypted = area("res")->lines();
+    const std::vector<std::string> encrypted = testing_support::linesOf(*area("res"));
     QCOMPARE(encrypted.size(), lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i)
         QCOMPARE(encrypted[i], tovrin::EncryptLine(lines[i], 31337));
@@ -570,7 +571,7 @@ void MainWindowTest::keysDifferingBy65536EncipherAlike()
     }
     typeKey(QStringLiteral("-1"));
     QTest::mouseClick(button("Button1"), Qt::LeftButton);
-    QCOMPARE(area("res")->lines().front(), tovrin::EncryptLine("The same text", 65535));
+    QCOMPARE(testing_support::linesOf(*area("res")).front(), tovrin::EncryptLine("The same text", 65535));
     m_session.forms->war.hide();
 }
 
@@ -622,7 +623,7 @@ void MainWindowTest::menuItemsActLikeButtons()
     area("st")->setBytes("menu\r\n");
     typeKey(QStringLiteral("1000"));
     chooseMenu('V', 'E');
-    QCOMPARE(area("res")->lines(), std::vector<std::string>{tovrin::EncryptLine("menu", 1000)});
+    QCOMPARE(testing_support::linesOf(*area("res")), std::vector<std::string>{tovrin::EncryptLine("menu", 1000)});
     QTRY_VERIFY(m_session.forms->war.isVisible());
     m_session.forms->war.hide();
     QVERIFY(QTest::qWaitForWindowActive(&window()));

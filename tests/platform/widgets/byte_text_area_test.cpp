@@ -1,4 +1,5 @@
 #include "area_history.h"
+#include "area_lines.h"
 #include "byte_text_area.h"
 #include "code_page.h"
 #include "typing.h"
@@ -23,27 +24,15 @@
 using platform::ByteTextArea;
 using testing_support::everyByte;
 using testing_support::HistoryWay;
+using testing_support::linesOf;
 using testing_support::redo;
+using testing_support::setLines;
+using testing_support::shownText;
 using testing_support::undo;
 
 Q_DECLARE_METATYPE(std::string)
 
 namespace {
-
-// The characters an area shows for `bytes`, with LF between its lines: what other programs read from it.
-QString shownText(const platform::VisibleByteMap &map, const std::string &bytes)
-{
-    QString text;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes.compare(i, 2, "\r\n") == 0) {
-            text += QLatin1Char('\n');
-            ++i;
-        } else {
-            text += QChar(map.toVisible(static_cast<unsigned char>(bytes[i])));
-        }
-    }
-    return text;
-}
 
 // The same keys, typed into an area and into a plain text edit.
 void typeEditingKeys(QWidget *edit)
@@ -272,7 +261,7 @@ void ByteTextAreaTest::characterBeyondTheByteRangeReadsAsOneQuestionMark()
     ByteTextArea *area = makeArea(mapOf(1252));
     area->insertPlainText(QStringLiteral("a\U0001F600b\ncd"));
     QCOMPARE(area->bytes(), std::string("a?b\r\ncd"));
-    QCOMPARE(area->lines(), (std::vector<std::string>{"a?b", "cd"}));
+    QCOMPARE(linesOf(*area), (std::vector<std::string>{"a?b", "cd"}));
 }
 
 // An input method composes a character first and then commits it: the composition is shown but is not the text,
@@ -386,7 +375,7 @@ void ByteTextAreaTest::crLfInsideALineStaysInIt()
 {
     const platform::VisibleByteMap &map = mapOf(1252);
     ByteTextArea *area = makeArea(map);
-    area->setLines({"a\r\nb", "c"});
+    setLines(*area, {"a\r\nb", "c"});
     QCOMPARE(area->lineCount(), 2);
     const QString shownPair = QString(QChar(map.toVisible('\r'))) + QChar(map.toVisible('\n'));
     QCOMPARE(area->toPlainText(), QStringLiteral("a") + shownPair + QStringLiteral("b\nc\n"));
@@ -395,14 +384,14 @@ void ByteTextAreaTest::crLfInsideALineStaysInIt()
     QTest::keyClick(area, Qt::Key_Right);
     QTest::keyClick(area, Qt::Key_X);
     QTest::keyClick(area, Qt::Key_Delete);
-    QCOMPARE(area->lines(), (std::vector<std::string>{"a\rxb", "c"}));
+    QCOMPARE(linesOf(*area), (std::vector<std::string>{"a\rxb", "c"}));
     QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(area->lines(), (std::vector<std::string>{"a\r\nb", "c"}));
+    QCOMPARE(linesOf(*area), (std::vector<std::string>{"a\r\nb", "c"}));
     QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(area, Qt::Key_X, Qt::ControlModifier);
     QTest::keyClick(area, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(area->lines(), (std::vector<std::string>{"a\r\nb", "c"}));
+    QCOMPARE(linesOf(*area), (std::vector<std::string>{"a\r\nb", "c"}));
 }
 
 void ByteTextAreaTest::replacementIsOneStepThatGivesBackEveryByte_data()
@@ -501,7 +490,7 @@ void ByteTextAreaTest::replacementsOfOneStepGoTogether()
         ByteTextArea::Step step(*area);
         step.replace({});
         QCOMPARE(area->bytes(), std::string());
-        step.replace(area->toDisplay("new\r\n"));
+        step.replace(shownText(area->byteMap(), "new\r\n"));
     }
     QCOMPARE(area->bytes(), std::string("new\r\n"));
     QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
