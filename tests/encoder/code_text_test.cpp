@@ -1,6 +1,7 @@
 // The text coder of encoder-cli on texts handed over in reads of chosen sizes: a CR LF split between two pieces
 // is still a line end, and every line is coded as a message of its own.
 
+#include "byte_stream_doubles.h"
 #include "code_text.h"
 #include "coding.h"
 
@@ -9,32 +10,10 @@
 #include <random>
 #include <string>
 
+using testing_support::MemorySink;
+using testing_support::MemorySource;
+
 namespace {
-
-class ChunkedSource final : public platform::ByteSource
-{
-public:
-    ChunkedSource(std::string bytes, std::size_t chunk) : m_bytes(std::move(bytes)), m_chunk(chunk) {}
-    std::size_t read(char *buffer, std::size_t size) override
-    {
-        const std::size_t count = std::min({size, m_chunk, m_bytes.size() - m_at});
-        std::copy_n(m_bytes.data() + m_at, count, buffer);
-        m_at += count;
-        return count;
-    }
-
-private:
-    std::string m_bytes;
-    std::size_t m_chunk;
-    std::size_t m_at = 0;
-};
-
-class Collected final : public platform::ByteSink
-{
-public:
-    void write(std::string_view bytes) override { text += bytes; }
-    std::string text;
-};
 
 // Each line coded whole, its LF or CR LF kept.
 std::string lineByLine(const std::string &text, const std::string &key)
@@ -59,14 +38,14 @@ std::string lineByLine(const std::string &text, const std::string &key)
 std::string coded(const std::string &text, std::size_t chunk, unsigned workers)
 {
     encoder::BuildAlphabetSquare();
-    ChunkedSource source(text, chunk);
-    Collected sink;
+    MemorySource source(text, chunk);
+    MemorySink sink;
     encoder::CodeSettings settings;
     settings.key = "\xEA\xEB\xFE\xF7"; // "ключ"
     settings.encoding = std::nullopt;
     settings.workers = workers;
     encoder::codeText(source, sink, settings);
-    return sink.text;
+    return sink.bytes();
 }
 
 struct BoundaryCase
@@ -104,12 +83,12 @@ TEST(CodeText, ByteOrderMarkCountsOnlyAtTheStartOfTheText)
         first += "\xD0\xB0"; // "а"
     first += "\n";
     ASSERT_EQ(first.size(), std::size_t(256) << 10);
-    ChunkedSource source(first + "\xEF\xBB\xBF\xD0\xB1\n", first.size());
-    Collected sink;
+    MemorySource source(first + "\xEF\xBB\xBF\xD0\xB1\n", first.size());
+    MemorySink sink;
     encoder::CodeSettings settings; // UTF-8, no key: every message comes back lowered
     settings.workers = 2;
     const encoder::CodeReport report = encoder::codeText(source, sink, settings);
-    EXPECT_TRUE(sink.text == first.substr(3) + "?\xD0\xB1\n");
+    EXPECT_TRUE(sink.bytes() == first.substr(3) + "?\xD0\xB1\n");
     EXPECT_EQ(report.substituted, 1u);
 }
 

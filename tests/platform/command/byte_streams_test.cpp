@@ -1,6 +1,7 @@
 // The command-line programs' inputs and outputs: a safe save that keeps an existing file when asked to, inputs
 // that may be pipes, and a spool that leaves nothing behind.
 
+#include "byte_stream_doubles.h"
 #include "byte_streams.h"
 #include "file_access.h"
 #include "temporary_folder.h"
@@ -128,12 +129,7 @@ TEST_F(Streams, SpoolGivesBackWhatWasWrittenAndLeavesNothing)
     const char *given = std::getenv("TMPDIR");
     const std::optional<std::string> saved = given ? std::optional<std::string>(given) : std::nullopt;
     ASSERT_EQ(setenv("TMPDIR", m_folder.path().c_str(), 1), 0);
-    class Collect final : public platform::ByteSink
-    {
-    public:
-        void write(std::string_view bytes) override { text += bytes; }
-        std::string text;
-    } collected;
+    testing_support::MemorySink collected;
     {
         platform::Spool spool;
         spool.write("held ");
@@ -144,7 +140,7 @@ TEST_F(Streams, SpoolGivesBackWhatWasWrittenAndLeavesNothing)
         setenv("TMPDIR", saved->c_str(), 1);
     else
         unsetenv("TMPDIR");
-    EXPECT_EQ(collected.text, "held " + std::string(3 << 20, 'x'));
+    EXPECT_EQ(collected.bytes(), "held " + std::string(3 << 20, 'x'));
     EXPECT_EQ(namesIn(m_folder.path()), std::vector<std::string>{});
 }
 

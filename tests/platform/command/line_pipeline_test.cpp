@@ -2,6 +2,7 @@
 // one after another, in their order, whatever the lengths of the lines and the number of threads, and a failure
 // anywhere ends it with that failure.
 
+#include "byte_stream_doubles.h"
 #include "line_pipeline.h"
 
 #include <algorithm>
@@ -15,6 +16,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+using testing_support::MemorySink;
+using testing_support::MemorySource;
 
 namespace {
 
@@ -97,45 +101,8 @@ std::string measuredOneByOne(const std::string &text)
     return out;
 }
 
-// Hands out its bytes in reads of random sizes, failing at the end when asked to.
-class MemorySource final : public platform::ByteSource
-{
-public:
-    MemorySource(std::string bytes, bool failAtEnd = false) : m_bytes(std::move(bytes)), m_failAtEnd(failAtEnd) {}
-    std::size_t read(char *buffer, std::size_t size) override
-    {
-        if (m_at == m_bytes.size() && m_failAtEnd)
-            throw FileError(FileError::Kind::ReadFailed, EIO);
-        const std::size_t count = std::min({size, m_bytes.size() - m_at, 1 + m_random() % 200000});
-        std::copy_n(m_bytes.data() + m_at, count, buffer);
-        m_at += count;
-        return count;
-    }
-
-private:
-    std::string m_bytes;
-    bool m_failAtEnd;
-    std::size_t m_at = 0;
-    std::mt19937 m_random{4};
-};
-
-// Keeps what it is given, failing once it holds `limit` bytes.
-class MemorySink final : public platform::ByteSink
-{
-public:
-    explicit MemorySink(std::size_t limit = std::string::npos) : m_limit(limit) {}
-    void write(std::string_view bytes) override
-    {
-        if (m_bytes.size() + bytes.size() > m_limit)
-            throw FileError(FileError::Kind::WriteFailed, ENOSPC);
-        m_bytes += bytes;
-    }
-    const std::string &bytes() const { return m_bytes; }
-
-private:
-    std::size_t m_limit;
-    std::string m_bytes;
-};
+// Reads of random sizes up to this, so that blocks and lines are cut anywhere.
+constexpr std::size_t kReadPiece = 200000;
 
 std::string randomText(std::mt19937 &random, std::size_t lines, std::size_t longest)
 {
@@ -165,7 +132,7 @@ TEST_P(Pipeline, GivesTheLinesWorkedOnInTheirOrder)
     std::mt19937 random(static_cast<unsigned>(GetParam().lines * 7 + GetParam().workers));
     for (int round = 0; round < 3; ++round) {
         const std::string text = randomText(random, GetParam().lines, GetParam().longest);
-        MemorySource source(text);
+        MemorySource source(text, kReadPiece, true);
         MemorySink sink;
         MeasuringWork work;
         platform::PipelineOptions options;
@@ -187,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Pipeline,
 TEST(PipelineText, EndsAtAZeroWhenAsked)
 {
     const std::string text = std::string("one\ntwo") + '\0' + "three\n";
-    MemorySource source(text);
+    MemorySource source(text, kReadPiece, true);
     MemorySink sink;
     MeasuringWork work;
     platform::PipelineOptions options;
@@ -201,7 +168,7 @@ TEST(PipelineText, ConvertsTheInputBeforeAndTheOutputAfter)
     const platform::CodePage &cp1251 = platform::CodePage::windows(1251);
     const auto input = platform::recoderToCodePage("UTF-8", cp1251);
     const auto output = platform::recoderFromCodePage(cp1251, "UTF-16LE");
-    MemorySource source("яя\nя\n");
+    MemorySource source("яя\nя\n", kReadPiece, true);
     MemorySink sink;
     MeasuringWork work;
     platform::PipelineOptions options;
@@ -233,7 +200,7 @@ TEST_P(PipelineWithFewThreads, GivesTheSameResult)
         if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0 ||
             setrlimit(RLIMIT_NPROC, &limit) != 0)
             _exit(3);
-        MemorySource source(text);
+        MemorySource source(text, kReadPiece, true);
         MemorySink sink;
         MeasuringWork work;
         platform::PipelineOptions options;
@@ -268,7 +235,7 @@ class PipelineFailures : public testing::TestWithParam<FailureCase>
 TEST_P(PipelineFailures, EndTheRunWithTheFailure)
 {
     std::mt19937 random(9);
-    MemorySource source(randomText(random, 200000, 40), GetParam().sourceFails);
+    MemorySource source(randomText(random, 200000, 40), kReadPiece, true, GetParam().sourceFails);
     MemorySink sink(GetParam().sinkLimit);
     MeasuringWork work(GetParam().workerFails);
     try {
