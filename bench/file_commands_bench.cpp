@@ -74,7 +74,7 @@ int runTimes(const QString &folder)
     });
     const double plainTextOut = bestSeconds([&] { static_cast<void>(st.toPlainText()); }, 9);
     const double bytesOut = bestSeconds([&] { static_cast<void>(st.bytes()); }, 9);
-    const double save = bestSeconds([&] { tovrin::saveArea(&forms.main_f, st, output); });
+    const double save = bestSeconds([&] { tovrin::saveArea(st, output); });
     const bool same = fileBytes(output) == text;
 
     std::printf("setPlainText         %.3f s\n", put);
@@ -96,7 +96,7 @@ int runMemory(const QString &mode, const QString &folder)
         st.setPlainText(st.toDisplay(plainText()));
     } else {
         tovrin::loadArea(st, QDir(folder).filePath(QStringLiteral("input.txt")));
-        tovrin::saveArea(&forms.main_f, st, QDir(folder).filePath(QStringLiteral("output.txt")));
+        tovrin::saveArea(st, QDir(folder).filePath(QStringLiteral("output.txt")));
     }
     std::printf("%ld\n", peakKiB());
     return 0;

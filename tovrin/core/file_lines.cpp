@@ -1,14 +1,15 @@
 #include "file_lines.h"
 
-#include <cstring>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace tovrin {
 
-std::size_t findZeroOrLineBreak(std::string_view bytes)
+namespace {
+
+// The first of the bytes that end lines (and, when `zeroToo`, a zero byte) in `bytes`, or npos.
+template <bool zeroToo> std::size_t findLineEnd(std::string_view bytes)
 {
     const char *const data = bytes.data();
     const std::size_t size = bytes.size();
@@ -21,17 +22,30 @@ std::size_t findZeroOrLineBreak(std::string_view bytes)
     const __m128i lf = _mm_set1_epi8('\n');
     for (; i + 16 <= size; i += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
-        const __m128i found = _mm_or_si128(_mm_cmpeq_epi8(block, zero),
-                                           _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+        __m128i found = _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf));
+        if constexpr (zeroToo)
+            found = _mm_or_si128(found, _mm_cmpeq_epi8(block, zero));
         if (const int mask = _mm_movemask_epi8(found))
             return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
     }
 #endif
     for (; i < size; ++i) {
-        if (data[i] == '\0' || data[i] == '\r' || data[i] == '\n')
+        if ((zeroToo && data[i] == '\0') || data[i] == '\r' || data[i] == '\n')
             return i;
     }
     return std::string_view::npos;
+}
+
+} // namespace
+
+std::size_t findZeroOrLineBreak(std::string_view bytes)
+{
+    return findLineEnd<true>(bytes);
+}
+
+std::size_t findLineBreakByte(std::string_view bytes)
+{
+    return findLineEnd<false>(bytes);
 }
 
 void FileLineSplitter::split(std::string_view piece, std::vector<Segment> &segments)
@@ -73,30 +87,6 @@ bool FileLineSplitter::finish()
     m_afterCr = false;
     m_ended = false;
     return open;
-}
-
-void FileLineWriter::addPiece(std::string_view bytes, std::string &out)
-{
-    if (m_cut)
-        return;
-    std::size_t found = findZeroOrLineBreak(bytes);
-    if (found != std::string_view::npos) {
-        m_lineNotReadBack = true;
-        const void *zero = std::memchr(bytes.data() + found, '\0', bytes.size() - found);
-        if (zero) {
-            bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char *>(zero) - bytes.data()));
-            m_cut = true;
-        }
-    }
-    out.append(bytes);
-}
-
-void FileLineWriter::endLine(std::string &out)
-{
-    out.append("\r\n", 2);
-    m_linesNotReadBack += m_lineNotReadBack ? 1 : 0;
-    m_lineNotReadBack = false;
-    m_cut = false;
 }
 
 } // namespace tovrin
