@@ -23,7 +23,7 @@ struct Block
 {
     std::string bytes;
     std::string out;
-    std::string notes;
+    std::unique_ptr<LineNotes> notes;
     bool textStart = false;
     bool done = false;
 };
@@ -246,12 +246,12 @@ private:
     void write(Block &block, std::string &converted)
     {
         if (!m_options.output) {
-            m_work.write(block.out, block.notes, m_sink);
+            m_work.write(block.out, std::move(block.notes), m_sink);
             return;
         }
         converted.clear();
         m_options.output->convert(block.out, converted);
-        m_work.write(converted, block.notes, m_sink);
+        m_work.write(converted, std::move(block.notes), m_sink);
     }
 
     void fail(std::exception_ptr failure)

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,13 @@ namespace platform {
 // text is cut into blocks of whole lines, each block is worked on by whichever thread is free, and the results
 // are written in the text's order. Memory stays within a few blocks whatever the text's size; a line too long
 // for a block is worked on piece by piece in order instead.
+
+// What a worker hands to the work's writer beside the result of a block: a work's own kind of notes.
+class LineNotes
+{
+public:
+    virtual ~LineNotes() = default;
+};
 
 // Works on texts of whole lines, in pieces; one worker is used by one thread at a time.
 class LineWorker
@@ -29,9 +37,9 @@ public:
     virtual void piece(char *bytes, std::size_t size, std::string &out) = 0;
     // The text has ended: what is left is appended to `out`.
     virtual void finish(std::string &out) = 0;
-    // What the work's writer needs to know of the pieces since the last call besides their result, in the work's
-    // own form: asked for after each block, and after each piece of a line too long for a block.
-    virtual std::string takeNotes() { return {}; }
+    // What the work's writer needs to know of the pieces since the last call besides their result: asked for
+    // after each block, and after each piece of a line too long for a block. None by default.
+    virtual std::unique_ptr<LineNotes> takeNotes() { return nullptr; }
 };
 
 // What a line-by-line program tells the pipeline.
@@ -48,7 +56,7 @@ public:
     virtual LineWorker &newWorker() = 0;
     // Writes the result of a block (converted, where the output is) with the notes its worker took, in the
     // text's order, on the one thread that writes: by default the bytes as they are.
-    virtual void write(std::string_view bytes, std::string &notes, ByteSink &sink)
+    virtual void write(std::string_view bytes, std::unique_ptr<LineNotes> notes, ByteSink &sink)
     {
         static_cast<void>(notes);
         sink.write(bytes);

@@ -183,6 +183,57 @@ TEST(StoredText, EveryTextReadsBackExactly)
     }
 }
 
+// The lines of a stored text as one framed stream, split again in pieces of any size, are the text's pieces.
+TEST(StoredText, FramedStreamSplitsBackIntoTheLinesWhateverThePieces)
+{
+    std::mt19937 random(23);
+    for (int round = 0; round < 3000; ++round) {
+        Pieces pieces = trickyPieces(random, 1 + random() % 8, random() % 4 == 0 ? 100 : 10);
+        if (round % 3 == 0)
+            pieces.emplace_back();
+        const std::string file = storedFile(pieces);
+        tovrin::MemoryBytes bytes(file);
+        const tovrin::StoredLayout layout = tovrin::examineStoredFile(bytes);
+        if (layout.trailer != tovrin::TrailerState::Used)
+            continue;
+        tovrin::FramedText framed(bytes, layout);
+        std::string stream;
+        for (;;) {
+            // Room for a few bytes, and a guard after them that must stay as it is.
+            const std::size_t room = 2 + random() % 6;
+            std::string buffer(room + 1, '#');
+            const std::size_t got = framed.read(buffer.data(), room);
+            ASSERT_LE(got, room);
+            ASSERT_EQ(buffer[room], '#');
+            if (got == 0)
+                break;
+            stream.append(buffer.data(), got);
+        }
+
+        tovrin::FramedLineSplitter splitter;
+        std::vector<tovrin::TextSegment> segments;
+        Pieces back{""};
+        const auto take = [&] {
+            for (const tovrin::TextSegment &segment : segments) {
+                back.back() += segment.bytes;
+                if (segment.endsLine)
+                    back.emplace_back();
+            }
+            segments.clear();
+        };
+        for (std::size_t at = 0; at < stream.size();) {
+            const std::size_t length = std::min<std::size_t>(stream.size() - at, 1 + random() % 9);
+            std::string piece = stream.substr(at, length);
+            splitter.split(piece.data(), piece.size(), segments);
+            take();
+            at += length;
+        }
+        splitter.finish(segments);
+        take();
+        ASSERT_EQ(back, pieces) << "round " << round << ", stream " << testing::PrintToString(stream);
+    }
+}
+
 // Lines cut at the reader's piece boundary (a quarter mebibyte): a CR LF pair inside a line, a lone CR and a
 // line break each falling on either side of it.
 TEST(StoredText, ReadsPairsAndBreaksAcrossItsPieces)

@@ -18,31 +18,45 @@ namespace tovrin {
 
 namespace {
 
-using stored_format::appendLittleEndian;
-using stored_format::readLittleEndian;
-
-// Memory for the first few megabytes of a trailer's records or cut bytes, a temporary file for the rest.
+// Memory for the first megabytes of a trailer's records or cut bytes, a temporary file for the rest: a trailer
+// holds what the text before it lacks, some seventh of an enciphered text, and of a text of many zero bytes nearly
+// all of it.
 class SpillingStore final : public ByteStore
 {
 public:
+    explicit SpillingStore(std::size_t inMemory) : m_inMemory(inMemory) {}
+
     void append(std::string_view bytes) override
     {
-        if (!m_spool && m_memory.size() + bytes.size() > kInMemory) {
-            m_spool = std::make_unique<platform::Spool>();
-            m_spool->write(m_memory);
-            std::string().swap(m_memory);
-        }
-        if (m_spool)
-            m_spool->write(bytes);
-        else
-            m_memory += bytes;
         m_size += bytes.size();
+        if (!m_spool && m_size > m_inMemory) {
+            m_spool = std::make_unique<platform::Spool>();
+            for (const std::string &chunk : m_chunks)
+                m_spool->write(chunk);
+            m_chunks.clear();
+        }
+        if (m_spool) {
+            m_spool->write(bytes);
+            return;
+        }
+        // In chunks, so that a growing store is never copied whole.
+        while (!bytes.empty()) {
+            if (m_chunks.empty() || m_chunks.back().size() == kChunk) {
+                m_chunks.emplace_back();
+                m_chunks.back().reserve(kChunk);
+            }
+            std::string &chunk = m_chunks.back();
+            const std::size_t taken = std::min(bytes.size(), kChunk - chunk.size());
+            chunk.append(bytes.substr(0, taken));
+            bytes.remove_prefix(taken);
+        }
     }
     std::uint64_t size() const override { return m_size; }
     void readBack(const std::function<void(std::string_view)> &sink) override
     {
         if (!m_spool) {
-            sink(m_memory);
+            for (const std::string &chunk : m_chunks)
+                sink(chunk);
             return;
         }
         Forward forward(sink);
@@ -50,7 +64,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kInMemory = std::size_t(8) << 20;
+    static constexpr std::size_t kChunk = std::size_t(1) << 20;
 
     class Forward final : public platform::ByteSink
     {
@@ -62,50 +76,18 @@ private:
         const std::function<void(std::string_view)> &m_sink;
     };
 
-    std::string m_memory;
+    std::size_t m_inMemory;
+    std::vector<std::string> m_chunks;
     std::unique_ptr<platform::Spool> m_spool;
     std::uint64_t m_size = 0;
 };
 
 // A block's trailer part and the CRC-32 of the bytes it wrote, as a worker hands them to the writing thread.
-std::string notesOf(std::uint32_t crc, const TrailerPart &part)
+struct TrailerNotes final : public platform::LineNotes
 {
-    std::string notes;
-    appendLittleEndian(notes, crc, 4);
-    appendLittleEndian(notes, part.textLength, 8);
-    appendLittleEndian(notes, part.linesNeedingTrailer, 8);
-    notes += part.firstPosition ? '\1' : '\0';
-    appendLittleEndian(notes, static_cast<std::uint64_t>(part.firstPosition.value_or(0)), 8);
-    notes += static_cast<char>(part.firstKind);
-    appendLittleEndian(notes, static_cast<std::uint64_t>(part.lastPosition), 8);
-    appendLittleEndian(notes, part.records.size(), 8);
-    notes += part.records;
-    notes += part.rests;
-    return notes;
-}
-
-TrailerPart partOf(std::string_view notes, std::uint32_t &crc)
-{
-    const auto number = [&notes](std::size_t bytes) {
-        const std::uint64_t value = readLittleEndian(notes.substr(0, bytes));
-        notes.remove_prefix(bytes);
-        return value;
-    };
     TrailerPart part;
-    crc = static_cast<std::uint32_t>(number(4));
-    part.textLength = number(8);
-    part.linesNeedingTrailer = static_cast<std::size_t>(number(8));
-    const bool hasRecords = number(1) != 0;
-    const auto firstPosition = static_cast<std::int64_t>(number(8));
-    if (hasRecords)
-        part.firstPosition = firstPosition;
-    part.firstKind = static_cast<unsigned>(number(1));
-    part.lastPosition = static_cast<std::int64_t>(number(8));
-    const auto recordsLength = static_cast<std::size_t>(number(8));
-    part.records = notes.substr(0, recordsLength);
-    part.rests = notes.substr(recordsLength);
-    return part;
-}
+    std::uint32_t crc = 0;
+};
 
 // How the pipeline's text holds its lines: the file's own bytes by the reading rules, or lines of any bytes in
 // the framing of framed_lines.h.
@@ -163,17 +145,26 @@ public:
 
     void finish(std::string &out) override
     {
-        const bool open = m_input == Input::Framed ? m_framedSplitter.finish() : m_splitter.finish();
-        if (open) {
-            const std::size_t written = out.size();
-            endLine(out);
-            m_crc = stored_format::crc32Of(m_crc, std::string_view(out).substr(written));
+        const std::size_t written = out.size();
+        m_segments.clear();
+        const bool open = m_input == Input::Framed ? m_framedSplitter.finish(m_segments) : m_splitter.finish();
+        // What is left of the text's last line, which goes on from the piece before.
+        for (const TextSegment &segment : m_segments) {
+            if (segment.startsLine)
+                m_stream.restart();
+            m_stream.process(segment.bytes, mutableBytes(segment));
+            m_writer.addPiece(segment.bytes, out);
         }
+        if (open)
+            endLine(out);
+        m_crc = stored_format::crc32Of(m_crc, std::string_view(out).substr(written));
     }
 
-    std::string takeNotes() override
+    std::unique_ptr<platform::LineNotes> takeNotes() override
     {
-        std::string notes = notesOf(m_crc, m_writer.takePart());
+        auto notes = std::make_unique<TrailerNotes>();
+        notes->part = m_writer.takePart();
+        notes->crc = m_crc;
         m_crc = 0;
         return notes;
     }
@@ -213,8 +204,16 @@ public:
     std::size_t afterLastLine(std::string_view bytes) const override
     {
         if (m_input == Input::Framed) {
-            const void *found = memrchr(bytes.data(), '\n', bytes.size());
-            return found ? static_cast<std::size_t>(static_cast<const char *>(found) - bytes.data()) + 1 : 0;
+            // After the last CR LF: only it ends a line there.
+            for (std::size_t end = bytes.size();;) {
+                const void *found = memrchr(bytes.data(), '\n', end);
+                if (!found)
+                    return 0;
+                const auto lf = static_cast<std::size_t>(static_cast<const char *>(found) - bytes.data());
+                if (lf > 0 && bytes[lf - 1] == '\r')
+                    return lf + 1;
+                end = lf;
+            }
         }
         // A CR at the very end may yet be joined by an LF.
         std::size_t end = bytes.size();
@@ -232,16 +231,15 @@ public:
         return *m_workers.emplace_back(std::make_unique<TextCipher>(m_settings, m_input));
     }
 
-    void write(std::string_view bytes, std::string &notes, platform::ByteSink &sink) override
+    void write(std::string_view bytes, std::unique_ptr<platform::LineNotes> notes, platform::ByteSink &sink) override
     {
         sink.write(bytes);
-        std::uint32_t crc = 0;
-        const TrailerPart part = partOf(notes, crc);
+        const auto &trailerNotes = static_cast<const TrailerNotes &>(*notes);
         // A converted text keeps no trailer; its lines that would need one are only counted.
         if (m_outputConverted)
-            m_linesNeedingTrailer += part.linesNeedingTrailer;
+            m_linesNeedingTrailer += trailerNotes.part.linesNeedingTrailer;
         else
-            m_trailer.add(part, crc);
+            m_trailer.add(trailerNotes.part, trailerNotes.crc);
     }
 
     void finishOutput(platform::ByteSink &sink) override
@@ -262,8 +260,8 @@ private:
     Input m_input;
     bool m_outputConverted;
     std::vector<std::unique_ptr<TextCipher>> m_workers;
-    SpillingStore m_records;
-    SpillingStore m_rests;
+    SpillingStore m_records{std::size_t(16) << 20};
+    SpillingStore m_rests{std::size_t(64) << 20};
     TrailerBuilder m_trailer{m_records, m_rests};
     std::size_t m_linesNeedingTrailer = 0;
 };
@@ -292,8 +290,7 @@ CipherReport cipherText(const CipherInput &input, platform::ByteSink &sink, cons
     const StoredLayout layout = stored ? examineStoredFile(*stored) : StoredLayout{};
     report.inputTrailer = layout.trailer;
     if (layout.trailer == TrailerState::Used) {
-        StoredTextReader lines(*stored, layout);
-        FramedLines framed(lines);
+        FramedTextSource framed(*stored, layout);
         run(framed, Input::Framed);
     } else if (settings.repairModels && stored) {
         RepairedLines lines(input.stream, settings.key, *settings.repairModels);

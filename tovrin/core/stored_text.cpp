@@ -2,7 +2,9 @@
 
 #include "file_lines.h"
 
+#include <cstring>
 #include <stdexcept>
+#include <libdeflate.h>
 #include <zlib.h>
 
 namespace tovrin {
@@ -48,8 +50,8 @@ std::uint64_t readLittleEndian(std::string_view bytes)
 
 std::uint32_t crc32Of(std::uint32_t crc, std::string_view bytes)
 {
-    return static_cast<std::uint32_t>(
-        crc32_z(crc, reinterpret_cast<const Bytef *>(bytes.data()), static_cast<z_size_t>(bytes.size())));
+    // The same CRC as zlib's, a few times faster: every byte a command-line program writes goes through it.
+    return libdeflate_crc32(crc, bytes.data(), bytes.size());
 }
 
 std::uint32_t crc32Joined(std::uint32_t first, std::uint32_t second, std::uint64_t secondLength)
@@ -87,31 +89,33 @@ void StoredTextWriter::addPiece(std::string_view bytes, std::string &out)
         addRecord(*m_crAt, kPair);
     m_crAt.reset();
 
-    std::size_t at = 0;
-    for (;;) {
-        const std::size_t found = findZeroOrLineBreak(bytes.substr(at));
-        if (found == std::string_view::npos)
-            break;
-        const std::size_t i = at + found;
+    // Most pieces hold none of the bytes that matter, and go out after a single search.
+    const std::size_t first = findZeroOrLineBreak(bytes);
+    if (first != std::string_view::npos) {
         m_lineNeedsTrailer = true;
-        if (bytes[i] == '\0') {
-            out.append(bytes.data(), i);
-            m_part.textLength += i;
-            m_part.rests.append(bytes.substr(i + 1));
-            m_restLength += bytes.size() - i - 1;
+        const void *zero = std::memchr(bytes.data() + first, '\0', bytes.size() - first);
+        const std::size_t written =
+            zero ? static_cast<std::size_t>(static_cast<const char *>(zero) - bytes.data()) : bytes.size();
+        // CR LF pairs inside the written part, found by their LF.
+        for (std::size_t at = first; at < written;) {
+            const void *lf = std::memchr(bytes.data() + at, '\n', written - at);
+            if (!lf)
+                break;
+            const auto i = static_cast<std::size_t>(static_cast<const char *>(lf) - bytes.data());
+            if (i > 0 && bytes[i - 1] == '\r')
+                addRecord(base + static_cast<std::int64_t>(i - 1), kPair);
+            at = i + 1;
+        }
+        if (zero) {
+            out.append(bytes.data(), written);
+            m_part.textLength += written;
+            m_part.rests.append(bytes.substr(written + 1));
+            m_restLength += bytes.size() - written - 1;
             m_cut = true;
             return;
         }
-        if (bytes[i] == '\r') {
-            if (i + 1 == bytes.size()) {
-                m_crAt = base + static_cast<std::int64_t>(i);
-            } else if (bytes[i + 1] == '\n') {
-                addRecord(base + static_cast<std::int64_t>(i), kPair);
-                at = i + 2;
-                continue;
-            }
-        }
-        at = i + 1;
+        if (bytes.back() == '\r')
+            m_crAt = base + static_cast<std::int64_t>(bytes.size() - 1);
     }
     out.append(bytes);
     m_part.textLength += bytes.size();
@@ -174,9 +178,9 @@ void TrailerBuilder::add(const TrailerPart &part, std::uint32_t textCrc)
         checkPosition(distance);
         std::string code;
         appendVarint(code, (distance << 1) | part.firstKind);
-        code += part.records;
         m_records.append(code);
-        m_recordsCrc = crc32Of(m_recordsCrc, code);
+        m_records.append(part.records);
+        m_recordsCrc = crc32Of(crc32Of(m_recordsCrc, code), part.records);
         m_lastPosition = m_textLength + static_cast<std::uint64_t>(part.lastPosition);
     }
     if (!part.rests.empty()) {

@@ -72,8 +72,70 @@ StoredLayout examineStoredFile(StoredBytes &file);
 // format starts after it (the file was cut short or changed, or is of a later version: Mismatch), or none does.
 TrailerState trailerAfterZero(StoredBytes &file, std::uint64_t zeroAt);
 
+// The lines of a text of any bytes as one stream: a line break is CR LF, and a zero byte starts an escape of two
+// bytes, kPairCode for a CR LF pair inside a line and kZeroCode for a zero byte; every other byte, a lone CR or
+// LF included, is itself. The text before a trailer's zero byte is such a stream already, but for its pairs and
+// its cuts, so it goes through as it is.
+namespace line_framing {
+inline constexpr char kEscape = '\0';
+inline constexpr char kPairCode = '\x01';
+inline constexpr char kZeroCode = '\x02';
+} // namespace line_framing
+
 // Lines given as segments: a line in one piece or several.
 using TextSegment = FileLineSplitter::Segment;
+
+// The lines of a stored file whose trailer matches, as one framed stream. Throws what the file throws, and
+// StoredFileChanged.
+class FramedText
+{
+public:
+    FramedText(StoredBytes &file, const StoredLayout &layout);
+    ~FramedText();
+    FramedText(const FramedText &) = delete;
+    FramedText &operator=(const FramedText &) = delete;
+
+    // Up to `size` bytes of the stream; 0 at its end.
+    std::size_t read(char *buffer, std::size_t size);
+
+    class Records;
+
+private:
+    std::size_t frameRest(char *out, std::size_t room);
+
+    StoredBytes &m_file;
+    std::unique_ptr<Records> m_records;
+    std::uint64_t m_textLength;
+    std::uint64_t m_textAt = 0; // the next byte of the text before the zero byte
+    std::string m_text;         // a piece of that text
+    std::uint64_t m_textBufferAt = 0;
+    std::uint64_t m_restLeft = 0;
+    // The bytes after the cuts, a piece at a time.
+    std::string m_rests;
+    std::size_t m_restsUsed = 0; // of the piece
+    std::uint64_t m_restsAt;     // where the next piece starts
+    std::uint64_t m_restsEnd;
+};
+
+// Splits framed pieces into the segments of their lines, as FileLineSplitter does for the reading rules, taking
+// the escapes out in place: the segments point into the piece, which gets shorter, or (for a CR or a pair that
+// the piece before cut in two) into the splitter itself, until the next piece.
+class FramedLineSplitter
+{
+public:
+    void split(char *bytes, std::size_t size, std::vector<TextSegment> &segments);
+    // After the last piece: appends what is left of the last line (a CR the piece ended with) and gives whether a
+    // line is still open. The splitter is then ready for another text.
+    bool finish(std::vector<TextSegment> &segments);
+
+private:
+    void push(std::vector<TextSegment> &segments, std::string_view bytes, bool endsLine);
+
+    bool m_inLine = false;
+    bool m_crLast = false;     // the piece before ended with a CR, a line break if an LF follows
+    bool m_escapeLast = false; // the piece before ended with the zero byte of an escape
+    char m_held[2] = {'\r', '\n'};
+};
 
 // Where lines come from, in segments.
 class TextLineSource
@@ -92,22 +154,17 @@ class StoredTextReader final : public TextLineSource
 {
 public:
     StoredTextReader(StoredBytes &file, const StoredLayout &layout);
-    ~StoredTextReader() override;
 
     bool read(std::vector<TextSegment> &segments) override;
 
     // After the end: where the reading rules met a zero byte that ended the text, if they did.
     std::optional<std::uint64_t> zeroAt() const { return m_zeroAt; }
 
-    class TrailerDecoder;
-
 private:
-    bool readByTheRules(std::vector<TextSegment> &segments);
-
     StoredBytes &m_file;
-    std::unique_ptr<TrailerDecoder> m_decoder;
-    // By the reading rules:
-    FileLineSplitter m_splitter;
+    std::optional<FramedText> m_framed;
+    FramedLineSplitter m_framedSplitter;
+    FileLineSplitter m_splitter; // by the reading rules
     std::string m_buffer;
     std::uint64_t m_offset = 0;
     bool m_ended = false;
