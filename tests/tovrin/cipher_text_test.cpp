@@ -176,8 +176,7 @@ TEST(CipherText, StoredTextsGoThroughLineByLineExactly)
     for (int round = 0; round < 24; ++round) {
         Pieces pieces(1 + random() % 400);
         for (std::string &piece : pieces) {
-            const std::size_t length =
-                random() % 50 == 0 ? (std::size_t(1) << 20) + random() % 300000 : random() % 200;
+            const std::size_t length = random() % 50 == 0 ? (std::size_t(1) << 20) + random() % 300000 : random() % 200;
             piece.resize(length);
             for (char &c : piece)
                 c = random() % 40 == 0 ? often[random() % often.size()] : static_cast<char>(random());

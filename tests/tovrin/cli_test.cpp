@@ -6,9 +6,9 @@
 #include "key_text.h"
 #include "line_cipher.h"
 #include "run_process.h"
-#include "temporary_folder.h"
 #include "stored_text.h"
 #include "stored_text_reader.h"
+#include "temporary_folder.h"
 #include "text_file.h"
 
 #include <algorithm>
@@ -188,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ValueForAFlag", {"encrypt", "-k", "1", "--force=yes", "@in.txt"}, "--force takes no value"},
         UsageCase{"TopForEncrypt", {"encrypt", "-k", "1", "--top", "3", "@in.txt"}, "--top does not go with encrypt"},
         UsageCase{"StrictForFindKey", {"find-key", "--strict", "@in.txt"}, "--strict does not go with find-key"},
-        UsageCase{"RepairForEncrypt", {"encrypt", "-k", "1", "--repair", "@in.txt"}, "--repair does not go with encrypt"},
+        UsageCase{
+            "RepairForEncrypt", {"encrypt", "-k", "1", "--repair", "@in.txt"}, "--repair does not go with encrypt"},
         UsageCase{"RepairForFindKey", {"find-key", "--repair", "@in.txt"}, "--repair does not go with find-key"},
         UsageCase{"KeyForFindKey", {"find-key", "-k", "5", "@in.txt"}, "--key does not go with find-key"},
         UsageCase{"FindKeyOfTwoFiles", {"find-key", "@in.txt", "@in.txt"}, "find-key reads one enciphered file"},
@@ -536,12 +537,11 @@ TEST_F(TovrinCli, EncryptThenDecryptGivesTheTextBack)
     const std::string russian = "Мороз и солнце; день чудесный!\r\nЕщё ты дремлешь, друг прелестный?\r\n";
     writeBytes(path("ru.txt"), russian);
     for (int key = 1; key < 40; ++key) {
-        const ProcessResult piped = runProcess(
-            "/bin/sh",
-            {"-c",
-             "\"$0\" encrypt -k \"$1\" --text-encoding utf-8 --code-page 1251 \"$2\" | "
-             "\"$0\" decrypt -k \"$1\" --text-encoding utf-8 --code-page 1251",
-             kProgram, std::to_string(key), path("ru.txt")});
+        const ProcessResult piped =
+            runProcess("/bin/sh", {"-c",
+                                   "\"$0\" encrypt -k \"$1\" --text-encoding utf-8 --code-page 1251 \"$2\" | "
+                                   "\"$0\" decrypt -k \"$1\" --text-encoding utf-8 --code-page 1251",
+                                   kProgram, std::to_string(key), path("ru.txt")});
         ASSERT_EQ(piped.err, "") << key;
         ASSERT_EQ(piped.out, russian) << key;
     }
@@ -603,9 +603,9 @@ TEST_P(UnusedTrailer, ReadsByTheRulesAndSaysSo)
     writeBytes(path("in.vkf"), GetParam().file);
     for (const bool fromPipe : {false, true}) {
         SCOPED_TRACE(fromPipe ? "standard input" : "file");
-        const ProcessResult result =
-            fromPipe ? tovrin({"decrypt", "-k", "3"}, testing_support::withInput(GetParam().file))
-                     : tovrin({"decrypt", "-k", "3", path("in.vkf")});
+        const ProcessResult result = fromPipe
+                                         ? tovrin({"decrypt", "-k", "3"}, testing_support::withInput(GetParam().file))
+                                         : tovrin({"decrypt", "-k", "3", path("in.vkf")});
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.out, cipherAsTheWindow(tovrin::textFromFileBytes(GetParam().file), 3, false).bytes);
         EXPECT_EQ(result.err, "tovrin-cli: " + (fromPipe ? "standard input"s : path("in.vkf")) + GetParam().says);

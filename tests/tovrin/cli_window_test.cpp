@@ -123,9 +123,9 @@ void CliWindowTest::commandsGiveTheBytesTheWindowSaves()
         QTest::mouseClick(window().findChild<QPushButton *>(QLatin1String(encrypt ? "Button2" : "Button1")),
                           Qt::LeftButton);
         m_forms->war.hide();
-        const testing_support::ProcessResult back = testing_support::runProcess(
-            kProgram, {encrypt ? "decrypt" : "encrypt", "-k", keyText.toStdString(), "-o", folder / "back",
-                       folder / "window"});
+        const testing_support::ProcessResult back =
+            testing_support::runProcess(kProgram, {encrypt ? "decrypt" : "encrypt", "-k", keyText.toStdString(), "-o",
+                                                   folder / "back", folder / "window"});
         QVERIFY2(back.status == 0 && back.err.empty(), (context + ": " + back.err).c_str());
         tovrin::saveArea(source, QString::fromStdString(folder / "window-back"));
         QVERIFY2(testing_support::readBytes(folder / "back") == testing_support::readBytes(folder / "window-back"),

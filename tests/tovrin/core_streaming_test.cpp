@@ -209,8 +209,6 @@ TEST(FindZeroOrLineBreak, FindsTheFirstOfThemAnywhere)
                 if (at < size)
                     bytes[at] = c;
                 ASSERT_EQ(tovrin::findZeroOrLineBreak(bytes), at < size ? at : std::string_view::npos);
-                // The search for line-break bytes alone passes over a zero.
-                ASSERT_EQ(tovrin::findLineBreakByte(bytes), at < size && c != '\0' ? at : std::string_view::npos);
             }
         }
     }

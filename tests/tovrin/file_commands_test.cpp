@@ -25,12 +25,12 @@
 #include <random>
 #include <string>
 #include <string_view>
-#include <vector>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using platform::ByteTextArea;
 using testing_support::BoxAnswerer;
@@ -536,8 +536,8 @@ void FileCommandsTest::openFailures_data()
     QTest::newRow("missing file") << "missing.txt" << std::string() << "Cannot open file %1/missing.txt.";
     QTest::newRow("path through a file") << "plain.txt/inner.txt" << std::string()
                                          << "Cannot open file %1/plain.txt/inner.txt.";
-    QTest::newRow("more bytes than any text the area takes") << "huge.txt" << std::string()
-                                                             << "Text exceeds memo capacity.";
+    QTest::newRow("more bytes than any text the area takes")
+        << "huge.txt" << std::string() << "Text exceeds memo capacity.";
     QTest::newRow("more lines than the area takes")
         << "lines.txt" << std::string(limits.lines + 1, '\n') << "Text exceeds memo capacity.";
     QTest::newRow("a line longer than the area takes")

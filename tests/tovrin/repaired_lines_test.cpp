@@ -26,9 +26,7 @@ using Lines = std::vector<std::string>;
 class BytesSource final : public platform::ByteSource
 {
 public:
-    explicit BytesSource(std::string bytes, std::size_t chunk = SIZE_MAX) : m_bytes(std::move(bytes)), m_chunk(chunk)
-    {
-    }
+    explicit BytesSource(std::string bytes, std::size_t chunk = SIZE_MAX) : m_bytes(std::move(bytes)), m_chunk(chunk) {}
     std::size_t read(char *buffer, std::size_t size) override
     {
         const std::size_t count = std::min({size, m_chunk, m_bytes.size() - m_at});

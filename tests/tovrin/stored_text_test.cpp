@@ -380,8 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"Utf16Text", "H\0i\0\r\0\n\0"s, tovrin::TrailerState::None},
         DamageCase{"ZeroThenOther", "text\r\n\0\x01\x02VKF\x01"s, tovrin::TrailerState::None},
         // Ends like a trailer, but its lengths reach beyond the file.
-        DamageCase{"SignatureByChance",
-                   "abcdef\0"s + std::string(8, '\xff') + std::string(12, '\0') + "VKF\x01"s,
+        DamageCase{"SignatureByChance", "abcdef\0"s + std::string(8, '\xff') + std::string(12, '\0') + "VKF\x01"s,
                    tovrin::TrailerState::Mismatch}),
     [](const testing::TestParamInfo<DamageCase> &row) { return std::string(row.param.name); });
 
@@ -427,18 +426,17 @@ TEST_P(ForgedRecords, AreNotUsed)
     EXPECT_EQ(back.pieces, byTheReadingRules(file));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ForgedRecords,
-    testing::Values(ForgedCase{"PairWhereNoCrLf", "ab\r\ncd", "\x01", ""},
-                    ForgedCase{"CutInsideALine", "ab\r\ncd", "\x02\x00"s, ""},
-                    ForgedCase{"CutBeyondTheText", "ab", "\x06\x00"s, ""},
-                    ForgedCase{"TwoRecordsAtOnePlace", "ab\r\ncd", "\x05\x00"s, ""},
-                    ForgedCase{"MoreCutBytesThanKept", "ab", "\x04\x05", "xy"},
-                    ForgedCase{"CutBytesLeftOver", "ab", "\x04\x01", "xy"},
-                    ForgedCase{"TruncatedNumber", "ab", "\x84", ""},
-                    ForgedCase{"LongerFormThanNeeded", "ab", "\x84\x00\x00"s, ""},
-                    ForgedCase{"ZeroInTheText", "a\0b"s, "", ""}),
-    [](const testing::TestParamInfo<ForgedCase> &row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ForgedRecords,
+                         testing::Values(ForgedCase{"PairWhereNoCrLf", "ab\r\ncd", "\x01", ""},
+                                         ForgedCase{"CutInsideALine", "ab\r\ncd", "\x02\x00"s, ""},
+                                         ForgedCase{"CutBeyondTheText", "ab", "\x06\x00"s, ""},
+                                         ForgedCase{"TwoRecordsAtOnePlace", "ab\r\ncd", "\x05\x00"s, ""},
+                                         ForgedCase{"MoreCutBytesThanKept", "ab", "\x04\x05", "xy"},
+                                         ForgedCase{"CutBytesLeftOver", "ab", "\x04\x01", "xy"},
+                                         ForgedCase{"TruncatedNumber", "ab", "\x84", ""},
+                                         ForgedCase{"LongerFormThanNeeded", "ab", "\x84\x00\x00"s, ""},
+                                         ForgedCase{"ZeroInTheText", "a\0b"s, "", ""}),
+                         [](const testing::TestParamInfo<ForgedCase> &row) { return std::string(row.param.name); });
 
 // --- The numbers of the trailer.
 

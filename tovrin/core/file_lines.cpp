@@ -6,10 +6,7 @@
 
 namespace tovrin {
 
-namespace {
-
-// The first of the bytes that end lines (and, when `zeroToo`, a zero byte) in `bytes`, or npos.
-template <bool zeroToo> std::size_t findLineEnd(std::string_view bytes)
+std::size_t findZeroOrLineBreak(std::string_view bytes)
 {
     const char *const data = bytes.data();
     const std::size_t size = bytes.size();
@@ -22,30 +19,17 @@ template <bool zeroToo> std::size_t findLineEnd(std::string_view bytes)
     const __m128i lf = _mm_set1_epi8('\n');
     for (; i + 16 <= size; i += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
-        __m128i found = _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf));
-        if constexpr (zeroToo)
-            found = _mm_or_si128(found, _mm_cmpeq_epi8(block, zero));
+        const __m128i found = _mm_or_si128(_mm_cmpeq_epi8(block, zero),
+                                           _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
         if (const int mask = _mm_movemask_epi8(found))
             return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
     }
 #endif
     for (; i < size; ++i) {
-        if ((zeroToo && data[i] == '\0') || data[i] == '\r' || data[i] == '\n')
+        if (data[i] == '\0' || data[i] == '\r' || data[i] == '\n')
             return i;
     }
     return std::string_view::npos;
-}
-
-} // namespace
-
-std::size_t findZeroOrLineBreak(std::string_view bytes)
-{
-    return findLineEnd<true>(bytes);
-}
-
-std::size_t findLineBreakByte(std::string_view bytes)
-{
-    return findLineEnd<false>(bytes);
 }
 
 void FileLineSplitter::split(std::string_view piece, std::vector<Segment> &segments)

@@ -40,7 +40,5 @@ private:
 
 // The position of the first zero, CR or LF byte in `bytes`, or std::string_view::npos.
 std::size_t findZeroOrLineBreak(std::string_view bytes);
-// The position of the first CR or LF byte in `bytes`, or std::string_view::npos.
-std::size_t findLineBreakByte(std::string_view bytes);
 
 } // namespace tovrin

@@ -3,8 +3,8 @@
 #include "file_lines.h"
 
 #include <cstring>
-#include <stdexcept>
 #include <libdeflate.h>
+#include <stdexcept>
 #include <zlib.h>
 
 namespace tovrin {

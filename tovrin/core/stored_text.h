@@ -83,7 +83,7 @@ private:
     TrailerPart m_part;
     std::uint64_t m_restLength = 0;     // bytes after the current line's cut so far
     std::optional<std::int64_t> m_crAt; // the current line's last written byte is a CR, at this position
-    bool m_cut = false;                     // the current line has met its zero byte
+    bool m_cut = false;                 // the current line has met its zero byte
     bool m_lineNeedsTrailer = false;
 };
 

@@ -256,7 +256,7 @@ TrailerState trailerAfterZero(StoredBytes &file, std::uint64_t zeroAt)
     std::string start(kSignature.size() - 1, '\0');
     const std::size_t got = file.readAt(zeroAt + 1, start.data(), start.size());
     return got == start.size() && start == kSignature.substr(0, start.size()) ? TrailerState::Mismatch
-                                                                               : TrailerState::None;
+                                                                              : TrailerState::None;
 }
 
 FramedText::FramedText(StoredBytes &file, const StoredLayout &layout)
@@ -425,7 +425,9 @@ void FramedLineSplitter::split(char *bytes, std::size_t size, std::vector<TextSe
                 ++read;
             } else if (bytes[read + 1] == '\n') {
                 push(segments, std::string_view(bytes + start, written - start), true);
+                // The next line starts where it lies: only the bytes of one segment need to be together.
                 read += 2;
+                written = read;
                 start = written;
             } else {
                 bytes[written++] = '\r'; // a lone CR
