@@ -201,6 +201,21 @@ TEST(CipherText, StoredTextsGoThroughLineByLineExactly)
     }
 }
 
+// A trailer beyond the megabytes kept in memory goes on in a temporary file: a line whose first byte enciphers to
+// zero puts all its other bytes in the trailer.
+TEST(CipherText, TrailerBeyondMemoryGoesOnInATemporaryFile)
+{
+    // The key 4321 enciphers a first byte 0x10 to 0.
+    const std::string line = "\x10" + std::string((std::size_t(70) << 20), 'a');
+    const std::string file = line + "\r\n" + line.substr(0, 1000) + "\r\n";
+    tovrin::CipherReport report;
+    const std::string result = ciphered(file, 1 << 20, Direction::Encrypt, 2, &report);
+    ASSERT_TRUE(report.trailerWritten);
+    ASSERT_EQ(result.find('\0'), 4u); // both lines cut at their first byte: two line breaks before the trailer
+    ASSERT_TRUE(result == asTheWindowSaves(file, 4321, Direction::Encrypt));
+    ASSERT_TRUE(ciphered(result, 1 << 20, Direction::Decrypt, 2) == file);
+}
+
 // Deciphered into another encoding, a text is no stored text and takes no trailer: its lines that would need one
 // are counted.
 TEST(CipherText, ConvertedOutputTakesNoTrailer)

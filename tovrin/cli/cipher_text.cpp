@@ -26,46 +26,33 @@ class SpillingStore final : public ByteStore
 public:
     explicit SpillingStore(std::size_t inMemory) : m_inMemory(inMemory) {}
 
-    void append(std::string_view bytes) override
+    void append(std::string_view bytes) override { append(std::string(bytes)); }
+    void append(std::string &&bytes) override
     {
+        // The first megabytes stay in memory as they came, never copied whole; what comes after them goes to the
+        // temporary file as it comes, so that no burst of writing holds up the text.
         m_size += bytes.size();
-        if (!m_spool && m_size > m_inMemory) {
-            m_spool = std::make_unique<platform::Spool>();
-            for (const std::string &chunk : m_chunks)
-                m_spool->write(chunk);
-            m_chunks.clear();
-        }
-        if (m_spool) {
-            m_spool->write(bytes);
+        if (!m_spool && m_inMemory - m_held >= bytes.size()) {
+            m_held += bytes.size();
+            m_pieces.push_back(std::move(bytes));
             return;
         }
-        // In chunks, so that a growing store is never copied whole.
-        while (!bytes.empty()) {
-            if (m_chunks.empty() || m_chunks.back().size() == kChunk) {
-                m_chunks.emplace_back();
-                m_chunks.back().reserve(kChunk);
-            }
-            std::string &chunk = m_chunks.back();
-            const std::size_t taken = std::min(bytes.size(), kChunk - chunk.size());
-            chunk.append(bytes.substr(0, taken));
-            bytes.remove_prefix(taken);
-        }
+        if (!m_spool)
+            m_spool = std::make_unique<platform::Spool>();
+        m_spool->write(bytes);
     }
     std::uint64_t size() const override { return m_size; }
     void readBack(const std::function<void(std::string_view)> &sink) override
     {
-        if (!m_spool) {
-            for (const std::string &chunk : m_chunks)
-                sink(chunk);
-            return;
+        for (const std::string &piece : m_pieces)
+            sink(piece);
+        if (m_spool) {
+            Forward forward(sink);
+            m_spool->copyTo(forward);
         }
-        Forward forward(sink);
-        m_spool->copyTo(forward);
     }
 
 private:
-    static constexpr std::size_t kChunk = std::size_t(1) << 20;
-
     class Forward final : public platform::ByteSink
     {
     public:
@@ -77,7 +64,8 @@ private:
     };
 
     std::size_t m_inMemory;
-    std::vector<std::string> m_chunks;
+    std::vector<std::string> m_pieces;
+    std::size_t m_held = 0; // bytes in m_pieces
     std::unique_ptr<platform::Spool> m_spool;
     std::uint64_t m_size = 0;
 };
@@ -87,6 +75,7 @@ struct TrailerNotes final : public platform::LineNotes
 {
     TrailerPart part;
     std::uint32_t crc = 0;
+    std::uint32_t restsCrc = 0;
 };
 
 // How the pipeline's text holds its lines: the file's own bytes by the reading rules, or lines of any bytes in
@@ -165,6 +154,7 @@ public:
         auto notes = std::make_unique<TrailerNotes>();
         notes->part = m_writer.takePart();
         notes->crc = m_crc;
+        notes->restsCrc = stored_format::crc32Of(0, notes->part.rests);
         m_crc = 0;
         return notes;
     }
@@ -234,12 +224,12 @@ public:
     void write(std::string_view bytes, std::unique_ptr<platform::LineNotes> notes, platform::ByteSink &sink) override
     {
         sink.write(bytes);
-        const auto &trailerNotes = static_cast<const TrailerNotes &>(*notes);
+        auto &trailerNotes = static_cast<TrailerNotes &>(*notes);
         // A converted text keeps no trailer; its lines that would need one are only counted.
         if (m_outputConverted)
             m_linesNeedingTrailer += trailerNotes.part.linesNeedingTrailer;
         else
-            m_trailer.add(trailerNotes.part, trailerNotes.crc);
+            m_trailer.add(std::move(trailerNotes.part), trailerNotes.crc, trailerNotes.restsCrc);
     }
 
     void finishOutput(platform::ByteSink &sink) override

@@ -170,7 +170,7 @@ TrailerPart StoredTextWriter::takePart()
     return part;
 }
 
-void TrailerBuilder::add(const TrailerPart &part, std::uint32_t textCrc)
+void TrailerBuilder::add(TrailerPart &&part, std::uint32_t textCrc, std::uint32_t restsCrc)
 {
     if (part.firstPosition) {
         const std::uint64_t first = m_textLength + static_cast<std::uint64_t>(*part.firstPosition);
@@ -184,8 +184,8 @@ void TrailerBuilder::add(const TrailerPart &part, std::uint32_t textCrc)
         m_lastPosition = m_textLength + static_cast<std::uint64_t>(part.lastPosition);
     }
     if (!part.rests.empty()) {
-        m_rests.append(part.rests);
-        m_restsCrc = crc32Of(m_restsCrc, part.rests);
+        m_restsCrc = crc32Joined(m_restsCrc, restsCrc, part.rests.size());
+        m_rests.append(std::move(part.rests));
     }
     m_textCrc = crc32Joined(m_textCrc, textCrc, part.textLength);
     m_textLength += part.textLength;
@@ -228,7 +228,7 @@ void StoredFileBuilder::addPiece(std::string_view piece)
 std::string StoredFileBuilder::finish()
 {
     m_writer.endText();
-    const TrailerPart part = m_writer.takePart();
+    TrailerPart part = m_writer.takePart();
     m_linesNeedingTrailer = part.linesNeedingTrailer;
     if (part.linesNeedingTrailer == 0)
         return std::move(m_bytes);
@@ -236,7 +236,7 @@ std::string StoredFileBuilder::finish()
     MemoryStore records;
     MemoryStore rests;
     TrailerBuilder trailer(records, rests);
-    trailer.add(part, crc32Of(0, m_bytes));
+    trailer.add(std::move(part), crc32Of(0, m_bytes));
     trailer.finish([this](std::string_view bytes) { m_bytes += bytes; });
     return std::move(m_bytes);
 }

@@ -94,6 +94,8 @@ class ByteStore
 public:
     virtual ~ByteStore() = default;
     virtual void append(std::string_view bytes) = 0;
+    // The same for bytes the store may take over, sparing a copy.
+    virtual void append(std::string &&bytes) { append(std::string_view(bytes)); }
     virtual std::uint64_t size() const = 0;
     // Hands everything appended so far to `sink`, in order, in pieces.
     virtual void readBack(const std::function<void(std::string_view)> &sink) = 0;
@@ -118,7 +120,14 @@ public:
     // The stores hold the records and the bytes after the cuts until the trailer is written.
     TrailerBuilder(ByteStore &records, ByteStore &rests) : m_records(records), m_rests(rests) {}
 
-    void add(const TrailerPart &part, std::uint32_t textCrc);
+    // `restsCrc` is the CRC-32 of the part's rests, worked out beside the others where parts are made side by
+    // side; the part's bytes may be taken over.
+    void add(TrailerPart &&part, std::uint32_t textCrc, std::uint32_t restsCrc);
+    void add(TrailerPart &&part, std::uint32_t textCrc)
+    {
+        const std::uint32_t restsCrc = stored_format::crc32Of(0, part.rests);
+        add(std::move(part), textCrc, restsCrc);
+    }
 
     // Whether some line holds a zero, CR or LF byte, so that the text needs the trailer to read back.
     bool needed() const { return m_linesNeedingTrailer > 0; }
