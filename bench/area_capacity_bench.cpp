@@ -62,7 +62,7 @@ int runShape(const QString &file, bool limited)
             if (limited)
                 tovrin::loadArea(st, file);
             else
-                st.setBytes(tovrin::loadTextFile(file, {SIZE_MAX, SIZE_MAX, SIZE_MAX}));
+                tovrin::loadArea(st, file, {SIZE_MAX, SIZE_MAX, SIZE_MAX});
             st.repaint();
             settle();
         });

@@ -11,12 +11,14 @@
 #include "forms.h"
 #include "line_cipher_batch.h"
 #include "previous_area.h"
+#include "text_file.h"
 #include "text_file_io.h"
 #include "window_bench_support.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
@@ -26,6 +28,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sys/resource.h>
@@ -134,7 +137,11 @@ int runPrevious(const QString &file)
     window.show();
     settle();
     const double open = seconds([&] {
-        st->setBytes(tovrin::loadTextFile(file));
+        // As Open did for this area: the file read whole, its line breaks made CR LF.
+        QFile opened(file);
+        if (!opened.open(QIODevice::ReadOnly))
+            std::abort();
+        st->setBytes(tovrin::textFromFileBytes(opened.readAll().toStdString()));
         settle();
     });
     std::printf("%.3f %ld\n", open, peakKiB());

@@ -3,9 +3,9 @@
 //
 //   cli_bench [--folder DIR] [--mib N]
 //
-// DIR (default /dev/shm where it exists, else $TMPDIR or /tmp) holds the files, N MiB (default 1024) is the size
-// of the large texts. Files in the page cache and output to a file system in memory give the programs' own
-// speed; on a disk the disk's speed is the limit.
+// DIR (default /dev/shm where it exists, else $TMPDIR or /tmp) holds the files, and the temporary files the programs
+// make (TMPDIR is set to it); N MiB (default 1024) is the size of the large texts. Files in the page cache and
+// output to a file system in memory give the programs' own speed; on a disk the disk's speed is the limit.
 
 #include <chrono>
 #include <cstdio>
@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <random>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -36,7 +37,7 @@ Run runProgram(const std::vector<std::string> &command, const std::string &outpu
     if (child == 0) {
         const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int null = open("/dev/null", O_WRONLY);
-        // The notes on lines that will not read back are no part of the work timed.
+        // Notes on standard error are no part of the work timed.
         if (fd < 0 || null < 0 || dup2(fd, STDOUT_FILENO) < 0 || dup2(null, STDERR_FILENO) < 0)
             _exit(126);
         std::vector<char *> argv;
@@ -120,6 +121,26 @@ std::string russianLines(std::size_t bytes, std::mt19937 &random)
     return block;
 }
 
+// Copies `from` up to its first zero byte.
+void truncateAtZero(const std::string &from, const std::string &to)
+{
+    std::FILE *in = std::fopen(from.c_str(), "rb");
+    std::FILE *out = std::fopen(to.c_str(), "wb");
+    if (!in || !out) {
+        std::perror(to.c_str());
+        std::exit(1);
+    }
+    std::string buffer(std::size_t(1) << 20, '\0');
+    while (const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), in)) {
+        const std::size_t zero = std::string_view(buffer.data(), got).find('\0');
+        std::fwrite(buffer.data(), 1, std::min(zero, got), out);
+        if (zero != std::string_view::npos)
+            break;
+    }
+    std::fclose(in);
+    std::fclose(out);
+}
+
 void readThrough(const std::string &path)
 {
     Run run = runProgram({"cat", path});
@@ -160,6 +181,8 @@ int main(int argc, char *argv[])
         std::perror(folder.c_str());
         return 1;
     }
+    // A trailer too large for memory, and a pipe's text, wait in temporary files: beside the others.
+    setenv("TMPDIR", folder.c_str(), 1);
     const std::string tovrin = TOVRIN_CLI;
     const std::string encoder = ENCODER_CLI;
     const std::size_t bytes = mib << 20;
@@ -176,13 +199,19 @@ int main(int argc, char *argv[])
     const std::string enciphered = folder + "/lines.vkf";
     report("tovrin-cli encrypt, 80-byte lines",
            bestOf(3, {tovrin, "encrypt", "-k", "12345", "--force", "-o", enciphered, plain}), bytes, &cp);
-    // Deciphering costs the same whatever the bytes: the plain file is a file of 80-byte lines to decipher. What
-    // encrypt wrote has shorter lines where enciphered bytes held a CR or an LF.
+    // Deciphering costs the same whatever the bytes: the plain file is a file of 80-byte lines to decipher, whose
+    // result takes a trailer. What encrypt wrote has its trailer, read with the lines.
     const std::string deciphered = folder + "/back.txt";
     report("tovrin-cli decrypt, 80-byte lines",
            bestOf(3, {tovrin, "decrypt", "-k", "12345", "--force", "-o", deciphered, plain}), bytes, &cp);
     report("tovrin-cli decrypt of what encrypt wrote",
            bestOf(3, {tovrin, "decrypt", "-k", "12345", "--force", "-o", deciphered, enciphered}), bytes, &cp);
+    // The same file as older copies wrote it: its text before the zero byte alone.
+    const std::string old = folder + "/old.vkf";
+    truncateAtZero(enciphered, old);
+    report("tovrin-cli decrypt --repair of it as older copies wrote it",
+           bestOf(1, {tovrin, "decrypt", "--repair", "-k", "12345", "--force", "-o", deciphered, old}), bytes, &cp);
+    unlink(old.c_str());
     report("tovrin-cli encrypt to standard output", bestOf(3, {tovrin, "encrypt", "-k", "12345", plain}), bytes, &cp);
     unlink(deciphered.c_str());
 

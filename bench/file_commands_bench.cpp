@@ -1,20 +1,23 @@
 // Times loading a 64 MiB text file of 800,000 lines into the real main window's "Original Text" area and saving
 // it again, the work the Open Original and Save Original commands do once a name is confirmed, against the
 // plain text edit's setPlainText of the same text; and reading the area's bytes, which Save does, against the plain
-// text edit's toPlainText. Compares the peak memory of Open then Save with a run that only puts the text into the area;
-// each memory figure comes from a child process of its own.
+// text edit's toPlainText. Then the same lines enciphered, in "Encrypted Text": Save Encrypted and Open Encrypted
+// of a text that takes a trailer. Compares the peak memory of Open then Save with a run that only puts the text
+// into the area; each memory figure comes from a child process of its own.
 //
 //   QT_QPA_PLATFORM=offscreen file_commands_bench
 
 #include "area_lines.h"
 #include "byte_text_area.h"
 #include "forms.h"
+#include "line_cipher_batch.h"
 #include "text_file_io.h"
 #include "window_bench_support.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
@@ -77,8 +80,21 @@ int runTimes(const QString &folder)
     });
     const double plainTextOut = bestSeconds([&] { static_cast<void>(plainEdit.toPlainText()); }, 9);
     const double bytesOut = bestSeconds([&] { static_cast<void>(st.bytes()); }, 9);
-    const double save = bestSeconds([&] { tovrin::saveArea(&forms.main_f, st, output); });
+    const double save = bestSeconds([&] { tovrin::saveArea(st, output); });
     const bool same = fileBytes(output) == text;
+
+    // The lines enciphered: most of them hold a zero, CR or LF byte somewhere, and the file takes a trailer.
+    platform::ByteTextArea &res = *forms.main_f.findChild<platform::ByteTextArea *>(QStringLiteral("res"));
+    std::vector<std::string> lines = testing_support::linesOf(st);
+    tovrin::EncryptLines(lines, 12345);
+    testing_support::setLines(res, lines);
+    const QString enciphered = QDir(folder).filePath(QStringLiteral("enciphered.vkf"));
+    const double saveEnciphered = bestSeconds([&] { tovrin::saveArea(res, enciphered); });
+    const double openEnciphered = bestSeconds([&] {
+        res.clearText();
+        tovrin::loadArea(res, enciphered);
+    });
+    const bool encipheredBack = testing_support::linesOf(res) == lines;
 
     std::printf("setPlainText         %.3f s\n", put);
     std::printf("Open (load into st)  %.3f s  (%.2fx setPlainText)\n", open, open / put);
@@ -86,7 +102,11 @@ int runTimes(const QString &folder)
     std::printf("bytes()              %.3f s  (%.2fx toPlainText)\n", bytesOut, bytesOut / plainTextOut);
     std::printf("Save (st to file)    %.3f s  (%.2fx setPlainText)\n", save, save / put);
     std::printf("saved file           %s\n", same ? "identical to the opened one" : "DIFFERS");
-    return same ? 0 : 1;
+    std::printf("Save of enciphered   %.3f s  (%.2fx Save), file %.1f MiB\n", saveEnciphered, saveEnciphered / save,
+                double(QFileInfo(enciphered).size()) / (1 << 20));
+    std::printf("Open of enciphered   %.3f s  (%.2fx Open)\n", openEnciphered, openEnciphered / open);
+    std::printf("enciphered lines     %s\n", encipheredBack ? "read back exactly" : "DIFFER");
+    return same && encipheredBack ? 0 : 1;
 }
 
 // Child modes: print the peak resident size in KiB.
@@ -100,7 +120,7 @@ int runMemory(const QString &mode, const QString &folder)
         plainEdit.setPlainText(testing_support::shownText(st.byteMap(), plainText()));
     } else {
         tovrin::loadArea(st, QDir(folder).filePath(QStringLiteral("input.txt")));
-        tovrin::saveArea(&forms.main_f, st, QDir(folder).filePath(QStringLiteral("output.txt")));
+        tovrin::saveArea(st, QDir(folder).filePath(QStringLiteral("output.txt")));
     }
     std::printf("%ld\n", peakKiB());
     return 0;

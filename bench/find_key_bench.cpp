@@ -86,13 +86,15 @@ int main(int argc, char *argv[])
     for (const Language &language : {Language{"English", &english, 1252}, Language{"Russian", &russian, 1251}}) {
         const platform::CodePage &codePage = platform::CodePage::windows(language.codePage);
         const std::uint16_t key = 31337;
-        tovrin::FileTextBuilder builder;
-        for (const std::string &line : proseLines(*language.words, codePage, mib << 20, random))
-            builder.addLine(tovrin::EncryptLine(line, key));
-        builder.addLine("");
+        // As older copies saved it: every line cut at its first zero byte, CR LF after each.
+        std::string saved;
+        for (const std::string &line : proseLines(*language.words, codePage, mib << 20, random)) {
+            const std::string enciphered = tovrin::EncryptLine(line, key);
+            saved += enciphered.substr(0, enciphered.find('\0')) + "\r\n";
+        }
         const std::string file = folder + "/find_key_bench." + std::to_string(getpid()) + ".vkf";
         const std::string listing = file + ".out";
-        std::ofstream(file, std::ios::binary) << builder.bytes();
+        std::ofstream(file, std::ios::binary) << saved;
         double best = 0;
         for (int run = 0; run < 5; ++run) {
             const double seconds = secondsOf({TOVRIN_CLI, "find-key", file}, listing);
@@ -102,7 +104,7 @@ int main(int argc, char *argv[])
         std::string first;
         std::getline(in, first);
         const bool right = first.starts_with(std::to_string(key) + "\t" + std::to_string(language.codePage) + "\t");
-        std::printf("%-8s %7.3f s  %6.1f MB/s  first: %s\n", language.name, best, builder.bytes().size() / best / 1e6,
+        std::printf("%-8s %7.3f s  %6.1f MB/s  first: %s\n", language.name, best, saved.size() / best / 1e6,
                     right ? "the right key and code page" : first.c_str());
         unlink(file.c_str());
         unlink(listing.c_str());

@@ -1,6 +1,11 @@
-// Text files: the line breaks of a read file and the lines a save writes and counts, against plain models.
+// Text files: the reading rules on any bytes, and the stored form of any lines, against plain models. Whatever the
+// lines, writing them and reading the file back gives them exactly, and the text before the file's first zero byte
+// is what older copies wrote; whatever the file, reading it never fails, and a file whose trailer is not used reads
+// as the reading rules say.
 
 #include "fuzz_check.h"
+#include "stored_text.h"
+#include "stored_text_reader.h"
 #include "text_file.h"
 
 #include <cstddef>
@@ -11,6 +16,8 @@
 #include <vector>
 
 namespace {
+
+using Pieces = std::vector<std::string>; // a text's pieces between line breaks
 
 // Reading: the text ends at the first zero byte; CR LF, a lone CR and a lone LF each become CR LF.
 std::string modelRead(std::string_view bytes)
@@ -29,6 +36,34 @@ std::string modelRead(std::string_view bytes)
     return text;
 }
 
+// The pieces of the reading rules' text.
+Pieces modelPieces(std::string_view bytes)
+{
+    const std::string text = modelRead(bytes);
+    Pieces pieces{""};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "\r\n") == 0) {
+            pieces.emplace_back();
+            ++i;
+        } else {
+            pieces.back() += text[i];
+        }
+    }
+    return pieces;
+}
+
+// What older copies wrote: each piece up to its first zero byte, CR LF between them.
+std::string modelOlderFile(const Pieces &pieces)
+{
+    std::string file;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            file += "\r\n";
+        file += pieces[i].substr(0, pieces[i].find('\0'));
+    }
+    return file;
+}
+
 bool holdsBreakOrZero(std::string_view line)
 {
     for (const char c : line) {
@@ -38,70 +73,130 @@ bool holdsBreakOrZero(std::string_view line)
     return false;
 }
 
-std::string joined(const std::vector<std::string> &parts)
+struct ReadBack
 {
-    std::string text;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            text += "\r\n";
-        text += parts[i];
+    tovrin::TrailerState trailer;
+    Pieces pieces;
+};
+
+ReadBack readBack(const std::string &file)
+{
+    tovrin::MemoryBytes bytes(file);
+    const tovrin::StoredLayout layout = tovrin::examineStoredFile(bytes);
+    tovrin::StoredTextReader reader(bytes, layout);
+    Pieces pieces{""};
+    std::vector<tovrin::TextSegment> segments;
+    while (reader.read(segments)) {
+        for (const tovrin::TextSegment &segment : segments) {
+            pieces.back() += segment.bytes;
+            if (segment.endsLine)
+                pieces.emplace_back();
+        }
+        segments.clear();
     }
-    return text;
+    return {layout.trailer, pieces};
 }
 
-void checkRead(const std::string &bytes)
+std::string storedFile(const Pieces &pieces)
+{
+    tovrin::StoredFileBuilder builder;
+    for (const std::string &piece : pieces)
+        builder.addPiece(piece);
+    return builder.finish();
+}
+
+void checkReadingRules(const std::string &bytes)
 {
     const std::string text = tovrin::textFromFileBytes(bytes);
     if (text != modelRead(bytes))
         fuzz::fail("textFromFileBytes(" + fuzz::quoted(bytes) + ") gave " + fuzz::quoted(text) + ", expected " +
                    fuzz::quoted(modelRead(bytes)));
-    // An area's text reads back as it is.
-    if (tovrin::textFromFileBytes(text) != text)
-        fuzz::fail("the area text " + fuzz::quoted(text) + " does not read back as itself");
+    // Any file reads without fault, by the reading rules unless it holds a trailer that matches.
+    const ReadBack back = readBack(bytes);
+    if (back.trailer != tovrin::TrailerState::Used && back.pieces != modelPieces(bytes))
+        fuzz::fail("the file " + fuzz::quoted(bytes) + " reads as " + fuzz::quoted(back.pieces) + ", expected " +
+                   fuzz::quoted(modelPieces(bytes)));
 }
 
-void checkWrite(const std::vector<std::string> &lines)
+void checkStoredForm(const Pieces &pieces, FuzzedDataProvider &provider)
 {
-    tovrin::FileTextBuilder builder;
-    std::vector<std::string> written;
-    std::vector<std::string> readLines;
-    std::size_t notReadBack = 0;
-    for (const std::string &line : lines) {
-        builder.addLine(line);
-        written.push_back(line.substr(0, line.find('\0')));
-        readLines.push_back(tovrin::textFromFileBytes(line));
-        if (holdsBreakOrZero(line))
-            ++notReadBack;
+    const std::string file = storedFile(pieces);
+    const ReadBack back = readBack(file);
+    if (back.pieces != pieces)
+        fuzz::fail("the lines " + fuzz::quoted(pieces) + " stored as " + fuzz::quoted(file) + " read back as " +
+                   fuzz::quoted(back.pieces));
+    const std::size_t zero = file.find('\0');
+    bool needed = false;
+    for (const std::string &piece : pieces)
+        needed = needed || holdsBreakOrZero(piece);
+    if ((zero != std::string::npos) != needed)
+        fuzz::fail("the lines " + fuzz::quoted(pieces) +
+                   (needed ? " have no trailer" : " have a trailer they need not"));
+    if (file.substr(0, zero) != modelOlderFile(pieces))
+        fuzz::fail("before its zero byte the file of " + fuzz::quoted(pieces) + " is " +
+                   fuzz::quoted(file.substr(0, zero)) + ", expected " + fuzz::quoted(modelOlderFile(pieces)));
+
+    // The framed stream, read and split in pieces of the fuzzer's choosing, gives the same lines.
+    tovrin::MemoryBytes bytes(file);
+    const tovrin::StoredLayout layout = tovrin::examineStoredFile(bytes);
+    if (layout.trailer == tovrin::TrailerState::Used) {
+        tovrin::FramedText framed(bytes, layout);
+        tovrin::FramedLineSplitter splitter;
+        std::vector<tovrin::TextSegment> segments;
+        Pieces split{""};
+        const auto take = [&] {
+            for (const tovrin::TextSegment &segment : segments) {
+                split.back() += segment.bytes;
+                if (segment.endsLine)
+                    split.emplace_back();
+            }
+            segments.clear();
+        };
+        for (;;) {
+            const std::size_t room = provider.ConsumeIntegralInRange<std::size_t>(2, 9);
+            std::string piece(room, '#');
+            const std::size_t got = framed.read(piece.data(), room);
+            if (got > room)
+                fuzz::fail("a framed read gave more than it had room for");
+            if (got == 0)
+                break;
+            splitter.split(piece.data(), got, segments);
+            take();
+        }
+        splitter.finish(segments);
+        take();
+        if (split != pieces)
+            fuzz::fail("the framed lines of " + fuzz::quoted(pieces) + " split back as " + fuzz::quoted(split));
     }
 
-    const std::string &bytes = builder.bytes();
-    if (bytes != joined(written))
-        fuzz::fail("the file of the lines " + fuzz::quoted(lines) + " is " + fuzz::quoted(bytes) + ", expected " +
-                   fuzz::quoted(joined(written)));
-    if (builder.linesNotReadBack() != notReadBack)
-        fuzz::fail("of the lines " + fuzz::quoted(lines) + ", " + std::to_string(builder.linesNotReadBack()) +
-                   " were counted as not reading back, expected " + std::to_string(notReadBack));
-    // Opening the saved file shows each line as a file of that line alone would.
-    if (tovrin::textFromFileBytes(bytes) != joined(readLines))
-        fuzz::fail("the file " + fuzz::quoted(bytes) + " reads back as " +
-                   fuzz::quoted(tovrin::textFromFileBytes(bytes)) + ", expected " + fuzz::quoted(joined(readLines)));
-    // Lines that all read back are saved byte for byte and open as they were.
-    if (notReadBack == 0 && tovrin::textFromFileBytes(bytes) != joined(lines))
-        fuzz::fail("the clean lines " + fuzz::quoted(lines) + " do not read back unchanged");
+    // A changed byte, or a file cut short, is read without fault, and by the reading rules when its trailer is
+    // not used.
+    if (!file.empty()) {
+        std::string changed = file;
+        const std::size_t at = provider.ConsumeIntegralInRange<std::size_t>(0, file.size() - 1);
+        changed[at] = static_cast<char>(changed[at] ^ provider.ConsumeIntegralInRange<int>(1, 255));
+        changed.resize(provider.ConsumeIntegralInRange<std::size_t>(0, changed.size()));
+        const ReadBack damaged = readBack(changed);
+        if (damaged.trailer != tovrin::TrailerState::Used && damaged.pieces != modelPieces(changed))
+            fuzz::fail("the changed file " + fuzz::quoted(changed) + " reads as " + fuzz::quoted(damaged.pieces) +
+                       ", not by the reading rules");
+    }
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    checkRead(std::string(reinterpret_cast<const char *>(data), size));
+    checkReadingRules(std::string(reinterpret_cast<const char *>(data), size));
 
-    // The same bytes cut into an area's lines: a backslash and any other byte end a line, two backslashes stand
-    // for one.
+    // The same bytes cut into a text's lines: a backslash and any other byte end a line, two backslashes stand for
+    // one.
     FuzzedDataProvider provider(data, size);
-    std::vector<std::string> lines;
-    while (provider.remaining_bytes() > 0)
-        lines.push_back(provider.ConsumeRandomLengthString());
-    checkWrite(lines);
+    Pieces pieces;
+    while (provider.remaining_bytes() > 0 && pieces.size() < 64)
+        pieces.push_back(provider.ConsumeRandomLengthString());
+    if (pieces.empty())
+        pieces.emplace_back();
+    checkStoredForm(pieces, provider);
     return 0;
 }

@@ -2,7 +2,7 @@
 
 vessik_build_packages=(
     g++ cmake make pkg-config
-    qt6-base-dev libgl-dev libicu-dev
+    qt6-base-dev libgl-dev libicu-dev zlib1g-dev libdeflate-dev
     fonts-dejavu-core fonts-freefont-ttf fonts-liberation
 )
 vessik_test_packages=(

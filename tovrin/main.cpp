@@ -272,16 +272,16 @@ void Tmain_f::SaveOriginal1Click()
     SD1->execute();
 }
 
-void Tmain_f::SD1CanClose(QWidget *Sender, bool &)
+void Tmain_f::SD1CanClose(QWidget *, bool &)
 {
     // The extension goes behind the name as confirmed, whatever it ends with.
     const QString extension = SD1->filterIndex() == 2 ? QStringLiteral(".doc") : QStringLiteral(".txt");
-    tovrin::saveArea(Sender, *st, SD1->fileName() + extension);
+    tovrin::saveArea(*st, SD1->fileName() + extension);
 }
 
-void Tmain_f::SDCanClose(QWidget *Sender, bool &)
+void Tmain_f::SDCanClose(QWidget *, bool &)
 {
-    tovrin::saveArea(Sender, *res, SD->fileName() + QStringLiteral(".vkf"));
+    tovrin::saveArea(*res, SD->fileName() + QStringLiteral(".vkf"));
 }
 
 void Tmain_f::ClearOriginal1Click()

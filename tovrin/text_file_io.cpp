@@ -1,10 +1,11 @@
 #include "text_file_io.h"
 
 #include "area_capacity.h"
+#include "byte_lines.h"
 #include "byte_text_area.h"
 #include "file_access.h"
-#include "message_boxes.h"
-#include "text_file.h"
+#include "stored_text.h"
+#include "stored_text_reader.h"
 #include "window_command.h"
 
 #include <QFile>
@@ -23,6 +24,11 @@ namespace {
     throw platform::CommandError(QStringLiteral("Cannot create file %1").arg(path));
 }
 
+[[noreturn]] void failToRead()
+{
+    throw platform::CommandError(QStringLiteral("Stream read error"));
+}
+
 [[noreturn]] void failToWrite()
 {
     throw platform::CommandError(QStringLiteral("Stream write error"));
@@ -33,27 +39,24 @@ namespace {
     throw platform::CommandError(QStringLiteral("Text exceeds memo capacity"));
 }
 
-} // namespace
-
-std::string loadTextFile(const QString &path, const AreaCapacity &capacity)
+std::string readFile(const QString &path, const AreaCapacity &capacity)
 {
     try {
         platform::ReadableFile file(QFile::encodeName(path).toStdString());
-        std::string text = textFromFileBytes(file.readAll(capacity.bytes));
-        if (!fitsInArea(text, capacity))
-            exceedCapacity();
-        return text;
+        return file.readAll(storedFileLimit(capacity));
     } catch (const platform::FileError &error) {
         switch (error.kind()) {
         case platform::FileError::Kind::TooLarge:
             exceedCapacity();
         case platform::FileError::Kind::ReadFailed:
-            throw platform::CommandError(QStringLiteral("Stream read error"));
+            failToRead();
         default:
             failToOpen(path);
         }
     }
 }
+
+} // namespace
 
 void saveTextFile(const QString &path, std::string_view bytes)
 {
@@ -66,30 +69,38 @@ void saveTextFile(const QString &path, std::string_view bytes)
     }
 }
 
-void loadArea(platform::ByteTextArea &area, const QString &path)
+void loadArea(platform::ByteTextArea &area, const QString &path, const AreaCapacity &capacity)
 {
-    area.takeBytes(loadTextFile(path));
+    const std::string bytes = readFile(path, capacity);
+    MemoryBytes file(bytes);
+    StoredTextReader reader(file, examineStoredFile(file));
+    // The lines go straight into the area's own text, with no second byte string of the whole text between, and
+    // the area changes only once the whole text is known to fit.
+    platform::ByteLines text;
+    text.reserve(bytes.size());
+    AreaMeasure measure(capacity);
+    std::vector<TextSegment> segments;
+    while (reader.read(segments)) {
+        for (const TextSegment &segment : segments) {
+            if (!measure.add(segment.bytes.size(), segment.endsLine))
+                exceedCapacity();
+            text.append(segment.bytes);
+            if (segment.endsLine)
+                text.appendBreak();
+        }
+        segments.clear();
+    }
+    if (!measure.finish())
+        exceedCapacity();
+    platform::ByteTextArea::Step(area).replaceText(std::move(text));
 }
 
-bool saveArea(QWidget *parent, const platform::ByteTextArea &area, const QString &path)
+void saveArea(const platform::ByteTextArea &area, const QString &path)
 {
-    tovrin::FileTextBuilder file;
+    StoredFileBuilder file;
     file.reserve(area.text().size() + 1);
-    area.forEachPiece([&file](std::string_view line) { file.addLine(line); });
-    if (const std::size_t lossy = file.linesNotReadBack(); lossy > 0 && !confirmLossySave(parent, lossy))
-        return false;
-    saveTextFile(path, file.bytes());
-    return true;
-}
-
-bool confirmLossySave(QWidget *parent, std::size_t lines)
-{
-    const QString count = lines == 1 ? QStringLiteral("1 line of this text holds")
-                                     : QStringLiteral("%1 lines of this text hold").arg(lines);
-    return platform::askWarningQuestion(
-        parent,
-        count + QStringLiteral(" a zero byte or a line-break byte and will not read back unchanged: a zero "
-                               "byte ends its line there, and a CR or LF byte starts a new line. Save anyway?"));
+    area.forEachPiece([&file](std::string_view piece) { file.addPiece(piece); });
+    saveTextFile(path, file.finish());
 }
 
 } // namespace tovrin

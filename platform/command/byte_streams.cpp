@@ -41,6 +41,17 @@ std::size_t readSome(int fd, char *buffer, std::size_t size)
     }
 }
 
+std::size_t readSomeAt(int fd, std::uint64_t offset, char *buffer, std::size_t size)
+{
+    for (;;) {
+        const ssize_t got = ::pread(fd, buffer, size, static_cast<off_t>(offset));
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR)
+            throw FileError(FileError::Kind::ReadFailed, errno);
+    }
+}
+
 } // namespace
 
 std::optional<FileIdentity> regularFileAt(const std::string &path)
@@ -75,8 +86,15 @@ InputStream::InputStream(const std::string &path)
     if (path == "-") {
         m_fd = STDIN_FILENO;
         m_standardInput = true;
-        if (fstat(m_fd, &info) == 0)
+        if (fstat(m_fd, &info) == 0) {
             m_identity = regularIdentity(info);
+            // A file given as standard input is read from where its descriptor stands.
+            const off_t at = m_identity ? lseek(m_fd, 0, SEEK_CUR) : -1;
+            if (at >= 0 && at <= info.st_size) {
+                m_start = static_cast<std::uint64_t>(at);
+                m_regularSize = static_cast<std::uint64_t>(info.st_size - at);
+            }
+        }
         return;
     }
     if (path.empty())
@@ -90,8 +108,10 @@ InputStream::InputStream(const std::string &path)
         throw FileError(FileError::Kind::CannotOpen, error);
     }
     m_identity = regularIdentity(info);
-    if (m_identity)
+    if (m_identity) {
+        m_regularSize = static_cast<std::uint64_t>(info.st_size);
         posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
 }
 
 InputStream::~InputStream()
@@ -103,6 +123,11 @@ InputStream::~InputStream()
 std::size_t InputStream::read(char *buffer, std::size_t size)
 {
     return readSome(m_fd, buffer, size);
+}
+
+std::size_t InputStream::readAt(std::uint64_t offset, char *buffer, std::size_t size)
+{
+    return readSomeAt(m_fd, m_start + offset, buffer, size);
 }
 
 void StandardOutput::write(std::string_view bytes)
@@ -148,6 +173,12 @@ Spool::~Spool()
 void Spool::write(std::string_view bytes)
 {
     writeAll(m_fd, bytes);
+    m_size += bytes.size();
+}
+
+std::size_t Spool::readAt(std::uint64_t offset, char *buffer, std::size_t size)
+{
+    return readSomeAt(m_fd, offset, buffer, size);
 }
 
 void Spool::copyTo(ByteSink &sink)

@@ -3,6 +3,7 @@
 #include "file_access.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,13 +53,21 @@ public:
     bool isStandardInput() const { return m_standardInput; }
     // The regular file being read, none for a pipe, a device or a terminal.
     const std::optional<FileIdentity> &identity() const { return m_identity; }
+    // The size the regular file had when it was opened, from where it is read (files of the kernel report 0);
+    // none for other inputs, which readAt() cannot read.
+    std::optional<std::uint64_t> regularSize() const { return m_regularSize; }
 
     std::size_t read(char *buffer, std::size_t size) override;
+    // Reads up to `size` bytes of a regular file at `offset` from where it is read, leaving the place read()
+    // goes on from as it is; 0 at the end. Throws FileError ReadFailed.
+    std::size_t readAt(std::uint64_t offset, char *buffer, std::size_t size);
 
 private:
     int m_fd = -1;
     bool m_standardInput = false;
     std::optional<FileIdentity> m_identity;
+    std::optional<std::uint64_t> m_regularSize;
+    std::uint64_t m_start = 0; // of the text in the file
 };
 
 // Where a program's output bytes go.
@@ -108,11 +117,15 @@ public:
     void write(std::string_view bytes) override;
     // Copies everything written so far to `sink`. Throws FileError ReadFailed or what the sink throws.
     void copyTo(ByteSink &sink);
+    // Reads up to `size` of the bytes written at `offset`; 0 at their end. Throws FileError ReadFailed.
+    std::size_t readAt(std::uint64_t offset, char *buffer, std::size_t size);
+    std::uint64_t size() const { return m_size; }
     // Where spools are made.
     static std::string folder();
 
 private:
     int m_fd = -1;
+    std::uint64_t m_size = 0;
 };
 
 } // namespace platform

@@ -23,6 +23,7 @@ struct Block
 {
     std::string bytes;
     std::string out;
+    std::unique_ptr<LineNotes> notes;
     bool textStart = false;
     bool done = false;
 };
@@ -67,12 +68,12 @@ public:
     Pipeline(const Pipeline &) = delete;
     Pipeline &operator=(const Pipeline &) = delete;
 
-    void run(ByteSource &source)
+    PipelineResult run(ByteSource &source)
     {
         try {
             read(source);
-            if (!m_writer.joinable() && m_options.output)
-                write({}, m_converted, true);
+            if (!m_writer.joinable())
+                finishWriting(m_converted);
         } catch (...) {
             fail(std::current_exception());
         }
@@ -85,6 +86,7 @@ public:
         stopAndJoin();
         if (m_failure)
             std::rethrow_exception(m_failure);
+        return m_result;
     }
 
 private:
@@ -95,6 +97,7 @@ private:
         bool textStart = true;
         bool longLine = false;
         bool ended = false;
+        std::uint64_t tailAt = 0; // where the tail starts in the input
         while (!ended && !stopped()) {
             const std::size_t old = tail.size();
             std::size_t got = 0;
@@ -113,6 +116,7 @@ private:
             if (m_options.endsAtZero) {
                 if (const void *zero = std::memchr(tail.data() + old, '\0', tail.size() - old)) {
                     tail.resize(static_cast<std::size_t>(static_cast<const char *>(zero) - tail.data()));
+                    m_result.zeroAt = tailAt + tail.size();
                     ended = true;
                 }
             }
@@ -128,7 +132,9 @@ private:
                     m_sequential->finish(block->out);
                     longLine = false;
                 }
+                block->notes = m_sequential->takeNotes();
                 tail.erase(0, take);
+                tailAt += take;
                 hand(std::move(block), false);
                 continue;
             }
@@ -140,6 +146,7 @@ private:
             if (tail.size() < kBlockSize)
                 continue;
             if (const std::size_t cut = m_work.afterLastLine(tail); cut > 0) {
+                tailAt += cut;
                 hand(blockOf(tail, cut, textStart), true);
                 textStart = false;
             } else if (tail.size() >= kLongLine) {
@@ -147,6 +154,8 @@ private:
                 auto block = std::make_unique<Block>();
                 m_sequential->begin(textStart);
                 m_sequential->piece(tail.data(), tail.size(), block->out);
+                block->notes = m_sequential->takeNotes();
+                tailAt += tail.size();
                 tail.clear();
                 textStart = false;
                 hand(std::move(block), false);
@@ -173,7 +182,7 @@ private:
             needsWork = false;
         }
         if (!m_writer.joinable()) {
-            write(block->out, m_converted, false);
+            write(*block, m_converted);
             return;
         }
         std::unique_lock lock(m_mutex);
@@ -223,6 +232,7 @@ private:
         for (std::size_t at = 0; at < block.bytes.size(); at += kWorkerPiece)
             worker.piece(block.bytes.data() + at, std::min(kWorkerPiece, block.bytes.size() - at), block.out);
         worker.finish(block.out);
+        block.notes = worker.takeNotes();
         std::string().swap(block.bytes);
     }
 
@@ -246,27 +256,34 @@ private:
                     m_ordered.pop_front();
                 }
                 m_room.notify_one();
-                write(block->out, converted, false);
+                write(*block, converted);
             }
-            if (m_options.output)
-                write({}, converted, true);
+            finishWriting(converted);
         } catch (...) {
             fail(std::current_exception());
         }
     }
 
-    void write(std::string_view bytes, std::string &converted, bool last)
+    void write(Block &block, std::string &converted)
     {
         if (!m_options.output) {
-            m_sink.write(bytes);
+            m_work.write(block.out, std::move(block.notes), m_sink);
             return;
         }
         converted.clear();
-        if (last)
+        m_options.output->convert(block.out, converted);
+        m_work.write(converted, std::move(block.notes), m_sink);
+    }
+
+    // After the last block: what the output's conversion still holds, then the work's own end of the output.
+    void finishWriting(std::string &converted)
+    {
+        if (m_options.output) {
+            converted.clear();
             m_options.output->finish(converted);
-        else
-            m_options.output->convert(bytes, converted);
-        m_sink.write(converted);
+            m_sink.write(converted);
+        }
+        m_work.finishOutput(m_sink);
     }
 
     void fail(std::exception_ptr failure)
@@ -323,6 +340,7 @@ private:
     bool m_inputDone = false;
     bool m_stopped = false;
     std::exception_ptr m_failure;
+    PipelineResult m_result;
 
     std::thread m_writer;
     std::vector<std::thread> m_workers;
@@ -330,10 +348,10 @@ private:
 
 } // namespace
 
-void runLinePipeline(ByteSource &source, ByteSink &sink, LineWork &work, const PipelineOptions &options)
+PipelineResult runLinePipeline(ByteSource &source, ByteSink &sink, LineWork &work, const PipelineOptions &options)
 {
     Pipeline pipeline(sink, work, options);
-    pipeline.run(source);
+    return pipeline.run(source);
 }
 
 } // namespace platform

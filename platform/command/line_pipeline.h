@@ -4,6 +4,9 @@
 #include "text_recoding.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +16,13 @@ namespace platform {
 // text is cut into blocks of whole lines, each block is worked on by whichever thread is free, and the results
 // are written in the text's order. Memory stays within a few blocks whatever the text's size; a line too long
 // for a block is worked on piece by piece in order instead.
+
+// What a worker hands to the work's writer beside the result of a block: a work's own kind of notes.
+class LineNotes
+{
+public:
+    virtual ~LineNotes() = default;
+};
 
 // Works on texts of whole lines, in pieces; one worker is used by one thread at a time.
 class LineWorker
@@ -27,6 +37,9 @@ public:
     virtual void piece(char *bytes, std::size_t size, std::string &out) = 0;
     // The text has ended: what is left is appended to `out`.
     virtual void finish(std::string &out) = 0;
+    // What the work's writer needs to know of the pieces since the last call besides their result: asked for
+    // after each block, and after each piece of a line too long for a block. None by default.
+    virtual std::unique_ptr<LineNotes> takeNotes() { return nullptr; }
 };
 
 // What a line-by-line program tells the pipeline.
@@ -41,6 +54,15 @@ public:
     virtual std::size_t afterLastLine(std::string_view bytes) const = 0;
     // A worker for one more thread; the work keeps it, so that it can sum up what its workers found.
     virtual LineWorker &newWorker() = 0;
+    // Writes the result of a block (converted, where the output is) with the notes its worker took, in the
+    // text's order, on the one thread that writes: by default the bytes as they are.
+    virtual void write(std::string_view bytes, std::unique_ptr<LineNotes> notes, ByteSink &sink)
+    {
+        static_cast<void>(notes);
+        sink.write(bytes);
+    }
+    // After the last block: anything to write after the text.
+    virtual void finishOutput(ByteSink &sink) { static_cast<void>(sink); }
 };
 
 struct PipelineOptions
@@ -51,8 +73,14 @@ struct PipelineOptions
     unsigned workers = 0;      // threads working on blocks; 0: as many as the machine has to spare, up to 4
 };
 
+struct PipelineResult
+{
+    // With endsAtZero: where the zero byte that ended the text was, counted in the (converted) input.
+    std::optional<std::uint64_t> zeroAt;
+};
+
 // Reads `source` to its end (or its text's end), has `work` done on it and writes the result to `sink`. Throws
 // what the source, the sink and the workers throw, after every thread has stopped.
-void runLinePipeline(ByteSource &source, ByteSink &sink, LineWork &work, const PipelineOptions &options);
+PipelineResult runLinePipeline(ByteSource &source, ByteSink &sink, LineWork &work, const PipelineOptions &options);
 
 } // namespace platform

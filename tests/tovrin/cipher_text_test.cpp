@@ -1,9 +1,14 @@
 // The text cipher of tovrin-cli on texts handed over in reads of chosen sizes: line breaks that fall between two
-// reads, or two blocks of the pipeline, are still the line breaks of the whole text.
+// reads, or two blocks of the pipeline, are still the line breaks of the whole text, and a stored text's lines of
+// any bytes, read through its trailer, go through whole.
 
 #include "cipher_text.h"
+#include "code_page.h"
 #include "line_cipher.h"
+#include "stored_text.h"
+#include "stored_text_reader.h"
 #include "text_file.h"
+#include "text_recoding.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -14,6 +19,7 @@
 namespace {
 
 using Direction = tovrin::LineCipherStream::Direction;
+using namespace std::string_literals;
 
 class ChunkedSource final : public platform::ByteSource
 {
@@ -40,34 +46,63 @@ public:
     std::string text;
 };
 
-// Every line of the file's area text through the cipher, each followed by CR LF and cut at its first zero.
-std::string asTheWindowSaves(const std::string &file, std::uint16_t key, Direction direction)
+using Pieces = std::vector<std::string>;
+
+// The pieces between the line breaks of a file as the window opens it.
+Pieces opened(const std::string &file)
 {
-    const std::string text = tovrin::textFromFileBytes(file);
-    tovrin::FileTextBuilder builder;
-    for (std::size_t from = 0; from < text.size();) {
-        std::size_t end = text.find("\r\n", from);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(from, end - from);
-        builder.addLine(direction == Direction::Encrypt ? tovrin::EncryptLine(line, key)
-                                                        : tovrin::DecryptLine(line, key));
-        from = end + 2;
+    tovrin::MemoryBytes bytes(file);
+    tovrin::StoredTextReader reader(bytes, tovrin::examineStoredFile(bytes));
+    Pieces pieces{""};
+    std::vector<tovrin::TextSegment> segments;
+    while (reader.read(segments)) {
+        for (const tovrin::TextSegment &segment : segments) {
+            pieces.back() += segment.bytes;
+            if (segment.endsLine)
+                pieces.emplace_back();
+        }
+        segments.clear();
     }
-    if (!text.empty())
-        builder.addLine("");
-    return builder.bytes();
+    return pieces;
 }
 
-std::string ciphered(const std::string &file, std::size_t chunk, Direction direction, unsigned workers)
+std::string storedFile(const Pieces &pieces)
+{
+    tovrin::StoredFileBuilder builder;
+    for (const std::string &piece : pieces)
+        builder.addPiece(piece);
+    return builder.finish();
+}
+
+// Every line of the file's area text through the cipher, and the other area saved: each line with CR LF after it,
+// in the stored form.
+std::string asTheWindowSaves(const std::string &file, std::uint16_t key, Direction direction)
+{
+    Pieces lines = opened(file);
+    // A text that ends with a line break has no line after it.
+    if (lines.back().empty())
+        lines.pop_back();
+    Pieces result;
+    for (const std::string &line : lines)
+        result.push_back(direction == Direction::Encrypt ? tovrin::EncryptLine(line, key)
+                                                         : tovrin::DecryptLine(line, key));
+    result.emplace_back();
+    return storedFile(result);
+}
+
+std::string ciphered(const std::string &file, std::size_t chunk, Direction direction, unsigned workers,
+                     tovrin::CipherReport *report = nullptr)
 {
     ChunkedSource source(file, chunk);
+    tovrin::MemoryBytes stored(file);
     Collected sink;
     tovrin::CipherSettings settings;
     settings.direction = direction;
     settings.key = 4321;
     settings.workers = workers;
-    tovrin::cipherText(source, sink, settings);
+    const tovrin::CipherReport done = tovrin::cipherText({source, &stored}, sink, settings);
+    if (report)
+        *report = done;
     return sink.text;
 }
 
@@ -119,16 +154,85 @@ TEST(CipherText, RandomTextsInRandomReadsGiveWhatTheWindowSaves)
     }
 }
 
-TEST(CipherText, ReportsTheLinesAndTheLinesThatWillNotReadBack)
+TEST(CipherText, ReportsTheLinesAndTheLinesThatNeedTheTrailer)
 {
     const std::string zeroLine = tovrin::DecryptLine(std::string("a\0b", 3), 4321);
-    ChunkedSource source(zeroLine + "\nclean\n\n", 100);
-    Collected sink;
-    tovrin::CipherSettings settings;
-    settings.key = 4321;
-    const tovrin::CipherReport report = tovrin::cipherText(source, sink, settings);
+    tovrin::CipherReport report;
+    const std::string result = ciphered(zeroLine + "\nclean\n\n", 100, Direction::Encrypt, 2, &report);
     EXPECT_EQ(report.lines, 3u);
-    EXPECT_EQ(report.linesNotReadBack, tovrin::readsBackUnchanged(tovrin::EncryptLine("clean", 4321)) ? 1u : 2u);
+    EXPECT_EQ(report.linesNeedingTrailer, tovrin::needsTrailer(tovrin::EncryptLine("clean", 4321)) ? 2u : 1u);
+    EXPECT_TRUE(report.trailerWritten);
+    EXPECT_EQ(report.inputTrailer, tovrin::TrailerState::None);
+    EXPECT_EQ(opened(result).front(), "a\0b"s);
+}
+
+// Lines of any bytes, short and long, some longer than a block and read a piece at a time, and a zero, CR or LF
+// byte at every place: a stored text deciphers to the lines the window would give, and enciphering gives back the
+// stored text it came from.
+TEST(CipherText, StoredTextsGoThroughLineByLineExactly)
+{
+    std::mt19937 random(62);
+    const std::string often("\0\r\n\r\nab", 7);
+    for (int round = 0; round < 24; ++round) {
+        Pieces pieces(1 + random() % 400);
+        for (std::string &piece : pieces) {
+            const std::size_t length = random() % 50 == 0 ? (std::size_t(1) << 20) + random() % 300000 : random() % 200;
+            piece.resize(length);
+            for (char &c : piece)
+                c = random() % 40 == 0 ? often[random() % often.size()] : static_cast<char>(random());
+        }
+        if (round % 2)
+            pieces.emplace_back();
+        const std::string file = storedFile(pieces);
+        const std::size_t chunk = 1 + random() % 300000;
+        for (const Direction direction : {Direction::Encrypt, Direction::Decrypt}) {
+            tovrin::CipherReport report;
+            const std::string result = ciphered(file, chunk, direction, 1 + round % 4, &report);
+            ASSERT_TRUE(result == asTheWindowSaves(file, 4321, direction)) << "round " << round;
+            ASSERT_EQ(report.inputTrailer, tovrin::TrailerState::Used);
+            // And back again, to the lines it started from.
+            const Direction back = direction == Direction::Encrypt ? Direction::Decrypt : Direction::Encrypt;
+            Pieces lines = pieces;
+            if (lines.back().empty())
+                lines.pop_back();
+            lines.emplace_back();
+            ASSERT_TRUE(ciphered(result, chunk, back, 2) == storedFile(lines)) << "round " << round;
+        }
+    }
+}
+
+// A trailer beyond the megabytes kept in memory goes on in a temporary file: a line whose first byte enciphers to
+// zero puts all its other bytes in the trailer.
+TEST(CipherText, TrailerBeyondMemoryGoesOnInATemporaryFile)
+{
+    // The key 4321 enciphers a first byte 0x10 to 0.
+    const std::string line = "\x10" + std::string((std::size_t(70) << 20), 'a');
+    const std::string file = line + "\r\n" + line.substr(0, 1000) + "\r\n";
+    tovrin::CipherReport report;
+    const std::string result = ciphered(file, 1 << 20, Direction::Encrypt, 2, &report);
+    ASSERT_TRUE(report.trailerWritten);
+    ASSERT_EQ(result.find('\0'), 4u); // both lines cut at their first byte: two line breaks before the trailer
+    ASSERT_TRUE(result == asTheWindowSaves(file, 4321, Direction::Encrypt));
+    ASSERT_TRUE(ciphered(result, 1 << 20, Direction::Decrypt, 2) == file);
+}
+
+// Deciphered into another encoding, a text is no stored text and takes no trailer: its lines that would need one
+// are counted.
+TEST(CipherText, ConvertedOutputTakesNoTrailer)
+{
+    const std::string enciphered = tovrin::EncryptLine("plain", 5) + "\r\n" + tovrin::EncryptLine("x\ry", 5) + "\r\n";
+    ChunkedSource source(enciphered, 1000);
+    tovrin::MemoryBytes stored(enciphered);
+    Collected sink;
+    const auto recoder = platform::recoderFromCodePage(platform::CodePage::windows(1252), "UTF-8");
+    tovrin::CipherSettings settings;
+    settings.direction = Direction::Decrypt;
+    settings.key = 5;
+    settings.recoder = recoder.get();
+    const tovrin::CipherReport report = tovrin::cipherText({source, &stored}, sink, settings);
+    EXPECT_EQ(sink.text, "plain\r\nx\ry\r\n");
+    EXPECT_EQ(report.linesNeedingTrailer, 1u);
+    EXPECT_FALSE(report.trailerWritten);
 }
 
 } // namespace

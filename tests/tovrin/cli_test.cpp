@@ -6,6 +6,8 @@
 #include "key_text.h"
 #include "line_cipher.h"
 #include "run_process.h"
+#include "stored_text.h"
+#include "stored_text_reader.h"
 #include "temporary_folder.h"
 #include "text_file.h"
 #include "text_recoding.h"
@@ -16,6 +18,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -43,31 +46,55 @@ ProcessResult tovrin(const std::vector<std::string> &arguments, const ProcessOpt
     return runProcess(kProgram, arguments, options);
 }
 
+using Pieces = std::vector<std::string>;
+
+// The pieces between a file's line breaks as the window opens it: exactly where its trailer matches, else by the
+// reading rules.
+Pieces opened(const std::string &file)
+{
+    tovrin::MemoryBytes bytes(file);
+    tovrin::StoredTextReader reader(bytes, tovrin::examineStoredFile(bytes));
+    Pieces pieces{""};
+    std::vector<tovrin::TextSegment> segments;
+    while (reader.read(segments)) {
+        for (const tovrin::TextSegment &segment : segments) {
+            pieces.back() += segment.bytes;
+            if (segment.endsLine)
+                pieces.emplace_back();
+        }
+        segments.clear();
+    }
+    return pieces;
+}
+
+std::string storedFile(const Pieces &pieces)
+{
+    tovrin::StoredFileBuilder builder;
+    for (const std::string &piece : pieces)
+        builder.addPiece(piece);
+    return builder.finish();
+}
+
 // What opening the bytes into an area, pressing the command and saving the other area gives, built from the
-// core's reading and writing rules: the lines of the area text, each through the cipher, every one followed by
-// CR LF and cut at its first zero byte.
+// core's reading and writing: the lines of the area text, each through the cipher, every one followed by CR LF,
+// in the stored form.
 struct Expected
 {
     std::string bytes;
-    std::size_t linesNotReadBack = 0;
+    bool trailer = false;
 };
 
 Expected cipherAsTheWindow(const std::string &file, std::uint16_t key, bool encrypt)
 {
-    const std::string text = tovrin::textFromFileBytes(file);
-    tovrin::FileTextBuilder builder;
-    std::size_t from = 0;
-    while (from < text.size()) {
-        std::size_t end = text.find("\r\n", from);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(from, end - from);
-        builder.addLine(encrypt ? tovrin::EncryptLine(line, key) : tovrin::DecryptLine(line, key));
-        from = end + 2;
-    }
-    if (!text.empty())
-        builder.addLine("");
-    return {builder.bytes(), builder.linesNotReadBack()};
+    Pieces lines = opened(file);
+    if (lines.back().empty())
+        lines.pop_back(); // a text that ends with a line break has no line after it
+    Pieces result;
+    for (const std::string &line : lines)
+        result.push_back(encrypt ? tovrin::EncryptLine(line, key) : tovrin::DecryptLine(line, key));
+    result.emplace_back();
+    const std::string bytes = storedFile(result);
+    return {bytes, bytes.find('\0') != std::string::npos};
 }
 
 std::string randomText(std::mt19937 &random, std::size_t lines, std::size_t longest, const std::string &alphabet)
@@ -91,14 +118,14 @@ std::vector<std::string> linesOf(const std::string &text)
     return lines;
 }
 
-// A key, from `start` on, under which every line enciphers to bytes that read back unchanged, so that a test of
-// something else is not cut short by a line that breaks or ends early.
+// A key, from `start` on, under which every line enciphers to bytes that need no trailer, so that a test of
+// something else gets the file older copies wrote.
 std::uint16_t cleanKey(const std::vector<std::string> &lines, std::uint16_t start)
 {
     for (std::uint16_t key = start;; ++key) {
         bool clean = true;
         for (const std::string &line : lines)
-            clean = clean && tovrin::readsBackUnchanged(tovrin::EncryptLine(line, key));
+            clean = clean && !tovrin::needsTrailer(tovrin::EncryptLine(line, key));
         if (clean)
             return key;
     }
@@ -164,6 +191,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ValueForAFlag", {"encrypt", "-k", "1", "--force=yes", "@in.txt"}, "--force takes no value"},
         UsageCase{"TopForEncrypt", {"encrypt", "-k", "1", "--top", "3", "@in.txt"}, "--top does not go with encrypt"},
         UsageCase{"StrictForFindKey", {"find-key", "--strict", "@in.txt"}, "--strict does not go with find-key"},
+        UsageCase{
+            "RepairForEncrypt", {"encrypt", "-k", "1", "--repair", "@in.txt"}, "--repair does not go with encrypt"},
+        UsageCase{"RepairForFindKey", {"find-key", "--repair", "@in.txt"}, "--repair does not go with find-key"},
         UsageCase{"KeyForFindKey", {"find-key", "-k", "5", "@in.txt"}, "--key does not go with find-key"},
         UsageCase{"FindKeyOfTwoFiles", {"find-key", "@in.txt", "@in.txt"}, "find-key reads one enciphered file"},
         UsageCase{"TopZero", {"find-key", "--top", "0", "@in.txt"}, "--top needs a number"},
@@ -343,15 +373,13 @@ TEST_F(TovrinCli, EncryptAndDecryptGiveWhatTheWindowSavesOnRandomTexts)
                 tovrin({encrypt ? "encrypt" : "decrypt", "-k", std::to_string(key), path("in")});
             EXPECT_EQ(result.status, 0);
             EXPECT_TRUE(result.out == expected.bytes);
-            if (expected.linesNotReadBack == 0) {
+            // Nothing is said of the lines; only a text that ends at a zero byte is noted.
+            if (file.find('\0') == std::string::npos)
                 EXPECT_EQ(result.err, "");
-            } else {
-                EXPECT_NE(result.err.find(": " + std::to_string(expected.linesNotReadBack) +
-                                          (expected.linesNotReadBack == 1 ? " line of this text holds"
-                                                                          : " lines of this text hold")),
-                          std::string::npos)
-                    << result.err;
-            }
+            else
+                EXPECT_EQ(result.err, "tovrin-cli: " + path("in") + ": its text ends at a zero byte (byte " +
+                                          std::to_string(file.find('\0')) +
+                                          ") that no trailer of Tovrin's follows; what comes after it is not read.\n");
         }
     }
 }
@@ -692,27 +720,71 @@ INSTANTIATE_TEST_SUITE_P(
                     FolderCase{"DecryptKeepsOtherNames", "decrypt", {"plain.txt", ".vkf"}, {"plain.txt", ".vkf"}}),
     [](const testing::TestParamInfo<FolderCase> &row) { return std::string(row.param.name); });
 
-// --- Lines that will not read back.
+// --- Lines of any bytes.
 
-TEST_F(TovrinCli, LinesThatWillNotReadBackAreWrittenAsTheWindowDoesAndCounted)
+// Deciphering these bytes gives a zero byte in the first line, a lone CR in the second and a CR LF pair in the
+// third: the result is stored with its trailer and comes back from its file exactly, with nothing said.
+TEST_F(TovrinCli, ResultsOfAnyBytesComeBackExactly)
 {
-    // Deciphering these bytes gives a zero byte in the first line and a CR in the second.
-    const std::string zeroInside = "ab"s + '\0' + "cd";
-    const std::string file =
-        tovrin::EncryptLine(zeroInside, 9) + "\r\n" + tovrin::EncryptLine("x\ry", 9) + "\r\nclean\r\n";
-    ASSERT_TRUE(tovrin::readsBackUnchanged(tovrin::EncryptLine(zeroInside, 9)));
-    ASSERT_TRUE(tovrin::readsBackUnchanged(tovrin::EncryptLine("x\ry", 9)));
+    const Pieces plain{"ab\0cd"s, "x\ry", "p\r\nq", "clean"};
+    std::string file;
+    for (const std::string &line : plain)
+        file += tovrin::EncryptLine(line, 9) + "\r\n";
+    ASSERT_EQ(opened(file).size(), plain.size() + 1) << "no enciphered line may hold a line break here";
     writeBytes(path("in.vkf"), file);
-    const ProcessResult result = tovrin({"decrypt", "-k", "9", path("in.vkf")});
+    const ProcessResult result = tovrin({"decrypt", "-k", "9", "-o", path("out.txt"), path("in.vkf")});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out.substr(0, 9), "ab\r\nx\ry\r\n");
-    EXPECT_EQ(result.out, cipherAsTheWindow(file, 9, false).bytes);
-    EXPECT_EQ(result.err, "tovrin-cli: " + path("in.vkf") +
-                              ": 2 lines of this text hold a zero byte or a line-break byte and will not read back "
-                              "unchanged: a zero byte ends its line there, and a CR or LF byte starts a new line.\n");
+    EXPECT_EQ(result.err, "");
+    const std::string out = readBytes(path("out.txt"));
+    // Readers that end a text at its first zero byte see what older copies wrote.
+    EXPECT_EQ(out.substr(0, out.find('\0')), "ab\r\nx\ry\r\np\r\nq\r\nclean\r\n");
+    Pieces expected = plain;
+    expected.emplace_back();
+    EXPECT_EQ(opened(out), expected);
+    // Enciphered again, the file gives back the bytes it was deciphered from.
+    const ProcessResult again = tovrin({"encrypt", "-k", "9", path("out.txt")});
+    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(again.out, cipherAsTheWindow(out, 9, true).bytes);
+    EXPECT_EQ(opened(again.out), opened(file));
 }
 
-TEST_F(TovrinCli, StrictWritesNothingForLinesThatWillNotReadBack)
+// Texts written for this test, enciphered and deciphered as a user would: through a pipe, and through a file.
+TEST_F(TovrinCli, EncryptThenDecryptGivesTheTextBack)
+{
+    std::string text;
+    for (int line = 0; line < 300; ++line)
+        text += "Line " + std::to_string(line) + " of a letter that goes on for a while, as letters do.\r\n";
+    writeBytes(path("letter.txt"), text);
+    for (const std::string key : {"4242", "12345", "-7", "$BEEF"}) {
+        SCOPED_TRACE(key);
+        const ProcessResult piped =
+            runProcess("/bin/sh", {"-c", "\"$0\" encrypt -k \"$1\" \"$2\" | \"$0\" decrypt -k \"$1\"", kProgram, key,
+                                   path("letter.txt")});
+        EXPECT_EQ(piped.status, 0);
+        EXPECT_EQ(piped.err, "");
+        EXPECT_TRUE(piped.out == text);
+
+        std::filesystem::remove(path("letter.txt.vkf"));
+        ASSERT_EQ(tovrin({"encrypt", "-k", key, "-o", path("letter.txt.vkf"), path("letter.txt")}).status, 0);
+        const ProcessResult fromFile = tovrin({"decrypt", "-k", key, path("letter.txt.vkf")});
+        EXPECT_EQ(fromFile.err, "");
+        EXPECT_TRUE(fromFile.out == text);
+    }
+    // A Russian text in UTF-8, stored in Windows-1251.
+    const std::string russian = "Мороз и солнце; день чудесный!\r\nЕщё ты дремлешь, друг прелестный?\r\n";
+    writeBytes(path("ru.txt"), russian);
+    for (int key = 1; key < 40; ++key) {
+        const ProcessResult piped =
+            runProcess("/bin/sh", {"-c",
+                                   "\"$0\" encrypt -k \"$1\" --text-encoding utf-8 --code-page 1251 \"$2\" | "
+                                   "\"$0\" decrypt -k \"$1\" --text-encoding utf-8 --code-page 1251",
+                                   kProgram, std::to_string(key), path("ru.txt")});
+        ASSERT_EQ(piped.err, "") << key;
+        ASSERT_EQ(piped.out, russian) << key;
+    }
+}
+
+TEST_F(TovrinCli, StrictRefusesResultsThatNeedTheTrailer)
 {
     const std::string file = tovrin::EncryptLine("x\ny", 9) + "\r\n";
     writeBytes(path("in.vkf"), file);
@@ -720,8 +792,9 @@ TEST_F(TovrinCli, StrictWritesNothingForLinesThatWillNotReadBack)
 
     const ProcessResult toFile = tovrin({"decrypt", "-k", "9", "--strict", "-o", path("out.txt"), path("in.vkf")});
     EXPECT_EQ(toFile.status, 1);
-    EXPECT_NE(toFile.err.find("1 line of this text holds a zero byte or a line-break byte"), std::string::npos);
-    EXPECT_NE(toFile.err.find("nothing written (--strict)"), std::string::npos);
+    EXPECT_EQ(toFile.err, "tovrin-cli: " + path("in.vkf") +
+                              ": 1 line of the result holds a zero, CR or LF byte, which only the stored form's "
+                              "trailer keeps and older copies of Tovrin do not read; nothing written (--strict)\n");
     EXPECT_EQ(namesIn(m_folder.path()), (std::vector<std::string>{"clean.vkf", "in.vkf"}));
 
     // Standard output gets all inputs or none.
@@ -732,6 +805,108 @@ TEST_F(TovrinCli, StrictWritesNothingForLinesThatWillNotReadBack)
     const ProcessResult clean = tovrin({"decrypt", "-k", "9", "--strict", path("clean.vkf")});
     EXPECT_EQ(clean.status, 0);
     EXPECT_EQ(clean.out, "clean\r\n");
+    // Without --strict the same input is written whole, with its trailer.
+    const ProcessResult lenient = tovrin({"decrypt", "-k", "9", path("in.vkf")});
+    EXPECT_EQ(lenient.status, 0);
+    EXPECT_EQ(lenient.err, "");
+    EXPECT_EQ(opened(lenient.out), (Pieces{"x\ny", ""}));
+}
+
+// --- Files whose trailer is not used: read as older copies read them, and said so.
+
+struct UnusedTrailerCase
+{
+    const char *name;
+    std::string file;
+    std::string says;
+};
+
+void PrintTo(const UnusedTrailerCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class UnusedTrailer : public TovrinCli, public testing::WithParamInterface<UnusedTrailerCase>
+{
+};
+
+std::string storedSample()
+{
+    return storedFile({"zero\0inside"s, "lone\rcr", "end"});
+}
+
+TEST_P(UnusedTrailer, ReadsByTheRulesAndSaysSo)
+{
+    writeBytes(path("in.vkf"), GetParam().file);
+    for (const bool fromPipe : {false, true}) {
+        SCOPED_TRACE(fromPipe ? "standard input" : "file");
+        const ProcessResult result = fromPipe
+                                         ? tovrin({"decrypt", "-k", "3"}, testing_support::withInput(GetParam().file))
+                                         : tovrin({"decrypt", "-k", "3", path("in.vkf")});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, cipherAsTheWindow(tovrin::textFromFileBytes(GetParam().file), 3, false).bytes);
+        EXPECT_EQ(result.err, "tovrin-cli: " + (fromPipe ? "standard input"s : path("in.vkf")) + GetParam().says);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnusedTrailer,
+    testing::Values(
+        UnusedTrailerCase{"CutInsideItsTrailer", storedSample().substr(0, storedSample().size() - 3),
+                          ": the trailer after its text does not match the text (the file was changed or cut short, "
+                          "or is of a later version); read up to its first zero byte by the reading rules.\n"},
+        UnusedTrailerCase{"TextChanged", "Z" + storedSample().substr(1),
+                          ": the trailer after its text does not match the text (the file was changed or cut short, "
+                          "or is of a later version); read up to its first zero byte by the reading rules.\n"},
+        UnusedTrailerCase{"ZeroByteOfAnotherFile", "H\0e\0l\0l\0o\0"s,
+                          ": its text ends at a zero byte (byte 1) that no trailer of Tovrin's follows; what comes "
+                          "after it is not read.\n"}),
+    [](const testing::TestParamInfo<UnusedTrailerCase> &row) { return std::string(row.param.name); });
+
+// --- Old files: --repair.
+
+// An old file of prose, as earlier copies wrote it: every enciphered line up to its first zero byte, CR LF after
+// it. Deciphered by the reading rules, every line with a lone CR or LF falls in two; with --repair it comes back
+// whole, one line for each line written.
+TEST_F(TovrinCli, RepairBringsBackTheLinesOfAnOldFile)
+{
+    const Pieces plain{"It was a bright cold day in April, and the clocks were striking thirteen.",
+                       "Winston Smith, his chin nuzzled into his breast in an effort to escape",
+                       "the vile wind, slipped quickly through the glass doors of the mansions,",
+                       "though not quickly enough to prevent a swirl of gritty dust from entering",
+                       "along with him. The hallway smelt of boiled cabbage and old rag mats."};
+    // A key under which lines hold lone CR and LF bytes, but no zero byte.
+    std::uint16_t key = 1;
+    for (;; ++key) {
+        std::string all;
+        for (const std::string &line : plain)
+            all += tovrin::EncryptLine(line, key);
+        if (all.find('\0') == std::string::npos && all.find("\r\n") == std::string::npos &&
+            all.find('\r') != std::string::npos && all.find('\n') != std::string::npos)
+            break;
+    }
+    std::string old;
+    std::string expected;
+    for (const std::string &line : plain) {
+        old += tovrin::EncryptLine(line, key) + "\r\n";
+        expected += line + "\r\n";
+    }
+    writeBytes(path("old.vkf"), old);
+    const ProcessResult byTheRules = tovrin({"decrypt", "-k", std::to_string(key), path("old.vkf")});
+    EXPECT_NE(byTheRules.out, expected);
+    const ProcessResult repaired = tovrin({"decrypt", "--repair", "-k", std::to_string(key), path("old.vkf")});
+    EXPECT_EQ(repaired.status, 0);
+    EXPECT_EQ(repaired.err, "");
+    EXPECT_EQ(repaired.out, expected);
+    // From a pipe too.
+    EXPECT_EQ(tovrin({"decrypt", "--repair", "-k", std::to_string(key)}, testing_support::withInput(old)).out,
+              expected);
+
+    // A file that holds its trailer needs no repair, and gets none.
+    writeBytes(path("new.vkf"), cipherAsTheWindow(expected, key, true).bytes);
+    const ProcessResult exact = tovrin({"decrypt", "--repair", "-k", std::to_string(key), path("new.vkf")});
+    EXPECT_EQ(exact.out, expected);
+    EXPECT_EQ(exact.err, "tovrin-cli: " + path("new.vkf") + " holds its lines exactly and needs no --repair.\n");
 }
 
 // --- Text encodings.

@@ -1,6 +1,6 @@
 // tovrin-cli against the window it stands beside: a random file opened into an area, the command pressed and
-// the other area saved (answering the question about lines that will not read back with Yes, as the program
-// writes them) gives exactly the bytes the program writes, and the same count of such lines.
+// the other area saved gives exactly the bytes the program writes, for plain files and stored texts with their
+// trailer alike, and the program says nothing about lines.
 
 #include "byte_text_area.h"
 #include "forms.h"
@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTest>
 
 #include <cstdint>
@@ -46,26 +45,6 @@ std::string randomFile(std::mt19937 &random)
     if (!file.empty() && random() % 5 == 0)
         file.insert(random() % file.size(), 1, '\0');
     return file;
-}
-
-// The number in the question "N lines of this text hold ...", 0 when none was asked.
-std::size_t askedAbout(const BoxAnswerer &boxes)
-{
-    if (boxes.seen().empty())
-        return 0;
-    const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("^(\\d+) lines? of this text")).match(boxes.seen().front().text);
-    return match.hasMatch() ? match.captured(1).toULong() : std::size_t(-1);
-}
-
-// The count tovrin-cli gave on standard error, 0 when it said nothing.
-std::size_t toldAbout(const std::string &err)
-{
-    const std::size_t count = err.find(" line");
-    if (count == std::string::npos)
-        return 0;
-    const std::size_t at = err.rfind(": ", count);
-    return std::stoul(err.substr(at + 2, count - at - 2));
 }
 
 } // namespace
@@ -124,8 +103,8 @@ void CliWindowTest::commandsGiveTheBytesTheWindowSaves()
                           Qt::LeftButton);
         m_forms->war.hide();
         BoxAnswerer boxes;
-        boxes.answer(QMessageBox::Yes);
-        QVERIFY(tovrin::saveArea(&window(), target, QString::fromStdString(folder / "window")));
+        tovrin::saveArea(target, QString::fromStdString(folder / "window"));
+        QCOMPARE(boxes.unexpectedCount(), 0);
 
         std::remove((folder / "cli").c_str());
         const testing_support::ProcessResult cli =
@@ -135,7 +114,22 @@ void CliWindowTest::commandsGiveTheBytesTheWindowSaves()
         QVERIFY2(cli.status == 0, (context + ": " + cli.err).c_str());
         QVERIFY2(testing_support::readBytes(folder / "cli") == testing_support::readBytes(folder / "window"),
                  context.c_str());
-        QCOMPARE(toldAbout(cli.err), askedAbout(boxes));
+        const bool zero = file.find('\0') != std::string::npos;
+        QVERIFY2(zero ? cli.err.find("zero byte") != std::string::npos : cli.err.empty(), cli.err.c_str());
+        // The window's file, opened again and put through the other command, in both: a stored text that often
+        // needs its trailer.
+        std::remove((folder / "back").c_str());
+        tovrin::loadArea(target, QString::fromStdString(folder / "window"));
+        QTest::mouseClick(window().findChild<QPushButton *>(QLatin1String(encrypt ? "Button2" : "Button1")),
+                          Qt::LeftButton);
+        m_forms->war.hide();
+        const testing_support::ProcessResult back =
+            testing_support::runProcess(kProgram, {encrypt ? "decrypt" : "encrypt", "-k", keyText.toStdString(), "-o",
+                                                   folder / "back", folder / "window"});
+        QVERIFY2(back.status == 0 && back.err.empty(), (context + ": " + back.err).c_str());
+        tovrin::saveArea(source, QString::fromStdString(folder / "window-back"));
+        QVERIFY2(testing_support::readBytes(folder / "back") == testing_support::readBytes(folder / "window-back"),
+                 context.c_str());
     }
 }
 

@@ -1,5 +1,5 @@
-// The cipher and the text-file format for texts that arrive in pieces: whatever the pieces, the same bytes as
-// the whole-line and whole-file forms give.
+// The cipher and the reading rules for texts that arrive in pieces: whatever the pieces, the same bytes as the
+// whole-line and whole-file forms give.
 
 #include "file_lines.h"
 #include "line_cipher.h"
@@ -198,33 +198,6 @@ TEST(FileLineSplitter, StopsAtTheTextsEnd)
     ASSERT_EQ(segments.size(), 2u);
     EXPECT_EQ(segments[1].bytes, "tw");
     EXPECT_TRUE(splitter.finish());
-}
-
-TEST(FileLineWriter, WritesWhatFileTextBuilderWritesForTheSameLines)
-{
-    std::mt19937 random(9);
-    for (int round = 0; round < 3000; ++round) {
-        std::vector<std::string> lines(random() % 6);
-        for (std::string &line : lines)
-            line = trickyFile(random);
-        tovrin::FileTextBuilder builder;
-        tovrin::FileLineWriter writer;
-        std::string written;
-        for (const std::string &line : lines) {
-            builder.addLine(line);
-            std::size_t at = 0;
-            for (const std::size_t length : randomCuts(random, line.size())) {
-                writer.addPiece(std::string_view(line).substr(at, length), written);
-                at += length;
-            }
-            writer.endLine(written);
-        }
-        // An area whose lines each end with CR LF, as after a command, is saved as its lines and an empty one.
-        if (!lines.empty())
-            builder.addLine("");
-        ASSERT_EQ(written, builder.bytes()) << "round " << round;
-        ASSERT_EQ(writer.linesNotReadBack(), builder.linesNotReadBack()) << "round " << round;
-    }
 }
 
 TEST(FindZeroOrLineBreak, FindsTheFirstOfThemAnywhere)

@@ -4,6 +4,7 @@
 #include "forms.h"
 #include "line_cipher.h"
 #include "modal_boxes.h"
+#include "stored_text.h"
 #include "text_file.h"
 #include "text_file_io.h"
 #include "typing.h"
@@ -24,17 +25,20 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using platform::ByteTextArea;
 using testing_support::BoxAnswerer;
 using testing_support::FileDialogDriver;
 
 Q_DECLARE_METATYPE(std::string)
+Q_DECLARE_METATYPE(std::vector<std::string>)
 
 namespace {
 
@@ -64,6 +68,33 @@ std::string everyKeptByte()
             text += "\r\n";
     }
     return text;
+}
+
+using Pieces = std::vector<std::string>;
+
+std::string storedFile(const Pieces &pieces)
+{
+    tovrin::StoredFileBuilder builder;
+    for (const std::string &piece : pieces)
+        builder.addPiece(piece);
+    return builder.finish();
+}
+
+// The area's pieces between line breaks, a CR LF inside a line kept apart from a line break.
+Pieces piecesOf(const ByteTextArea &area)
+{
+    Pieces pieces;
+    area.forEachPiece([&pieces](std::string_view piece) { pieces.emplace_back(piece); });
+    return pieces;
+}
+
+// What every earlier copy wrote for these pieces: each up to its first zero byte, CR LF between them.
+std::string writtenByOlderCopies(const Pieces &pieces)
+{
+    std::string file;
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        file += (i > 0 ? "\r\n" : "") + std::string(tovrin::writtenPart(pieces[i]));
+    return file;
 }
 
 // The error message that saveTextFile throws, or "" when it succeeds.
@@ -212,10 +243,9 @@ private slots:
     void savingKeepsModeExactly();
     void rootSavingKeepsOwnerAndGroup();
 
-    void unreadableTextAsksFirst_data();
-    void unreadableTextAsksFirst();
-    void crLfInsideAnEncryptedLineAsksFirst();
-    void afterYesEveryCleanLineComesBackInPlace();
+    void textsOfAnyBytesSaveWithoutAQuestionAndOpenExactly_data();
+    void textsOfAnyBytesSaveWithoutAQuestionAndOpenExactly();
+    void encryptSaveClearOpenDecryptGivesTheTextBack();
 
 private:
     enum class Command
@@ -240,6 +270,8 @@ private:
 
     // Chooses the command from the File menu by its access letter, as from the keyboard.
     void choose(Command command);
+    // Opens a drop-down of the menu bar by its access letter and chooses an item by its letter.
+    void chooseMenu(char menuLetter, char itemLetter);
     // The command, with a name typed (and a file type picked) in its dialog and confirmed.
     void run(Command command, const QString &name, const QString &fileType = {});
 
@@ -262,6 +294,11 @@ void FileCommandsTest::choose(Command command)
                         : command == Command::SaveEncrypted ? 'S'
                         : command == Command::OpenEncrypted ? 'P'
                                                             : 'A';
+    chooseMenu('F', letter);
+}
+
+void FileCommandsTest::chooseMenu(char menuLetter, char itemLetter)
+{
     // The menu's access keys work in the active window; a closing file dialog hands the activation back late.
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
     QVERIFY(QTest::qWaitFor(
@@ -271,10 +308,10 @@ void FileCommandsTest::choose(Command command)
             return window().isActiveWindow();
         },
         5000));
-    QTest::keyClick(&window(), Qt::Key_F, Qt::AltModifier);
+    QTest::keyClick(&window(), Qt::Key(menuLetter), Qt::AltModifier);
     QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
-    // The command's dialog runs to its end inside this key press.
-    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key(letter));
+    // A command's dialog runs to its end inside this key press.
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key(itemLetter));
     QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
 }
@@ -356,6 +393,12 @@ void FileCommandsTest::openOriginalReadsByTheReadingRules_data()
                             << "T"s;
     QTest::newRow("RTF as markup") << "{\\rtf1 x}\r\n"s
                                    << "{\\rtf1 x}\r\n"s;
+    // A stored text whose trailer no longer matches is read as older copies read it.
+    const std::string stored = storedFile({"cu\0t"s, "lone\rCR", ""});
+    QTest::newRow("trailer cut short") << stored.substr(0, stored.size() - 1) << "cu\r\nlone\r\nCR\r\n"s;
+    std::string edited = stored;
+    edited[1] = 'U';
+    QTest::newRow("text before the trailer edited") << edited << "cU\r\nlone\r\nCR\r\n"s;
 }
 
 void FileCommandsTest::openOriginalReadsByTheReadingRules()
@@ -525,6 +568,7 @@ void FileCommandsTest::openFailures_data()
 
 void FileCommandsTest::loadMeasuresTheTextAgainstTheCapacity_data()
 {
+    using namespace std::string_literals;
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<qint64>("capacity");
     QTest::addColumn<QByteArray>("text"); // empty when the load fails
@@ -533,25 +577,30 @@ void FileCommandsTest::loadMeasuresTheTextAgainstTheCapacity_data()
     QTest::newRow("lone breaks grow it beyond") << QByteArray("\n\n\r\r") << qint64(6) << QByteArray();
     QTest::newRow("file beyond the capacity") << QByteArray("abcdefg") << qint64(6) << QByteArray();
     QTest::newRow("text ends at a zero byte") << QByteArray("abc\0\n\n\n\n\n", 9) << qint64(9) << QByteArray("abc");
+    // A stored text is measured as the text it holds, not as its file: its trailer is no part of it.
+    const std::string stored = storedFile({"ab\0cd"s, ""});
+    QTest::newRow("stored text at the capacity")
+        << QByteArray::fromStdString(stored) << qint64(7) << QByteArray("ab\0cd\r\n", 7);
+    QTest::newRow("stored text beyond the capacity") << QByteArray::fromStdString(stored) << qint64(6) << QByteArray();
 }
 
-// The file's size is checked as it is read, and the text again once its line breaks are CR LF: a file within the
-// capacity can give a text beyond it.
+// The file's size is checked as it is read, and the text again as its lines come, with CR LF for each line
+// break: a file within the capacity can give a text beyond it. The area keeps its text when the load fails.
 void FileCommandsTest::loadMeasuresTheTextAgainstTheCapacity()
 {
     QFETCH(QByteArray, file);
     QFETCH(qint64, capacity);
     QFETCH(QByteArray, text);
     writeFile(path("lines.txt"), file.toStdString());
+    area("st").setBytes("before");
     QString error;
-    std::string loaded;
     try {
-        loaded = tovrin::loadTextFile(path("lines.txt"), {std::size_t(capacity), SIZE_MAX, SIZE_MAX});
+        tovrin::loadArea(area("st"), path("lines.txt"), {std::size_t(capacity), SIZE_MAX, SIZE_MAX});
     } catch (const platform::CommandError &failure) {
         error = failure.message();
     }
     QCOMPARE(error, text.isEmpty() ? QStringLiteral("Text exceeds memo capacity") : QString());
-    QCOMPARE(loaded, text.toStdString());
+    QCOMPARE(area("st").bytes(), text.isEmpty() ? std::string("before") : text.toStdString());
 }
 
 void FileCommandsTest::openFailures()
@@ -566,8 +615,10 @@ void FileCommandsTest::openFailures()
         // Sparse, so it costs no disk; the size is refused before anything is read.
         QFile huge(path("huge.txt"));
         QVERIFY(huge.open(QIODevice::WriteOnly));
-        // Twice what memory allows now, so that memory given back meanwhile cannot let it in.
-        QVERIFY(huge.resize(qint64(std::min<std::size_t>(tovrin::areaCapacity().bytes, std::size_t(1) << 42) * 2)));
+        // Twice the largest file that what memory allows now could take, so that memory given back meanwhile
+        // cannot let it in.
+        QVERIFY(huge.resize(
+            qint64(std::min<std::size_t>(tovrin::storedFileLimit(tovrin::areaCapacity()), std::size_t(1) << 42) * 2)));
     }
     area("st").setBytes("kept\r\ntext");
     m_session.boxes->answer(QMessageBox::Ok);
@@ -795,96 +846,100 @@ void FileCommandsTest::rootSavingKeepsOwnerAndGroup()
     QCOMPARE(info.st_gid, gid_t(nobody));
 }
 
-void FileCommandsTest::unreadableTextAsksFirst_data()
+void FileCommandsTest::textsOfAnyBytesSaveWithoutAQuestionAndOpenExactly_data()
 {
-    QTest::addColumn<int>("answer");
-    QTest::newRow("yes writes") << int(QMessageBox::Yes);
-    QTest::newRow("no writes nothing") << int(QMessageBox::No);
-}
-
-void FileCommandsTest::unreadableTextAsksFirst()
-{
-    QFETCH(int, answer);
     using namespace std::string_literals;
-    // Enciphered lines as they may come out: a zero byte, a lone CR and a lone LF in three of four lines.
-    const std::string text = "ze\0ro\r\nfine\r\nlone\rcr\r\nlone\nlf\r\n"s;
-    area("res").setBytes(text);
-    writeFile(path("letter.vkf"), "old");
-    m_session.boxes->answer(QMessageBox::StandardButton(answer));
-    run(Command::SaveEncrypted, path("letter"));
-    QCOMPARE(m_session.boxes->seen().size(), std::size_t(1));
-    const testing_support::SeenBox &box = m_session.boxes->seen().front();
-    QCOMPARE(box.title, QString("Warning"));
-    QCOMPARE(box.icon, QMessageBox::Warning);
-    QCOMPARE(box.buttons, (QStringList{"Yes", "No"}));
-    QCOMPARE(box.text, QString("3 lines of this text hold a zero byte or a line-break byte and will not read back "
-                               "unchanged: a zero byte ends its line there, and a CR or LF byte starts a new line. "
-                               "Save anyway?"));
-    QCOMPARE(readFile(path("letter.vkf")),
-             answer == QMessageBox::Yes ? "ze\r\nfine\r\nlone\rcr\r\nlone\nlf\r\n"s : std::string("old"));
-    QCOMPARE(area("res").bytes(), text);
+    QTest::addColumn<Pieces>("pieces");
+    QTest::newRow("zero byte") << Pieces{"ze\0ro"s, "fine", ""};
+    QTest::newRow("lone CR and lone LF") << Pieces{"lone\rcr", "lone\nlf", ""};
+    QTest::newRow("CR LF inside a line") << Pieces{"a\r\nb", "c", ""};
+    QTest::newRow("CR ending a line, LF starting one") << Pieces{"a\r", "\nb"};
+    QTest::newRow("only line needs the trailer") << Pieces{"\0"s};
+    QTest::newRow("empty lines around") << Pieces{"", "x\0\r\n\0y"s, "", ""};
+    std::string everyByte;
+    for (int byte = 0; byte < 256; ++byte)
+        everyByte += static_cast<char>(byte);
+    QTest::newRow("every byte in one line") << Pieces{everyByte + everyByte, everyByte, ""};
 }
 
-// An enciphered line may hold a CR LF pair, which the area keeps inside the line but a file reads as a break.
-void FileCommandsTest::crLfInsideAnEncryptedLineAsksFirst()
+void FileCommandsTest::textsOfAnyBytesSaveWithoutAQuestionAndOpenExactly()
 {
-    const QString plain = QStringLiteral("Meet me at the old mill at 98 o'clock");
-    QVERIFY(tovrin::EncryptLine(plain.toStdString(), 42).find("\r\n") != std::string::npos);
-    area("st").setFocus();
-    testing_support::typeText(&area("st"), plain);
-    cipher("Button1", QStringLiteral("42"));
-    QCOMPARE(area("res").lineCount(), 1);
+    QFETCH(Pieces, pieces);
+    // The pieces, every byte its own (CR and LF too), a line break between them.
+    platform::ByteLines text;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            text.appendBreak();
+        text.append(pieces[i]);
+    }
+    platform::ByteTextArea::Step(area("res")).replaceText(std::move(text));
+    QCOMPARE(piecesOf(area("res")), pieces);
+    writeFile(path("letter.vkf"), "old");
+    run(Command::SaveEncrypted, path("letter"));
+    QVERIFY(m_session.boxes->seen().empty()); // no question
+    const std::string file = readFile(path("letter.vkf"));
+    QCOMPARE(file.substr(0, file.find('\0')), writtenByOlderCopies(pieces));
 
-    m_session.boxes->answer(QMessageBox::No);
-    run(Command::SaveEncrypted, path("meeting"));
-    QCOMPARE(m_session.boxes->seen().size(), std::size_t(1));
-    QVERIFY(
-        m_session.boxes->seen().front().text.startsWith("1 line of this text holds a zero byte or a line-break byte"));
-    QCOMPARE(filesInDir(), QStringList());
+    area("res").setBytes("something else");
+    run(Command::OpenEncrypted, path("letter.vkf"));
+    QCOMPARE(piecesOf(area("res")), pieces);
 }
 
-// Yes writes every line up to its first zero byte: a bad line loses only its own bytes, and every other line
-// reads back unchanged, in its place among the others.
-void FileCommandsTest::afterYesEveryCleanLineComesBackInPlace()
+// As a user does it: a letter opened, enciphered, saved; the window cleared; the saved file opened and deciphered.
+// The key is one under which the enciphered lines hold zero bytes, lone CR and LF bytes and a CR LF pair inside a
+// line, which the window could not give back before.
+void FileCommandsTest::encryptSaveClearOpenDecryptGivesTheTextBack()
 {
     std::mt19937 random(1234);
     const std::string letters = "abcdefghijklmnopqrstuvwxyz    ABCDEFGHIJKLMNOPQRSTUVWXYZ,.'";
     std::string original;
+    Pieces lines;
     for (int line = 0; line < 20; ++line) {
+        lines.emplace_back();
         for (int i = 0; i < 60; ++i)
-            original += letters[random() % letters.size()];
-        original += "\r\n";
+            lines.back() += letters[random() % letters.size()];
+        original += lines.back() + "\r\n";
     }
-    area("st").setBytes(original);
-    cipher("Button1", QStringLiteral("1234"));
-
-    // What reading the saved file back and deciphering it must give, line by line.
-    std::size_t bad = 0;
-    std::size_t zeros = 0;
-    std::string expected;
-    for (std::size_t start = 0; start < original.size(); start += 62) {
-        const std::string line = original.substr(start, 60);
-        const std::string encrypted = tovrin::EncryptLine(line, 1234);
-        bad += tovrin::readsBackUnchanged(encrypted) ? 0 : 1;
-        zeros += encrypted.find('\0') != std::string::npos ? 1 : 0;
-        std::string readBack = tovrin::textFromFileBytes(encrypted) + "\r\n";
-        for (std::size_t from = 0, end; (end = readBack.find("\r\n", from)) != std::string::npos; from = end + 2)
-            expected += tovrin::DecryptLine(readBack.substr(from, end - from), 1234) + "\r\n";
+    int key = 1;
+    for (;; ++key) {
+        bool zero = false;
+        bool pair = false;
+        bool loneCr = false;
+        bool loneLf = false;
+        for (const std::string &line : lines) {
+            const std::string encrypted = tovrin::EncryptLine(line, static_cast<std::uint16_t>(key));
+            zero = zero || encrypted.find('\0') != std::string::npos;
+            for (std::size_t i = 0; i < encrypted.size(); ++i) {
+                const bool lfNext = i + 1 < encrypted.size() && encrypted[i + 1] == '\n';
+                pair = pair || (encrypted[i] == '\r' && lfNext);
+                loneCr = loneCr || (encrypted[i] == '\r' && !lfNext);
+                loneLf = loneLf || (encrypted[i] == '\n' && (i == 0 || encrypted[i - 1] != '\r'));
+            }
+        }
+        if (zero && pair && loneCr && loneLf)
+            break;
     }
-    QVERIFY(bad > 0 && zeros > 0);
+    writeFile(path("letter.txt"), original);
+    run(Command::OpenOriginal, path("letter.txt"));
+    cipher("Button1", QString::number(key));
+    const Pieces encrypted = piecesOf(area("res"));
+    QCOMPARE(encrypted.size(), lines.size() + 1);
 
-    m_session.boxes->answer(QMessageBox::Yes);
     run(Command::SaveEncrypted, path("letter"));
-    QCOMPARE(m_session.boxes->seen().size(), std::size_t(1));
-    QVERIFY(m_session.boxes->seen().front().text.startsWith(QStringLiteral("%1 lines of this text hold").arg(bad)));
-
+    chooseMenu('W', 'E'); // Clear All
+    QCOMPARE(area("st").bytes(), std::string());
+    QCOMPARE(area("res").bytes(), std::string());
     run(Command::OpenEncrypted, path("letter.vkf"));
-    cipher("Button2", QStringLiteral("1234"));
-    QCOMPARE(area("st").bytes(), expected);
-    std::size_t cameBack = 0;
-    for (std::size_t start = 0; start < original.size(); start += 62)
-        cameBack += expected.find(original.substr(start, 62)) != std::string::npos ? 1 : 0;
-    QCOMPARE(cameBack, 20 - bad);
+    QCOMPARE(piecesOf(area("res")), encrypted);
+    window().findChild<QLineEdit *>(QStringLiteral("key"))->clear();
+    testing_support::typeText(window().findChild<QLineEdit *>(QStringLiteral("key")), QString::number(key));
+    chooseMenu('V', 'D'); // Decrypt
+    QCOMPARE(area("st").bytes(), original);
+
+    // The plain text holds no such byte, so Save Original writes it as it always did.
+    run(Command::SaveOriginal, path("back"));
+    QCOMPARE(readFile(path("back.txt")), original);
+    QVERIFY(m_session.boxes->seen().empty());
 }
 
 QTEST_MAIN(FileCommandsTest)

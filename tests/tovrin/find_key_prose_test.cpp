@@ -46,14 +46,16 @@ std::vector<Excerpt> excerpts(const std::string &name, int codePage)
     return all;
 }
 
-// The file Tovrin saves after Encrypt: every line enciphered, lines cut at a zero byte, CR LF after each.
+// The file older copies of Tovrin saved after Encrypt, the hardest for find-key: every line enciphered, cut at its
+// first zero byte, CR LF after each, its lone CR and LF bytes left in it.
 std::string savedEnciphered(const Excerpt &lines, std::uint16_t key)
 {
-    tovrin::FileTextBuilder builder;
-    for (const std::string &line : lines)
-        builder.addLine(tovrin::EncryptLine(line, key));
-    builder.addLine("");
-    return builder.bytes();
+    std::string file;
+    for (const std::string &line : lines) {
+        const std::string enciphered = tovrin::EncryptLine(line, key);
+        file += enciphered.substr(0, enciphered.find('\0')) + "\r\n";
+    }
+    return file;
 }
 
 // The user's locale for one run of the program; only LANG says it.

@@ -1,12 +1,9 @@
 #include "area_capacity.h"
 #include "text_file.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
 #include <ostream>
-#include <random>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -49,94 +46,6 @@ INSTANTIATE_TEST_SUITE_P(Reading, TextFromFileBytes,
                                          ReadCase{"LoneCrBeforeZero", "a\r\0\n"s, "a\r\n"},
                                          ReadCase{"HighBytesKept", "\xff\x80\x7f\t\x1a", "\xff\x80\x7f\t\x1a"}),
                          [](const testing::TestParamInfo<ReadCase> &row) { return std::string(row.param.name); });
-
-struct WriteCase
-{
-    const char *name;
-    std::vector<std::string> lines; // the area's lines, an empty one last when its text ends with a break
-    std::string fileBytes;
-    std::size_t linesNotReadBack;
-};
-
-// A row shows as its name, not as the bytes of its fields.
-void PrintTo(const WriteCase &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
-class FileTextBuilder : public testing::TestWithParam<WriteCase>
-{
-};
-
-TEST_P(FileTextBuilder, WritesEachLineUpToItsFirstZeroAndCountsTheLinesThatChange)
-{
-    tovrin::FileTextBuilder builder;
-    for (const std::string &line : GetParam().lines)
-        builder.addLine(line);
-    EXPECT_EQ(builder.bytes(), GetParam().fileBytes);
-    EXPECT_EQ(builder.linesNotReadBack(), GetParam().linesNotReadBack);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Writing, FileTextBuilder,
-    testing::Values(WriteCase{"EmptyArea", {""}, "", 0}, WriteCase{"PlainLines", {"ab", "cd", ""}, "ab\r\ncd\r\n", 0},
-                    WriteCase{"NoFinalBreak", {"ab", "cd"}, "ab\r\ncd", 0},
-                    WriteCase{"EmptyLines", {"", "", ""}, "\r\n\r\n", 0},
-                    WriteCase{"ZeroEndsOnlyItsLine", {"a\0b"s, "cd", ""}, "a\r\ncd\r\n", 1},
-                    WriteCase{"ZeroFirst", {"\0\r\nxyz"s, "ok"}, "\r\nok", 1},
-                    WriteCase{"LoneCr", {"a\rb", ""}, "a\rb\r\n", 1},
-                    WriteCase{"LoneLf", {"ab", "c\nd"}, "ab\r\nc\nd", 1},
-                    WriteCase{"CrLfInsideALine", {"a\r\nb", "c", ""}, "a\r\nb\r\nc\r\n", 1},
-                    WriteCase{"CrEndingALine", {"a\r", "b", ""}, "a\r\r\nb\r\n", 1},
-                    WriteCase{"SeveralBytesOneLine", {"x\n\r\0y"s, "z"}, "x\n\r\r\nz", 1},
-                    WriteCase{"ThreeOfFour", {"\0"s, "\r", "ok", "\n", ""}, "\r\n\r\r\nok\r\n\n\r\n", 3}),
-    [](const testing::TestParamInfo<WriteCase> &row) { return std::string(row.param.name); });
-
-// Lines of random bytes, 0, CR and LF among them often, written and read back: every line comes back as the
-// part before its zero byte, its CR and LF bytes starting new lines, and each in its place among the others.
-TEST(TextFileRoundTrip, EveryLineReadsBackInPlace)
-{
-    std::mt19937 random(20261222);
-    const std::string often("\0\r\nab"s);
-    for (int round = 0; round < 200; ++round) {
-        std::vector<std::string> lines(random() % 12);
-        for (std::string &line : lines) {
-            line.resize(random() % 40);
-            for (char &byte : line)
-                byte = random() % 4 == 0 ? often[random() % often.size()] : static_cast<char>(random());
-        }
-        tovrin::FileTextBuilder builder;
-        std::string expected;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            builder.addLine(lines[i]);
-            expected += (i > 0 ? "\r\n" : "") + tovrin::textFromFileBytes(lines[i]);
-        }
-        const std::size_t spoilt =
-            static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [](const std::string &line) {
-                return line.find_first_of("\r\n"s + '\0') != std::string::npos;
-            }));
-        ASSERT_EQ(builder.linesNotReadBack(), spoilt);
-        ASSERT_EQ(tovrin::textFromFileBytes(builder.bytes()), expected);
-    }
-}
-
-// What the count promises: lines it finds clean read back byte for byte.
-TEST(TextFileRoundTrip, CleanTextReadsBackUnchanged)
-{
-    tovrin::FileTextBuilder builder;
-    std::string line;
-    for (int byte = 1; byte < 256; ++byte) {
-        if (byte != '\r' && byte != '\n')
-            line += static_cast<char>(byte);
-        if (byte % 17 == 0) {
-            builder.addLine(line);
-            line.clear();
-        }
-    }
-    builder.addLine(line);
-    ASSERT_EQ(builder.linesNotReadBack(), 0U);
-    EXPECT_EQ(tovrin::textFromFileBytes(builder.bytes()), builder.bytes());
-}
 
 } // namespace
 

@@ -1,8 +1,11 @@
 #include "cipher_text.h"
 
 #include "file_lines.h"
+#include "framed_lines.h"
 #include "line_cipher_batch.h"
 #include "line_pipeline.h"
+#include "repaired_lines.h"
+#include "stored_text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,12 +18,81 @@ namespace tovrin {
 
 namespace {
 
-// Enciphers or deciphers texts of whole lines, as the pipeline hands them over.
+// Memory for the first megabytes of a trailer's records or cut bytes, a temporary file for the rest: a trailer
+// holds what the text before it lacks, some seventh of an enciphered text, and of a text of many zero bytes nearly
+// all of it.
+class SpillingStore final : public ByteStore
+{
+public:
+    explicit SpillingStore(std::size_t inMemory) : m_inMemory(inMemory) {}
+
+    void append(std::string_view bytes) override { append(std::string(bytes)); }
+    void append(std::string &&bytes) override
+    {
+        // The first megabytes stay in memory as they came, never copied whole; what comes after them goes to the
+        // temporary file as it comes, so that no burst of writing holds up the text.
+        m_size += bytes.size();
+        if (!m_spool && m_inMemory - m_held >= bytes.size()) {
+            m_held += bytes.size();
+            m_pieces.push_back(std::move(bytes));
+            return;
+        }
+        if (!m_spool)
+            m_spool = std::make_unique<platform::Spool>();
+        m_spool->write(bytes);
+    }
+    std::uint64_t size() const override { return m_size; }
+    void readBack(const std::function<void(std::string_view)> &sink) override
+    {
+        for (const std::string &piece : m_pieces)
+            sink(piece);
+        if (m_spool) {
+            Forward forward(sink);
+            m_spool->copyTo(forward);
+        }
+    }
+
+private:
+    class Forward final : public platform::ByteSink
+    {
+    public:
+        explicit Forward(const std::function<void(std::string_view)> &sink) : m_sink(sink) {}
+        void write(std::string_view bytes) override { m_sink(bytes); }
+
+    private:
+        const std::function<void(std::string_view)> &m_sink;
+    };
+
+    std::size_t m_inMemory;
+    std::vector<std::string> m_pieces;
+    std::size_t m_held = 0; // bytes in m_pieces
+    std::unique_ptr<platform::Spool> m_spool;
+    std::uint64_t m_size = 0;
+};
+
+// A block's trailer part and the CRC-32 of the bytes it wrote, as a worker hands them to the writing thread.
+struct TrailerNotes final : public platform::LineNotes
+{
+    TrailerPart part;
+    std::uint32_t crc = 0;
+    std::uint32_t restsCrc = 0;
+};
+
+// How the pipeline's text holds its lines: the file's own bytes by the reading rules, or lines of any bytes in
+// the framing of framed_lines.h.
+enum class Input
+{
+    ByTheRules,
+    Framed,
+};
+
+// Enciphers or deciphers texts of whole lines, as the pipeline hands them over, and writes them in their stored
+// form.
 class TextCipher final : public platform::LineWorker
 {
 public:
-    explicit TextCipher(const CipherSettings &settings)
-        : m_settings(settings), m_stream(settings.direction, settings.key)
+    TextCipher(const CipherSettings &settings, Input input)
+        : m_settings(settings), m_input(input), m_stream(settings.direction, settings.key)
     {
     }
 
@@ -29,47 +101,69 @@ public:
     // Ciphers a piece of the text in place.
     void piece(char *bytes, std::size_t size, std::string &out) override
     {
+        const std::size_t written = out.size();
         m_segments.clear();
-        const std::string_view view(bytes, size);
-        m_splitter.split(view, m_segments);
+        if (m_input == Input::Framed)
+            m_framedSplitter.split(bytes, size, m_segments);
+        else
+            m_splitter.split(std::string_view(bytes, size), m_segments);
 
         // Whole lines go through the batch cipher side by side; a line that crosses pieces goes on its own.
         m_whole.clear();
-        for (const FileLineSplitter::Segment &segment : m_segments) {
+        for (const TextSegment &segment : m_segments) {
             if (segment.startsLine && segment.endsLine && !segment.bytes.empty())
-                m_whole.emplace_back(mutableBytes(bytes, view, segment), segment.bytes.size());
+                m_whole.emplace_back(mutableBytes(segment), segment.bytes.size());
         }
         if (m_settings.direction == LineCipherStream::Direction::Encrypt)
             EncryptLines(std::span<const std::span<char>>(m_whole), m_settings.key);
         else
             DecryptLines(std::span<const std::span<char>>(m_whole), m_settings.key);
 
-        for (const FileLineSplitter::Segment &segment : m_segments) {
+        for (const TextSegment &segment : m_segments) {
             if (!(segment.startsLine && segment.endsLine)) {
                 if (segment.startsLine)
                     m_stream.restart();
-                m_stream.process(segment.bytes, mutableBytes(bytes, view, segment));
+                m_stream.process(segment.bytes, mutableBytes(segment));
             }
             m_writer.addPiece(segment.bytes, out);
             if (segment.endsLine)
                 endLine(out);
         }
+        m_crc = stored_format::crc32Of(m_crc, std::string_view(out).substr(written));
     }
 
     void finish(std::string &out) override
     {
-        if (m_splitter.finish())
+        const std::size_t written = out.size();
+        m_segments.clear();
+        const bool open = m_input == Input::Framed ? m_framedSplitter.finish(m_segments) : m_splitter.finish();
+        // What is left of the text's last line, which goes on from the piece before.
+        for (const TextSegment &segment : m_segments) {
+            if (segment.startsLine)
+                m_stream.restart();
+            m_stream.process(segment.bytes, mutableBytes(segment));
+            m_writer.addPiece(segment.bytes, out);
+        }
+        if (open)
             endLine(out);
+        m_crc = stored_format::crc32Of(m_crc, std::string_view(out).substr(written));
+    }
+
+    std::unique_ptr<platform::LineNotes> takeNotes() override
+    {
+        auto notes = std::make_unique<TrailerNotes>();
+        notes->part = m_writer.takePart();
+        notes->crc = m_crc;
+        notes->restsCrc = stored_format::crc32Of(0, notes->part.rests);
+        m_crc = 0;
+        return notes;
     }
 
     std::size_t lines() const { return m_lines; }
-    std::size_t linesNotReadBack() const { return m_writer.linesNotReadBack(); }
 
 private:
-    static char *mutableBytes(char *bytes, std::string_view view, const FileLineSplitter::Segment &segment)
-    {
-        return bytes + (segment.bytes.data() - view.data());
-    }
+    // The segments point into the piece, which the worker may change.
+    static char *mutableBytes(const TextSegment &segment) { return const_cast<char *>(segment.bytes.data()); }
 
     void endLine(std::string &out)
     {
@@ -78,10 +172,13 @@ private:
     }
 
     const CipherSettings &m_settings;
+    Input m_input;
     LineCipherStream m_stream;
     FileLineSplitter m_splitter;
-    FileLineWriter m_writer;
-    std::vector<FileLineSplitter::Segment> m_segments;
+    FramedLineSplitter m_framedSplitter;
+    StoredTextWriter m_writer;
+    std::uint32_t m_crc = 0;
+    std::vector<TextSegment> m_segments;
     std::vector<std::span<char>> m_whole;
     std::size_t m_lines = 0;
 };
@@ -89,10 +186,25 @@ private:
 class TextCipherWork final : public platform::LineWork
 {
 public:
-    explicit TextCipherWork(const CipherSettings &settings) : m_settings(settings) {}
+    TextCipherWork(const CipherSettings &settings, Input input, bool outputConverted)
+        : m_settings(settings), m_input(input), m_outputConverted(outputConverted)
+    {
+    }
 
     std::size_t afterLastLine(std::string_view bytes) const override
     {
+        if (m_input == Input::Framed) {
+            // After the last CR LF: only it ends a line there.
+            for (std::size_t end = bytes.size();;) {
+                const void *found = memrchr(bytes.data(), '\n', end);
+                if (!found)
+                    return 0;
+                const auto lf = static_cast<std::size_t>(static_cast<const char *>(found) - bytes.data());
+                if (lf > 0 && bytes[lf - 1] == '\r')
+                    return lf + 1;
+                end = lf;
+            }
+        }
         // A CR at the very end may yet be joined by an LF.
         std::size_t end = bytes.size();
         if (end > 0 && bytes[end - 1] == '\r')
@@ -106,38 +218,82 @@ public:
 
     platform::LineWorker &newWorker() override
     {
-        return *m_workers.emplace_back(std::make_unique<TextCipher>(m_settings));
+        return *m_workers.emplace_back(std::make_unique<TextCipher>(m_settings, m_input));
     }
 
-    CipherReport report() const
+    void write(std::string_view bytes, std::unique_ptr<platform::LineNotes> notes, platform::ByteSink &sink) override
     {
-        CipherReport report;
-        for (const std::unique_ptr<TextCipher> &worker : m_workers) {
+        sink.write(bytes);
+        auto &trailerNotes = static_cast<TrailerNotes &>(*notes);
+        // A converted text keeps no trailer; its lines that would need one are only counted.
+        if (m_outputConverted)
+            m_linesNeedingTrailer += trailerNotes.part.linesNeedingTrailer;
+        else
+            m_trailer.add(std::move(trailerNotes.part), trailerNotes.crc, trailerNotes.restsCrc);
+    }
+
+    void finishOutput(platform::ByteSink &sink) override
+    {
+        m_trailer.finish([&sink](std::string_view bytes) { sink.write(bytes); });
+    }
+
+    void report(CipherReport &report) const
+    {
+        for (const std::unique_ptr<TextCipher> &worker : m_workers)
             report.lines += worker->lines();
-            report.linesNotReadBack += worker->linesNotReadBack();
-        }
-        return report;
+        report.linesNeedingTrailer = m_outputConverted ? m_linesNeedingTrailer : m_trailer.linesNeedingTrailer();
+        report.trailerWritten = m_trailer.needed();
     }
 
 private:
     const CipherSettings &m_settings;
+    Input m_input;
+    bool m_outputConverted;
     std::vector<std::unique_ptr<TextCipher>> m_workers;
+    SpillingStore m_records{std::size_t(16) << 20};
+    SpillingStore m_rests{std::size_t(64) << 20};
+    TrailerBuilder m_trailer{m_records, m_rests};
+    std::size_t m_linesNeedingTrailer = 0;
 };
 
 } // namespace
 
-CipherReport cipherText(platform::ByteSource &source, platform::ByteSink &sink, const CipherSettings &settings)
+CipherReport cipherText(const CipherInput &input, platform::ByteSink &sink, const CipherSettings &settings)
 {
-    TextCipherWork work(settings);
+    const bool encrypt = settings.direction == LineCipherStream::Direction::Encrypt;
     platform::PipelineOptions options;
-    options.endsAtZero = true;
-    if (settings.direction == LineCipherStream::Direction::Encrypt)
+    options.workers = settings.workers;
+    if (encrypt)
         options.input = settings.recoder;
     else
         options.output = settings.recoder;
-    options.workers = settings.workers;
-    platform::runLinePipeline(source, sink, work, options);
-    CipherReport report = work.report();
+    // Only a text in the code page can be a stored text with a trailer.
+    StoredBytes *const stored = options.input ? nullptr : input.stored;
+
+    CipherReport report;
+    const auto run = [&](platform::ByteSource &source, Input kind) {
+        TextCipherWork work(settings, kind, options.output != nullptr);
+        const platform::PipelineResult result = platform::runLinePipeline(source, sink, work, options);
+        work.report(report);
+        return result;
+    };
+    const StoredLayout layout = stored ? examineStoredFile(*stored) : StoredLayout{};
+    report.inputTrailer = layout.trailer;
+    if (layout.trailer == TrailerState::Used) {
+        FramedTextSource framed(*stored, layout);
+        run(framed, Input::Framed);
+    } else if (settings.repairModels && stored) {
+        RepairedLines lines(input.stream, settings.key, *settings.repairModels);
+        FramedLines framed(lines);
+        run(framed, Input::Framed);
+        report.zeroAt = lines.zeroAt();
+        report.joinedPairs = lines.joined();
+    } else {
+        options.endsAtZero = true;
+        report.zeroAt = run(input.stream, Input::ByTheRules).zeroAt;
+    }
+    if (report.zeroAt && stored && report.inputTrailer == TrailerState::None)
+        report.inputTrailer = trailerAfterZero(*stored, *report.zeroAt);
     if (settings.recoder)
         report.substituted = settings.recoder->substituted();
     return report;

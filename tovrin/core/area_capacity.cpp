@@ -20,22 +20,47 @@ AreaCapacity areaCapacity()
     return capacityFor(platform::availableMemory().value_or(SIZE_MAX));
 }
 
+std::size_t storedFileLimit(const AreaCapacity &capacity)
+{
+    // The densest records come with the shortest lines: a line that is only a zero byte (three bytes of text
+    // with its line break) stores as four. Twice the text, and the trailer's fixed bytes, is more than any needs.
+    constexpr std::size_t fixed = 64;
+    if (capacity.bytes > (SIZE_MAX - fixed) / 2)
+        return SIZE_MAX;
+    return 2 * capacity.bytes + fixed;
+}
+
+bool AreaMeasure::add(std::size_t bytes, bool endsLine)
+{
+    m_lineLength += bytes;
+    m_bytes += bytes + (endsLine ? 2 : 0);
+    if (m_lineLength > m_capacity.lineLength || m_bytes > m_capacity.bytes)
+        return false;
+    if (endsLine) {
+        m_lineLength = 0;
+        if (++m_lines > m_capacity.lines)
+            return false;
+    }
+    return true;
+}
+
+bool AreaMeasure::finish()
+{
+    // A text that ends with a break has no line after it.
+    if (m_lineLength > 0)
+        ++m_lines;
+    m_lineLength = 0;
+    return m_lines <= m_capacity.lines;
+}
+
 bool fitsInArea(std::string_view text, const AreaCapacity &capacity)
 {
-    if (text.size() > capacity.bytes)
-        return false;
-    std::size_t lines = 0;
-    std::size_t start = 0;
-    for (;;) {
+    AreaMeasure measure(capacity);
+    for (std::size_t start = 0;;) {
         const std::size_t end = text.find("\r\n", start);
-        const std::size_t length = (end == std::string_view::npos ? text.size() : end) - start;
-        if (length > capacity.lineLength)
-            return false;
-        if (end == std::string_view::npos) {
-            lines += length > 0 ? 1 : 0; // a text that ends with a break has no line after it
-            return lines <= capacity.lines;
-        }
-        if (++lines > capacity.lines)
+        if (end == std::string_view::npos)
+            return measure.add(text.size() - start, false) && measure.finish();
+        if (!measure.add(end - start, true))
             return false;
         start = end + 2;
     }

@@ -1,7 +1,5 @@
 #include "file_lines.h"
 
-#include <cstring>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -73,30 +71,6 @@ bool FileLineSplitter::finish()
     m_afterCr = false;
     m_ended = false;
     return open;
-}
-
-void FileLineWriter::addPiece(std::string_view bytes, std::string &out)
-{
-    if (m_cut)
-        return;
-    std::size_t found = findZeroOrLineBreak(bytes);
-    if (found != std::string_view::npos) {
-        m_lineNotReadBack = true;
-        const void *zero = std::memchr(bytes.data() + found, '\0', bytes.size() - found);
-        if (zero) {
-            bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char *>(zero) - bytes.data()));
-            m_cut = true;
-        }
-    }
-    out.append(bytes);
-}
-
-void FileLineWriter::endLine(std::string &out)
-{
-    out.append("\r\n", 2);
-    m_linesNotReadBack += m_lineNotReadBack ? 1 : 0;
-    m_lineNotReadBack = false;
-    m_cut = false;
 }
 
 } // namespace tovrin

@@ -7,9 +7,8 @@
 
 namespace tovrin {
 
-// The text-file format for files read and written in pieces, so that a file of any size, and a line of any
-// length, passes through a small buffer: the same lines as textFromFileBytes() and the same bytes as
-// FileTextBuilder give for the whole file.
+// The reading rules for files read in pieces, so that a file of any size, and a line of any length, passes
+// through a small buffer: the same lines as textFromFileBytes() gives for the whole file.
 
 // Splits a file's bytes into its lines by the reading rules: CR LF, a lone CR and a lone LF each end a line, and
 // the text ends at the first zero byte; a final line break adds no empty line.
@@ -37,25 +36,6 @@ private:
     bool m_inLine = false;  // bytes of the current line came without its line break
     bool m_afterCr = false; // the last byte was a CR, which an LF right after it joins
     bool m_ended = false;
-};
-
-// Writes the lines as the window saves an area after Encrypt or Decrypt: every line followed by CR LF, the last
-// one included, and each line only up to its first zero byte.
-class FileLineWriter
-{
-public:
-    // Appends the next bytes of the current line to `out`.
-    void addPiece(std::string_view bytes, std::string &out);
-    // Ends the current line.
-    void endLine(std::string &out);
-
-    // The lines ended so far whose bytes will not read back unchanged: they hold a zero byte, a CR or an LF.
-    std::size_t linesNotReadBack() const { return m_linesNotReadBack; }
-
-private:
-    std::size_t m_linesNotReadBack = 0;
-    bool m_lineNotReadBack = false;
-    bool m_cut = false; // the current line met a zero byte: the rest of it is not written
 };
 
 // The position of the first zero, CR or LF byte in `bytes`, or std::string_view::npos.

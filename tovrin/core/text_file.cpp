@@ -44,24 +44,14 @@ std::string textFromFileBytes(std::string bytes)
     return bytes;
 }
 
-bool readsBackUnchanged(std::string_view line)
+bool needsTrailer(std::string_view line)
 {
-    return line.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos;
+    return line.find_first_of(std::string_view("\0\r\n", 3)) != std::string_view::npos;
 }
 
 std::string_view writtenPart(std::string_view line)
 {
     return line.substr(0, line.find('\0'));
-}
-
-void FileTextBuilder::addLine(std::string_view line)
-{
-    if (!m_first)
-        m_bytes += "\r\n";
-    m_first = false;
-    if (!readsBackUnchanged(line))
-        ++m_linesNotReadBack;
-    m_bytes += writtenPart(line);
 }
 
 } // namespace tovrin

@@ -159,8 +159,87 @@ TEST(PipelineText, EndsAtAZeroWhenAsked)
     MeasuringWork work;
     platform::PipelineOptions options;
     options.endsAtZero = true;
-    platform::runLinePipeline(source, sink, work, options);
+    const platform::PipelineResult result = platform::runLinePipeline(source, sink, work, options);
     EXPECT_EQ(sink.bytes(), "^[3]\n[3]");
+    EXPECT_EQ(result.zeroAt, std::optional<std::uint64_t>(7));
+}
+
+// Each worker notes how many bytes it gave since its last notes; the work's writer gets every block's notes with
+// that block's bytes, in the text's order, and writes after the last block.
+struct ByteCount final : public platform::LineNotes
+{
+    std::size_t bytes = 0;
+};
+
+class NotingWorker final : public platform::LineWorker
+{
+public:
+    void begin(bool textStart) override { m_measuring.begin(textStart); }
+    void piece(char *bytes, std::size_t size, std::string &out) override
+    {
+        const std::size_t before = out.size();
+        m_measuring.piece(bytes, size, out);
+        m_given += out.size() - before;
+    }
+    void finish(std::string &out) override
+    {
+        const std::size_t before = out.size();
+        m_measuring.finish(out);
+        m_given += out.size() - before;
+    }
+    std::unique_ptr<platform::LineNotes> takeNotes() override
+    {
+        auto notes = std::make_unique<ByteCount>();
+        notes->bytes = m_given;
+        m_given = 0;
+        return notes;
+    }
+
+private:
+    MeasuringWorker m_measuring{false};
+    std::size_t m_given = 0;
+};
+
+class NotingWork final : public platform::LineWork
+{
+public:
+    std::size_t afterLastLine(std::string_view bytes) const override
+    {
+        const std::size_t found = bytes.rfind('\n');
+        return found == std::string_view::npos ? 0 : found + 1;
+    }
+    platform::LineWorker &newWorker() override { return *m_workers.emplace_back(std::make_unique<NotingWorker>()); }
+    void write(std::string_view bytes, std::unique_ptr<platform::LineNotes> notes, platform::ByteSink &sink) override
+    {
+        mismatches += static_cast<const ByteCount &>(*notes).bytes == bytes.size() ? 0 : 1;
+        ++blocks;
+        sink.write(bytes);
+    }
+    void finishOutput(platform::ByteSink &sink) override { sink.write("|end"); }
+
+    std::size_t mismatches = 0;
+    std::size_t blocks = 0;
+
+private:
+    std::vector<std::unique_ptr<NotingWorker>> m_workers;
+};
+
+TEST(PipelineText, NotesReachTheWriterWithTheirBlock)
+{
+    std::mt19937 random(12);
+    // Short lines in many blocks, and lines longer than a block, which go a piece at a time.
+    for (const std::size_t longest : {std::size_t(40), std::size_t(3000000)}) {
+        const std::string text = randomText(random, longest > 100 ? 5 : 200000, longest);
+        MemorySource source(text);
+        MemorySink sink;
+        NotingWork work;
+        platform::PipelineOptions options;
+        options.workers = 3;
+        platform::runLinePipeline(source, sink, work, options);
+        EXPECT_TRUE(sink.bytes() == measuredOneByOne(text) + "|end");
+        EXPECT_GT(work.blocks, 2u);
+        EXPECT_EQ(work.mismatches, 0u);
+    }
 }
 
 TEST(PipelineText, ConvertsTheInputBeforeAndTheOutputAfter)

@@ -1,0 +1,223 @@
+// Old files read for --repair: files written before texts had their trailer, each enciphered line cut at its first
+// zero byte with CR LF after it. Lines end only at CR LF, lone CR and LF bytes stay in their line, and a CR LF
+// inside a line is told from a line break by the prose it deciphers to. How many lines come back is measured on
+// prose written for these tests, enciphered under many keys.
+
+#include "code_page.h"
+#include "line_cipher.h"
+#include "prose_models.h"
+#include "repaired_lines.h"
+#include "text_recoding.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+using Lines = std::vector<std::string>;
+
+class BytesSource final : public platform::ByteSource
+{
+public:
+    explicit BytesSource(std::string bytes, std::size_t chunk = SIZE_MAX) : m_bytes(std::move(bytes)), m_chunk(chunk) {}
+    std::size_t read(char *buffer, std::size_t size) override
+    {
+        const std::size_t count = std::min({size, m_chunk, m_bytes.size() - m_at});
+        std::memcpy(buffer, m_bytes.data() + m_at, count);
+        m_at += count;
+        return count;
+    }
+
+private:
+    std::string m_bytes;
+    std::size_t m_chunk;
+    std::size_t m_at = 0;
+};
+
+// The enciphered lines as an old file holds them: each up to its first zero byte.
+Lines enciphered(const Lines &plain, std::uint16_t key)
+{
+    Lines lines;
+    for (const std::string &line : plain) {
+        const std::string enciphered = tovrin::EncryptLine(line, key);
+        lines.push_back(enciphered.substr(0, enciphered.find('\0')));
+    }
+    return lines;
+}
+
+// What every earlier copy wrote after Encrypt: every enciphered line up to its first zero byte, CR LF after it.
+std::string oldFile(const Lines &plain, std::uint16_t key)
+{
+    std::string file;
+    for (const std::string &line : plain) {
+        const std::string enciphered = tovrin::EncryptLine(line, key);
+        file += enciphered.substr(0, enciphered.find('\0')) + "\r\n";
+    }
+    return file;
+}
+
+// The enciphered lines --repair reads from an old file.
+Lines repaired(const std::string &file, std::uint16_t key, int codePage, std::size_t chunk = SIZE_MAX)
+{
+    BytesSource source(file, chunk);
+    tovrin::RepairedLines lines(source, key, tovrin::byteModels(platform::CodePage::windows(codePage)));
+    Lines result{""};
+    std::vector<tovrin::TextSegment> segments;
+    while (lines.read(segments)) {
+        for (const tovrin::TextSegment &segment : segments) {
+            result.back() += segment.bytes;
+            if (segment.endsLine)
+                result.emplace_back();
+        }
+        segments.clear();
+    }
+    if (result.back().empty())
+        result.pop_back();
+    return result;
+}
+
+Lines linesOf(const std::string &text)
+{
+    Lines lines;
+    for (std::size_t from = 0, end; from < text.size(); from = end + 1) {
+        end = text.find('\n', from);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(from, end - from));
+    }
+    return lines;
+}
+
+Lines sample(const char *name, int codePage)
+{
+    std::ifstream file(std::string(TOVRIN_TEST_DATA) + "/" + name, std::ios::binary);
+    const std::string utf8((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    const auto recoder = platform::recoderToCodePage("UTF-8", platform::CodePage::windows(codePage));
+    recoder->convert(utf8, bytes);
+    recoder->finish(bytes);
+    return linesOf(bytes);
+}
+
+// The first key from `start` under which the enciphered lines (as an old file holds them) pass `wanted`.
+template <typename Wanted> std::uint16_t keyWhere(const Lines &plain, std::uint16_t start, Wanted wanted)
+{
+    for (std::uint16_t key = start;; ++key) {
+        if (wanted(enciphered(plain, key)))
+            return key;
+    }
+}
+
+TEST(RepairedLines, LoneCrAndLfStayInTheirLine)
+{
+    const Lines plain = sample("prose_en.txt", 1252);
+    const std::uint16_t key = keyWhere(plain, 1, [](const Lines &lines) {
+        const auto holds = [&lines](const char *bytes) {
+            return std::any_of(lines.begin(), lines.end(),
+                               [bytes](const std::string &line) { return line.find(bytes) != std::string::npos; });
+        };
+        const auto ends = [&lines](char byte) {
+            return std::any_of(lines.begin(), lines.end(),
+                               [byte](const std::string &line) { return !line.empty() && line.back() == byte; });
+        };
+        return holds("\r") && holds("\n") && !holds("\r\n") && ends('\r') && ends('\n');
+    });
+    const Lines expected = enciphered(plain, key);
+    EXPECT_EQ(repaired(oldFile(plain, key), key, 1252), expected);
+    // Read a byte at a time, every CR waits for what follows.
+    EXPECT_EQ(repaired(oldFile(plain, key), key, 1252, 1), expected);
+}
+
+TEST(RepairedLines, AZeroByteEndsTheText)
+{
+    EXPECT_EQ(repaired("ab\r\ncd\0ef\r\ngh\r\n"s, 7, 1252), (Lines{"ab", "cd"}));
+}
+
+TEST(RepairedLines, KeepsACrLfInsideALineWhereTheLineReadsOn)
+{
+    const Lines plain = sample("prose_en.txt", 1252);
+    // A pair with at least a dozen bytes of its line after it.
+    const std::uint16_t key = keyWhere(plain, 100, [](const Lines &lines) {
+        return std::any_of(lines.begin(), lines.end(), [](const std::string &line) {
+            const std::size_t at = line.find("\r\n");
+            return at != std::string::npos && at + 2 + 12 <= line.size();
+        });
+    });
+    const Lines expected = enciphered(plain, key);
+    for (const std::size_t chunk : {SIZE_MAX, std::size_t(7), std::size_t(1)})
+        EXPECT_EQ(repaired(oldFile(plain, key), key, 1252, chunk), expected) << "key " << key << ", chunk " << chunk;
+}
+
+// Of each text's lines, those that hold no zero byte once enciphered (the rest of a line after its zero byte is
+// not in an old file), the share that comes back exactly, in its place; and the share of texts that come back with
+// exactly their number of lines.
+struct RecoveryCase
+{
+    const char *name;
+    const char *file;
+    int codePage;
+};
+
+void PrintTo(const RecoveryCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class Recovery : public testing::TestWithParam<RecoveryCase>
+{
+};
+
+// The lines of `expected` without a zero byte that a longest common run of lines with `got` holds.
+std::size_t linesInPlace(const Lines &expected, const Lines &got)
+{
+    std::vector<std::vector<std::size_t>> longest(expected.size() + 1, std::vector<std::size_t>(got.size() + 1, 0));
+    for (std::size_t i = expected.size(); i-- > 0;) {
+        for (std::size_t j = got.size(); j-- > 0;) {
+            const bool counts = expected[i] == got[j] && expected[i].find('\0') == std::string::npos;
+            longest[i][j] = std::max({longest[i + 1][j], longest[i][j + 1], counts ? longest[i + 1][j + 1] + 1 : 0});
+        }
+    }
+    return longest[0][0];
+}
+
+TEST_P(Recovery, BringsBackAlmostEveryLineWithoutAZeroByte)
+{
+    const Lines plain = sample(GetParam().file, GetParam().codePage);
+    std::size_t lines = 0;
+    std::size_t back = 0;
+    std::size_t texts = 0;
+    std::size_t textsWithTheirLines = 0;
+    for (unsigned key = 11; key < 65536; key += 37) {
+        Lines expected;
+        for (const std::string &line : plain) {
+            expected.push_back(tovrin::EncryptLine(line, static_cast<std::uint16_t>(key)));
+            lines += expected.back().find('\0') == std::string::npos ? 1 : 0;
+        }
+        const Lines got = repaired(oldFile(plain, static_cast<std::uint16_t>(key)), static_cast<std::uint16_t>(key),
+                                   GetParam().codePage);
+        back += linesInPlace(expected, got);
+        ++texts;
+        textsWithTheirLines += got.size() == expected.size() ? 1 : 0;
+    }
+    const double lineShare = double(back) / double(lines);
+    const double textShare = double(textsWithTheirLines) / double(texts);
+    std::printf("%s: %zu of %zu lines without a zero byte back (%.3f%%); %zu of %zu texts with their number of lines\n",
+                GetParam().name, back, lines, 100 * lineShare, textsWithTheirLines, texts);
+    RecordProperty("lines_back_percent", std::to_string(100 * lineShare));
+    EXPECT_GE(lineShare, 0.995);
+    EXPECT_GE(textShare, 0.98);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Recovery,
+                         testing::Values(RecoveryCase{"English", "prose_en.txt", 1252},
+                                         RecoveryCase{"Russian", "prose_ru.txt", 1251}),
+                         [](const testing::TestParamInfo<RecoveryCase> &row) { return std::string(row.param.name); });
+
+} // namespace
