@@ -32,8 +32,9 @@ public:
         // The first megabytes stay in memory as they came, never copied whole; what comes after them goes to the
         // temporary file as it comes, so that no burst of writing holds up the text.
         m_size += bytes.size();
-        if (!m_spool && m_inMemory - m_held >= bytes.size()) {
-            m_held += bytes.size();
+        // What the memory holds is what the strings took, which may be more than their bytes.
+        if (!m_spool && m_inMemory - m_held >= bytes.capacity()) {
+            m_held += bytes.capacity();
             m_pieces.push_back(std::move(bytes));
             return;
         }
@@ -65,7 +66,7 @@ private:
 
     std::size_t m_inMemory;
     std::vector<std::string> m_pieces;
-    std::size_t m_held = 0; // bytes in m_pieces
+    std::size_t m_held = 0; // memory that m_pieces takes
     std::unique_ptr<platform::Spool> m_spool;
     std::uint64_t m_size = 0;
 };
@@ -250,8 +251,8 @@ private:
     Input m_input;
     bool m_outputConverted;
     std::vector<std::unique_ptr<TextCipher>> m_workers;
-    SpillingStore m_records{std::size_t(16) << 20};
-    SpillingStore m_rests{std::size_t(64) << 20};
+    SpillingStore m_records{std::size_t(8) << 20};
+    SpillingStore m_rests{std::size_t(32) << 20};
     TrailerBuilder m_trailer{m_records, m_rests};
     std::size_t m_linesNeedingTrailer = 0;
 };
