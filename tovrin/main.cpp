@@ -12,6 +12,7 @@
 #include "program_icon.h"
 #include "screen_place.h"
 #include "text_file_io.h"
+#include "user_messages.h"
 #include "warning.h"
 #include "window_command.h"
 
@@ -179,12 +180,13 @@ std::optional<Tmain_f::KeyValue> Tmain_f::readKeyValue()
 {
     const QString keyText = key->text();
     if (keyText.isEmpty()) {
-        platform::showWarning(this, QStringLiteral("Key value is bad. Retype key."));
+        platform::showWarning(this, QString::fromUtf8(platform::messages::kKeyValueIsBad));
         return std::nullopt;
     }
     const std::optional<std::int32_t> value = tovrin::StrToInt(m_codePage.encode(keyText.toStdU16String()));
     if (!value)
-        throw platform::CommandError(QStringLiteral("'%1' is not a valid integer value").arg(keyText));
+        throw platform::CommandError(
+            QString::fromStdString(platform::messages::notAValidInteger(keyText.toStdString())));
     return KeyValue{*value, tovrin::sixteenBitKey(*value)};
 }
 

@@ -6,6 +6,7 @@
 #include "file_access.h"
 #include "stored_text.h"
 #include "stored_text_reader.h"
+#include "user_messages.h"
 #include "window_command.h"
 
 #include <QFile>
@@ -16,27 +17,27 @@ namespace {
 
 [[noreturn]] void failToOpen(const QString &path)
 {
-    throw platform::CommandError(QStringLiteral("Cannot open file %1").arg(path));
+    throw platform::CommandError(QString::fromStdString(platform::messages::cannotOpenFile(path.toStdString())));
 }
 
 [[noreturn]] void failToCreate(const QString &path)
 {
-    throw platform::CommandError(QStringLiteral("Cannot create file %1").arg(path));
+    throw platform::CommandError(QString::fromStdString(platform::messages::cannotCreateFile(path.toStdString())));
 }
 
 [[noreturn]] void failToRead()
 {
-    throw platform::CommandError(QStringLiteral("Stream read error"));
+    throw platform::CommandError(QString::fromUtf8(platform::messages::kStreamReadError));
 }
 
 [[noreturn]] void failToWrite()
 {
-    throw platform::CommandError(QStringLiteral("Stream write error"));
+    throw platform::CommandError(QString::fromUtf8(platform::messages::kStreamWriteError));
 }
 
 [[noreturn]] void exceedCapacity()
 {
-    throw platform::CommandError(QStringLiteral("Text exceeds memo capacity"));
+    throw platform::CommandError(QString::fromUtf8(platform::messages::kTextExceedsMemoCapacity));
 }
 
 std::string readFile(const QString &path, const AreaCapacity &capacity)

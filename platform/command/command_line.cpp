@@ -165,13 +165,6 @@ std::optional<unsigned long> positiveNumber(std::string_view text, unsigned long
     return value;
 }
 
-std::string withFullStop(std::string message)
-{
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
-        message += '.';
-    return message;
-}
-
 std::string printable(std::string_view text)
 {
     std::string result(text);

@@ -64,10 +64,6 @@ std::string optionLabel(const CommandOption &option);
 // A positive whole number from 1 to `largest` in plain decimal digits, or none.
 std::optional<unsigned long> positiveNumber(std::string_view text, unsigned long largest);
 
-// A message as the windows' error box shows it: with a full stop added when its last character sorts after "."
-// (so a message that ends in "." or ")" gets none).
-std::string withFullStop(std::string message);
-
 // A text safe to print on a terminal inside a message: control characters, which could move the cursor or
 // change the terminal's state, become "?": those of C0 (bytes below 32, and 127) and of C1 (U+0080 to U+009F in
 // UTF-8, and the bytes 0x80 to 0x9F that are no part of a UTF-8 character). Every other character of UTF-8

@@ -1,6 +1,6 @@
 #include "diagnostics.h"
 
-#include "command_line.h"
+#include "user_messages.h"
 
 #include <cstdio>
 
@@ -14,7 +14,7 @@ void Diagnostics::error(const std::string &message)
 
 void Diagnostics::note(const std::string &message)
 {
-    const std::string line = m_program + ": " + withFullStop(message) + "\n";
+    const std::string line = m_program + ": " + messages::withFullStop(message) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }

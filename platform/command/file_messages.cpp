@@ -1,6 +1,7 @@
 #include "file_messages.h"
 
 #include "command_line.h"
+#include "user_messages.h"
 
 #include <cerrno>
 #include <cstring>
@@ -33,19 +34,19 @@ std::string fileErrorMessage(const FileError &error, const std::string &label)
     const std::string reason = reasonOf(error);
     switch (error.kind()) {
     case FileError::Kind::CannotOpen:
-        return "Cannot open file " + label + reason;
+        return messages::cannotOpenFile(label) + reason;
     case FileError::Kind::TooLarge:
-        return label + ": Text exceeds memo capacity";
+        return label + ": " + std::string(messages::kTextExceedsMemoCapacity);
     case FileError::Kind::ReadFailed:
-        return label + ": Stream read error" + reason;
+        return label + ": " + std::string(messages::kStreamReadError) + reason;
     case FileError::Kind::CannotCreate:
-        return "Cannot create file " + label + reason;
+        return messages::cannotCreateFile(label) + reason;
     case FileError::Kind::Exists:
         return label + " already exists (--force replaces it)";
     case FileError::Kind::WriteFailed:
         break;
     }
-    return label + ": Stream write error" + reason;
+    return label + ": " + std::string(messages::kStreamWriteError) + reason;
 }
 
 } // namespace platform

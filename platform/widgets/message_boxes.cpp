@@ -2,6 +2,7 @@
 
 #include "app_title.h"
 #include "screen_place.h"
+#include "user_messages.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -26,9 +27,7 @@ void showBox(QWidget *parent, QMessageBox::Icon icon, const QString &caption, co
 
 QString withFullStop(const QString &message)
 {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
-    return message;
+    return QString::fromStdString(messages::withFullStop(message.toStdString()));
 }
 
 QString applicationTitle()
