@@ -10,6 +10,7 @@
 #include "file_jobs.h"
 #include "file_messages.h"
 #include "key_file.h"
+#include "program_info.h"
 #include "text_recoding.h"
 
 #include <algorithm>
@@ -17,10 +18,6 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
-
-#ifndef ENCODER_FILE_VERSION
-#error "ENCODER_FILE_VERSION must name the program's file version"
-#endif
 
 namespace encoder {
 
@@ -181,7 +178,7 @@ int runCoding(const platform::CommandLine &line, Coding coding, const std::vecto
 
 int runEncoderCli(const std::vector<std::string> &arguments)
 {
-    const platform::CommandProgram program{kProgram, ENCODER_FILE_VERSION, kHelp, kOptions, "encode or decode"};
+    const platform::CommandProgram program{kProgram, program_info::fileVersion, kHelp, kOptions, "encode or decode"};
     return platform::runCommandProgram(program, arguments,
                                        [](const platform::CommandLine &line, const std::string &command,
                                           const std::vector<std::string> &inputs,

@@ -4,16 +4,19 @@
 # to say of it, that its changelog and manual pages name its version and release date, and that its program,
 # unpacked into a throwaway root, opens its main window and ends with status 0 when that window is closed.
 # Nothing is installed into the system.
-# Usage: check_packages.sh <source tree> <build tree> <folder of the window watch plugin>
+# Usage: check_packages.sh <source tree> <build tree> <folder of the window watch plugin> <Tovrin's version>
+#        <Encoder's version>   (the versions as the top-level CMakeLists.txt gives them)
 set -euo pipefail
 source_tree=$1
 build=$2
 plugins=$3
+tovrin_version=$4
+encoder_version=$5
 
 # package | version | desktop program | its desktop entry | its main window's title | its command-line program
 packages=(
-    "tovrin|1.0.1.24|Tovrin|com.vessiksoft.Tovrin|Vessik - line cipher by Vessik Soft|tovrin-cli"
-    "encoder|1.0.0.9|Encoder|com.vessiksoft.Encoder|Тарвелин 1.0|encoder-cli"
+    "tovrin|$tovrin_version|Tovrin|com.vessiksoft.Tovrin|Vessik - line cipher by Vessik Soft|tovrin-cli"
+    "encoder|$encoder_version|Encoder|com.vessiksoft.Encoder|Тарвелин 1.0|encoder-cli"
 )
 
 # The files every package holds besides folders: @package@, @program@, @cli@ and @id@ stand for the package, its

@@ -27,10 +27,6 @@
 #include <optional>
 #include <unistd.h>
 
-#ifndef TOVRIN_FILE_VERSION
-#error "TOVRIN_FILE_VERSION must name the program's file version"
-#endif
-
 namespace tovrin {
 
 namespace {
