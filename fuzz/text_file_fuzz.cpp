@@ -4,6 +4,7 @@
 // as the reading rules say.
 
 #include "fuzz_check.h"
+#include "stored_pieces.h"
 #include "stored_text.h"
 #include "stored_text_reader.h"
 #include "text_file.h"
@@ -73,36 +74,14 @@ bool holdsBreakOrZero(std::string_view line)
     return false;
 }
 
-struct ReadBack
+tovrin::StoredPieces readBack(const std::string &file)
 {
-    tovrin::TrailerState trailer;
-    Pieces pieces;
-};
-
-ReadBack readBack(const std::string &file)
-{
-    tovrin::MemoryBytes bytes(file);
-    const tovrin::StoredLayout layout = tovrin::examineStoredFile(bytes);
-    tovrin::StoredTextReader reader(bytes, layout);
-    Pieces pieces{""};
-    std::vector<tovrin::TextSegment> segments;
-    while (reader.read(segments)) {
-        for (const tovrin::TextSegment &segment : segments) {
-            pieces.back() += segment.bytes;
-            if (segment.endsLine)
-                pieces.emplace_back();
-        }
-        segments.clear();
-    }
-    return {layout.trailer, pieces};
+    return tovrin::readStoredText(file);
 }
 
 std::string storedFile(const Pieces &pieces)
 {
-    tovrin::StoredFileBuilder builder;
-    for (const std::string &piece : pieces)
-        builder.addPiece(piece);
-    return builder.finish();
+    return tovrin::storeText(pieces);
 }
 
 void checkReadingRules(const std::string &bytes)
@@ -112,7 +91,7 @@ void checkReadingRules(const std::string &bytes)
         fuzz::fail("textFromFileBytes(" + fuzz::quoted(bytes) + ") gave " + fuzz::quoted(text) + ", expected " +
                    fuzz::quoted(modelRead(bytes)));
     // Any file reads without fault, by the reading rules unless it holds a trailer that matches.
-    const ReadBack back = readBack(bytes);
+    const tovrin::StoredPieces back = readBack(bytes);
     if (back.trailer != tovrin::TrailerState::Used && back.pieces != modelPieces(bytes))
         fuzz::fail("the file " + fuzz::quoted(bytes) + " reads as " + fuzz::quoted(back.pieces) + ", expected " +
                    fuzz::quoted(modelPieces(bytes)));
@@ -121,7 +100,7 @@ void checkReadingRules(const std::string &bytes)
 void checkStoredForm(const Pieces &pieces, FuzzedDataProvider &provider)
 {
     const std::string file = storedFile(pieces);
-    const ReadBack back = readBack(file);
+    const tovrin::StoredPieces back = readBack(file);
     if (back.pieces != pieces)
         fuzz::fail("the lines " + fuzz::quoted(pieces) + " stored as " + fuzz::quoted(file) + " read back as " +
                    fuzz::quoted(back.pieces));
@@ -176,7 +155,7 @@ void checkStoredForm(const Pieces &pieces, FuzzedDataProvider &provider)
         const std::size_t at = provider.ConsumeIntegralInRange<std::size_t>(0, file.size() - 1);
         changed[at] = static_cast<char>(changed[at] ^ provider.ConsumeIntegralInRange<int>(1, 255));
         changed.resize(provider.ConsumeIntegralInRange<std::size_t>(0, changed.size()));
-        const ReadBack damaged = readBack(changed);
+        const tovrin::StoredPieces damaged = readBack(changed);
         if (damaged.trailer != tovrin::TrailerState::Used && damaged.pieces != modelPieces(changed))
             fuzz::fail("the changed file " + fuzz::quoted(changed) + " reads as " + fuzz::quoted(damaged.pieces) +
                        ", not by the reading rules");

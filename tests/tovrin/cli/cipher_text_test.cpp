@@ -5,6 +5,7 @@
 #include "cipher_text.h"
 #include "code_page.h"
 #include "line_cipher.h"
+#include "stored_pieces.h"
 #include "stored_text.h"
 #include "stored_text_reader.h"
 #include "text_file.h"
@@ -51,27 +52,12 @@ using Pieces = std::vector<std::string>;
 // The pieces between the line breaks of a file as the window opens it.
 Pieces opened(const std::string &file)
 {
-    tovrin::MemoryBytes bytes(file);
-    tovrin::StoredTextReader reader(bytes, tovrin::examineStoredFile(bytes));
-    Pieces pieces{""};
-    std::vector<tovrin::TextSegment> segments;
-    while (reader.read(segments)) {
-        for (const tovrin::TextSegment &segment : segments) {
-            pieces.back() += segment.bytes;
-            if (segment.endsLine)
-                pieces.emplace_back();
-        }
-        segments.clear();
-    }
-    return pieces;
+    return tovrin::readStoredText(file).pieces;
 }
 
 std::string storedFile(const Pieces &pieces)
 {
-    tovrin::StoredFileBuilder builder;
-    for (const std::string &piece : pieces)
-        builder.addPiece(piece);
-    return builder.finish();
+    return tovrin::storeText(pieces);
 }
 
 // Every line of the file's area text through the cipher, and the other area saved: each line with CR LF after it,
