@@ -98,10 +98,18 @@ void loadArea(platform::ByteTextArea &area, const QString &path, const AreaCapac
 
 void saveArea(const platform::ByteTextArea &area, const QString &path)
 {
-    StoredFileBuilder file;
-    file.reserve(area.text().size() + 1);
-    area.forEachPiece([&file](std::string_view piece) { file.addPiece(piece); });
-    saveTextFile(path, file.finish());
+    // The stored form goes to the file as it is made, piece by piece, with no copy of the whole text.
+    try {
+        platform::SafeFileWriter file(QFile::encodeName(path).toStdString());
+        StoredFileStream stored([&file](std::string_view bytes) { file.write(bytes); });
+        area.forEachPiece([&stored](std::string_view piece) { stored.addPiece(piece); });
+        stored.finish();
+        file.commit();
+    } catch (const platform::FileError &error) {
+        if (error.kind() == platform::FileError::Kind::WriteFailed)
+            failToWrite();
+        failToCreate(path);
+    }
 }
 
 } // namespace tovrin

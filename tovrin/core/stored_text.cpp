@@ -217,28 +217,37 @@ void TrailerBuilder::finish(const std::function<void(std::string_view)> &sink)
     sink(footer);
 }
 
-void StoredFileBuilder::addPiece(std::string_view piece)
+void StoredFileStream::addPiece(std::string_view piece)
 {
     if (!m_first)
-        m_writer.endLine(m_bytes);
+        m_writer.endLine(m_buffer);
     m_first = false;
-    m_writer.addPiece(piece, m_bytes);
+    m_writer.addPiece(piece, m_buffer);
+    if (m_buffer.size() >= (std::size_t(1) << 20))
+        flush();
 }
 
-std::string StoredFileBuilder::finish()
+void StoredFileStream::flush()
+{
+    m_textCrc = crc32Of(m_textCrc, m_buffer);
+    m_sink(m_buffer);
+    m_buffer.clear();
+}
+
+void StoredFileStream::finish()
 {
     m_writer.endText();
+    flush();
     TrailerPart part = m_writer.takePart();
     m_linesNeedingTrailer = part.linesNeedingTrailer;
     if (part.linesNeedingTrailer == 0)
-        return std::move(m_bytes);
-    // Only a text that needs the trailer pays for its checksum.
+        return;
+    // Only a text that needs the trailer pays for its checksum's use.
     MemoryStore records;
     MemoryStore rests;
     TrailerBuilder trailer(records, rests);
-    trailer.add(std::move(part), crc32Of(0, m_bytes));
-    trailer.finish([this](std::string_view bytes) { m_bytes += bytes; });
-    return std::move(m_bytes);
+    trailer.add(std::move(part), m_textCrc);
+    trailer.finish(m_sink);
 }
 
 } // namespace tovrin

@@ -148,22 +148,46 @@ private:
     std::size_t m_linesNeedingTrailer = 0;
 };
 
-// The stored form of a whole text given as its pieces between line breaks: n line breaks give n + 1 pieces, the
-// last one empty when the text ends with a break.
+// The stored form of a whole text given as its pieces between line breaks (n line breaks give n + 1 pieces, the
+// last one empty when the text ends with a break), handed to `sink` as it comes, in pieces of about a mebibyte:
+// no copy of the whole file is made. The sink may throw; the stream is then spent.
+class StoredFileStream
+{
+public:
+    explicit StoredFileStream(std::function<void(std::string_view)> sink) : m_sink(std::move(sink)) {}
+    void addPiece(std::string_view piece);
+    // Hands over the rest of the text and, where the text needs it, the zero byte and the trailer.
+    void finish();
+    std::size_t linesNeedingTrailer() const { return m_linesNeedingTrailer; }
+
+private:
+    void flush();
+
+    std::function<void(std::string_view)> m_sink;
+    StoredTextWriter m_writer;
+    std::string m_buffer;
+    std::uint32_t m_textCrc = 0; // of the text handed over so far
+    std::size_t m_linesNeedingTrailer = 0;
+    bool m_first = true;
+};
+
+// The same, the stored file gathered in memory.
 class StoredFileBuilder
 {
 public:
     void reserve(std::size_t bytes) { m_bytes.reserve(bytes); }
-    void addPiece(std::string_view piece);
+    void addPiece(std::string_view piece) { m_stream.addPiece(piece); }
     // The file's bytes; the builder is spent.
-    std::string finish();
-    std::size_t linesNeedingTrailer() const { return m_linesNeedingTrailer; }
+    std::string finish()
+    {
+        m_stream.finish();
+        return std::move(m_bytes);
+    }
+    std::size_t linesNeedingTrailer() const { return m_stream.linesNeedingTrailer(); }
 
 private:
-    StoredTextWriter m_writer;
     std::string m_bytes;
-    std::size_t m_linesNeedingTrailer = 0;
-    bool m_first = true;
+    StoredFileStream m_stream{[this](std::string_view bytes) { m_bytes += bytes; }};
 };
 
 } // namespace tovrin
