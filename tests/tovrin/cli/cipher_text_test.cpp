@@ -2,6 +2,7 @@
 // reads, or two blocks of the pipeline, are still the line breaks of the whole text, and a stored text's lines of
 // any bytes, read through its trailer, go through whole.
 
+#include "byte_stream_doubles.h"
 #include "cipher_text.h"
 #include "code_page.h"
 #include "line_cipher.h"
@@ -22,30 +23,8 @@ namespace {
 using Direction = tovrin::LineCipherStream::Direction;
 using namespace std::string_literals;
 
-class ChunkedSource final : public platform::ByteSource
-{
-public:
-    ChunkedSource(std::string bytes, std::size_t chunk) : m_bytes(std::move(bytes)), m_chunk(chunk) {}
-    std::size_t read(char *buffer, std::size_t size) override
-    {
-        const std::size_t count = std::min({size, m_chunk, m_bytes.size() - m_at});
-        std::copy_n(m_bytes.data() + m_at, count, buffer);
-        m_at += count;
-        return count;
-    }
-
-private:
-    std::string m_bytes;
-    std::size_t m_chunk;
-    std::size_t m_at = 0;
-};
-
-class Collected final : public platform::ByteSink
-{
-public:
-    void write(std::string_view bytes) override { text += bytes; }
-    std::string text;
-};
+using testing_support::MemorySink;
+using testing_support::MemorySource;
 
 using Pieces = std::vector<std::string>;
 
@@ -79,9 +58,9 @@ std::string asTheWindowSaves(const std::string &file, std::uint16_t key, Directi
 std::string ciphered(const std::string &file, std::size_t chunk, Direction direction, unsigned workers,
                      tovrin::CipherReport *report = nullptr)
 {
-    ChunkedSource source(file, chunk);
+    MemorySource source(file, chunk);
     tovrin::MemoryBytes stored(file);
-    Collected sink;
+    MemorySink sink;
     tovrin::CipherSettings settings;
     settings.direction = direction;
     settings.key = 4321;
@@ -89,7 +68,7 @@ std::string ciphered(const std::string &file, std::size_t chunk, Direction direc
     const tovrin::CipherReport done = tovrin::cipherText({source, &stored}, sink, settings);
     if (report)
         *report = done;
-    return sink.text;
+    return sink.bytes();
 }
 
 // A CR LF whose CR ends a read: the pipeline reads a quarter mebibyte at a time and cuts its blocks there, its
@@ -207,16 +186,16 @@ TEST(CipherText, TrailerBeyondMemoryGoesOnInATemporaryFile)
 TEST(CipherText, ConvertedOutputTakesNoTrailer)
 {
     const std::string enciphered = tovrin::EncryptLine("plain", 5) + "\r\n" + tovrin::EncryptLine("x\ry", 5) + "\r\n";
-    ChunkedSource source(enciphered, 1000);
+    MemorySource source(enciphered, 1000);
     tovrin::MemoryBytes stored(enciphered);
-    Collected sink;
+    MemorySink sink;
     const auto recoder = platform::recoderFromCodePage(platform::CodePage::windows(1252), "UTF-8");
     tovrin::CipherSettings settings;
     settings.direction = Direction::Decrypt;
     settings.key = 5;
     settings.recoder = recoder.get();
     const tovrin::CipherReport report = tovrin::cipherText({source, &stored}, sink, settings);
-    EXPECT_EQ(sink.text, "plain\r\nx\ry\r\n");
+    EXPECT_EQ(sink.bytes(), "plain\r\nx\ry\r\n");
     EXPECT_EQ(report.linesNeedingTrailer, 1u);
     EXPECT_FALSE(report.trailerWritten);
 }
