@@ -27,27 +27,6 @@ namespace {
 
 using namespace bench_support;
 
-// A file of `bytes` bytes at most, of lines `lineLength` bytes long (CR LF after each), random printable bytes.
-std::string shapedText(std::size_t bytes, std::size_t lineLength)
-{
-    std::mt19937 random(5);
-    std::uniform_int_distribution<int> printable(32, 126);
-    std::string text;
-    text.reserve(bytes);
-    while (text.size() + lineLength + 2 <= bytes) {
-        for (std::size_t i = 0; i < lineLength; ++i)
-            text.push_back(static_cast<char>(printable(random)));
-        text += "\r\n";
-    }
-    return text;
-}
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
-
 // Child: opens the file, then enciphers and deciphers it, printing "seconds peakMiB" after each step. A shape of
 // one's own is opened whatever the limits, to see what a limit would cost.
 int runShape(const QString &file, bool limited)
@@ -87,7 +66,7 @@ void measure(const char *name, const QString &folder, std::size_t bytes, std::si
 {
     const QString file = QDir(folder).filePath(QStringLiteral("shape.txt"));
     {
-        const std::string text = shapedText(bytes, lineLength);
+        const std::string text = shapedText(bytes, lineLength, 5);
         QFile out(file);
         if (!out.open(QIODevice::WriteOnly) || out.write(text.data(), qint64(text.size())) != qint64(text.size()))
             return;

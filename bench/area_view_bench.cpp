@@ -41,26 +41,6 @@ constexpr std::size_t textSize = std::size_t(64) << 20;
 constexpr std::size_t lineLength = 80;
 constexpr std::size_t longLine = std::size_t(16) << 20;
 
-std::string shapedText(std::size_t bytes, std::size_t length)
-{
-    std::mt19937 random(3);
-    std::uniform_int_distribution<int> printable(32, 126);
-    std::string text;
-    text.reserve(bytes);
-    while (text.size() + length + 2 <= bytes) {
-        for (std::size_t i = 0; i < length; ++i)
-            text.push_back(static_cast<char>(printable(random)));
-        text += "\r\n";
-    }
-    return text;
-}
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
-
 platform::ByteTextArea &areaOf(TovrinForms &forms, const char *name)
 {
     return *forms.main_f.findChild<platform::ByteTextArea *>(QLatin1String(name));
@@ -184,7 +164,7 @@ int main(int argc, char *argv[])
     QTemporaryDir folder;
     const QString file = QDir(folder.path()).filePath(QStringLiteral("text.txt"));
     {
-        const std::string text = shapedText(textSize, lineLength);
+        const std::string text = shapedText(textSize, lineLength, 3);
         std::ofstream(file.toStdString(), std::ios::binary).write(text.data(), std::streamsize(text.size()));
     }
     const double cp = bestSeconds([&] {

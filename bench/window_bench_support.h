@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <random>
 #include <string>
 
 namespace bench_support {
@@ -31,6 +32,28 @@ template <typename Step> double bestSeconds(Step &&step, int runs = 3)
 
 // This process's peak resident size so far, in KiB. The kernel's high-water mark of the process image
 // ("VmHWM"), not getrusage's ru_maxrss, which a started child takes over from the parent that forked it.
+// Lines of `lineLength` printable characters, CR LF after each, up to `bytes` bytes in all.
+inline std::string shapedText(std::size_t bytes, std::size_t lineLength, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> printable(32, 126);
+    std::string text;
+    text.reserve(bytes);
+    while (text.size() + lineLength + 2 <= bytes) {
+        for (std::size_t i = 0; i < lineLength; ++i)
+            text.push_back(static_cast<char>(printable(random)));
+        text += "\r\n";
+    }
+    return text;
+}
+
+// Lets the window do what a change asked of it (layout, repaints), as its event loop would before the next command.
+inline void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
 inline long peakKiB()
 {
     std::ifstream status("/proc/self/status");
