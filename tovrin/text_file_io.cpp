@@ -57,17 +57,25 @@ std::string readFile(const QString &path, const AreaCapacity &capacity)
     }
 }
 
-} // namespace
-
-void saveTextFile(const QString &path, std::string_view bytes)
+// Writes the file at `path` whole or not at all, its bytes handed over by `write`, with the windows' messages.
+template <typename Write> void writeFile(const QString &path, Write &&write)
 {
     try {
-        platform::writeFileSafely(QFile::encodeName(path).toStdString(), bytes);
+        platform::SafeFileWriter file(QFile::encodeName(path).toStdString());
+        write(file);
+        file.commit();
     } catch (const platform::FileError &error) {
         if (error.kind() == platform::FileError::Kind::WriteFailed)
             failToWrite();
         failToCreate(path);
     }
+}
+
+} // namespace
+
+void saveTextFile(const QString &path, std::string_view bytes)
+{
+    writeFile(path, [bytes](platform::SafeFileWriter &file) { file.write(bytes); });
 }
 
 void loadArea(platform::ByteTextArea &area, const QString &path, const AreaCapacity &capacity)
@@ -99,17 +107,11 @@ void loadArea(platform::ByteTextArea &area, const QString &path, const AreaCapac
 void saveArea(const platform::ByteTextArea &area, const QString &path)
 {
     // The stored form goes to the file as it is made, piece by piece, with no copy of the whole text.
-    try {
-        platform::SafeFileWriter file(QFile::encodeName(path).toStdString());
+    writeFile(path, [&area](platform::SafeFileWriter &file) {
         StoredFileStream stored([&file](std::string_view bytes) { file.write(bytes); });
         area.forEachPiece([&stored](std::string_view piece) { stored.addPiece(piece); });
         stored.finish();
-        file.commit();
-    } catch (const platform::FileError &error) {
-        if (error.kind() == platform::FileError::Kind::WriteFailed)
-            failToWrite();
-        failToCreate(path);
-    }
+    });
 }
 
 } // namespace tovrin
