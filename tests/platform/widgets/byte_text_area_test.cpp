@@ -565,7 +565,7 @@ void ByteTextAreaTest::forgottenStepsGiveTheirMemoryBack()
         }
         QCoreApplication::processEvents(); // the repaints that each change asks for, as between a user's commands
     };
-    const int rounds = typed ? 60 : 100;
+    const int rounds = typed ? 180 : 100;
     for (int i = 0; i < rounds / 5; ++i)
         round();
     const std::size_t settled = allocatedBytes();
