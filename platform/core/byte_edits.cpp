@@ -101,9 +101,11 @@ std::optional<std::size_t> ByteEdits::undo()
         m_held -= step.held();
         std::swap(step.other, m_text);
         m_held += step.held();
+        m_lastMove = {0, step.other.size(), step.other.rowCount() - 1, m_text.size()};
         return 0;
     }
     m_text.replace(step.offset, step.inserted.size(), step.removed);
+    m_lastMove = {step.offset, step.inserted.size(), step.inserted.rowCount() - 1, step.removed.size()};
     return step.offset + step.removed.size();
 }
 
@@ -117,9 +119,11 @@ std::optional<std::size_t> ByteEdits::redo()
         m_held -= step.held();
         std::swap(step.other, m_text);
         m_held += step.held();
+        m_lastMove = {0, step.other.size(), step.other.rowCount() - 1, m_text.size()};
         return 0;
     }
     m_text.replace(step.offset, step.removed.size(), step.inserted);
+    m_lastMove = {step.offset, step.removed.size(), step.removed.rowCount() - 1, step.inserted.size()};
     return step.offset + step.inserted.size();
 }
 

@@ -46,6 +46,16 @@ public:
     // nothing when there was no step.
     std::optional<std::size_t> undo();
     std::optional<std::size_t> redo();
+    // What the last undo or redo changed: at `offset`, `removed` bytes holding `removedBreaks` line breaks gave
+    // way to `inserted` bytes.
+    struct Change
+    {
+        std::size_t offset = 0;
+        std::size_t removed = 0;
+        std::size_t removedBreaks = 0;
+        std::size_t inserted = 0;
+    };
+    const Change &lastMove() const { return m_lastMove; }
 
     void setLimit(std::size_t bytes) { m_limit = bytes; }
     // Ends the last step: what comes next starts a step of its own.
@@ -76,6 +86,7 @@ private:
     bool m_open = false;    // whether the last step done may take the next edit
     std::size_t m_held = 0;
     std::size_t m_limit = std::size_t(32) << 20;
+    Change m_lastMove;
 };
 
 } // namespace platform

@@ -125,9 +125,10 @@ void ByteTextArea::takeBytes(std::string bytes)
 
 void ByteTextArea::Step::replaceText(ByteLines text)
 {
+    const std::size_t charactersBefore = m_area.characterOf(m_area.m_edits.text().size());
     if (m_area.m_edits.replaceAll(std::move(text), m_recorded)) {
         m_recorded = true;
-        m_area.textReplaced();
+        m_area.textReplaced(charactersBefore);
     }
 }
 
@@ -296,22 +297,49 @@ void ByteTextArea::deleteSelection()
     replaceSelection(ByteLines(), EditKind::Other);
 }
 
-void ByteTextArea::textReplaced()
+void ByteTextArea::announceChange(std::size_t offset, std::size_t removedCharacters, std::size_t insertedBytes)
+{
+    if (!QAccessible::isActive())
+        return;
+    // What went is no longer at hand as text: spaces of its length stand for it, as in Qt's own text edits.
+    QAccessibleTextUpdateEvent update(this, static_cast<int>(characterOf(offset)),
+                                      QString(static_cast<qsizetype>(removedCharacters), QLatin1Char(' ')),
+                                      shownText(offset, offset + insertedBytes));
+    QAccessible::updateAccessibility(&update);
+}
+
+void ByteTextArea::announceSelection(bool caretMoved, bool selectionChanged)
+{
+    if (!QAccessible::isActive())
+        return;
+    if (caretMoved) {
+        QAccessibleTextCursorEvent event(this, static_cast<int>(characterOf(m_caret)));
+        QAccessible::updateAccessibility(&event);
+    }
+    // A selection that went away is a change too: readers stop saying the text is selected.
+    if (selectionChanged) {
+        QAccessibleTextSelectionEvent selection(this, static_cast<int>(characterOf(selectionStart())),
+                                                static_cast<int>(characterOf(selectionEnd())));
+        QAccessible::updateAccessibility(&selection);
+    }
+}
+
+void ByteTextArea::textReplaced(std::size_t charactersBefore)
 {
     m_places.clear();
     measureWidest();
     m_goalX = -1;
     // As after a newly set text: the caret at the start, the view at the top.
+    const bool caretMoved = m_caret != 0;
+    const bool hadSelection = hasSelection();
     m_caret = m_anchor = 0;
     updateScrollBars();
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     restartBlink();
     viewport()->update();
-    if (QAccessible::isActive()) {
-        QAccessibleEvent changed(this, QAccessible::TextUpdated);
-        QAccessible::updateAccessibility(&changed);
-    }
+    announceChange(0, charactersBefore, m_edits.text().size());
+    announceSelection(caretMoved, hadSelection);
     emit textChanged();
 }
 
@@ -323,12 +351,10 @@ void ByteTextArea::afterHistoryMove(std::optional<std::size_t> caret)
     measureWidest();
     m_goalX = -1;
     updateScrollBars();
+    const ByteEdits::Change &change = m_edits.lastMove();
+    announceChange(change.offset, change.removed - change.removedBreaks, change.inserted);
     setSelection(snapped(*caret), snapped(*caret));
     viewport()->update();
-    if (QAccessible::isActive()) {
-        QAccessibleEvent changed(this, QAccessible::TextUpdated);
-        QAccessible::updateAccessibility(&changed);
-    }
     emit textChanged();
 }
 
@@ -391,29 +417,28 @@ void ByteTextArea::updateSelectionClipboard() const
 
 void ByteTextArea::selectAll()
 {
+    const bool caretMoved = m_caret != m_edits.text().size();
+    const bool selectionChanged = selectionStart() != 0 || selectionEnd() != m_edits.text().size();
     m_anchor = 0;
     m_caret = m_edits.text().size();
     viewport()->update();
     updateSelectionClipboard();
+    announceSelection(caretMoved, selectionChanged);
 }
 
 void ByteTextArea::setSelection(std::size_t anchor, std::size_t caret)
 {
-    const bool moved = caret != m_caret || anchor != m_anchor;
+    const std::size_t caretBefore = m_caret;
+    const std::size_t startBefore = selectionStart();
+    const std::size_t endBefore = selectionEnd();
     m_anchor = snapped(anchor);
     m_caret = snapped(caret);
     ensureCaretVisible();
     restartBlink();
     viewport()->update();
-    if (moved && QAccessible::isActive()) {
-        QAccessibleTextCursorEvent event(this, static_cast<int>(characterOf(m_caret)));
-        QAccessible::updateAccessibility(&event);
-        if (hasSelection()) {
-            QAccessibleTextSelectionEvent selection(this, static_cast<int>(characterOf(selectionStart())),
-                                                    static_cast<int>(characterOf(selectionEnd())));
-            QAccessible::updateAccessibility(&selection);
-        }
-    }
+    const bool selectionChanged = (startBefore != endBefore || hasSelection()) &&
+                                  (startBefore != selectionStart() || endBefore != selectionEnd());
+    announceSelection(m_caret != caretBefore, selectionChanged);
 }
 
 // --- Moving the caret ----------------------------------------------------------------------------------------

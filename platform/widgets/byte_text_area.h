@@ -183,8 +183,12 @@ private:
     void insertShown(const QString &text, EditKind kind);
     void replaceSelection(const ByteLines &with, EditKind kind);
     void applyEdit(std::size_t offset, std::size_t length, const ByteLines &with, EditKind kind);
-    void textReplaced();
+    void textReplaced(std::size_t charactersBefore);
     void afterHistoryMove(std::optional<std::size_t> caret);
+    // Tell screen readers what changed: `removedCharacters` at `offset` became the `insertedBytes` there now; and
+    // that the caret moved or the selection changed.
+    void announceChange(std::size_t offset, std::size_t removedCharacters, std::size_t insertedBytes);
+    void announceSelection(bool caretMoved, bool selectionChanged);
     QMimeData *selectionMimeData() const;
     bool insertFromMimeData(const QMimeData *source);
     std::unique_ptr<QMenu> makeContextMenu();
