@@ -417,7 +417,8 @@ TEST_F(EncoderCli, FilesThatFail)
           Row{{"-o", path("nowhere/x"), path("in.txt")},
               "Cannot create file " + path("nowhere/x") + ": No such file or directory."},
           // A trailing slash names a folder, and none is there.
-          Row{{"-o", path("newdir/"), path("in.txt")}, "Cannot create file " + path("newdir/") + ": Not a directory."}}) {
+          Row{{"-o", path("newdir/"), path("in.txt")},
+              "Cannot create file " + path("newdir/") + ": Not a directory."}}) {
         SCOPED_TRACE(row.message);
         std::vector<std::string> arguments{"encode", "-k", "к"};
         arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());

@@ -3,13 +3,18 @@
 // put the whole new text in place.
 
 #include "file_access.h"
+#include "save_signals.h"
 #include "temporary_folder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/file.h>
@@ -17,6 +22,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -108,10 +114,7 @@ public:
     {
         return fails("lstat") ? -1 : FileSystemCalls::lstat(path, info);
     }
-    int flock(int fd, int operation) override
-    {
-        return fails("flock") ? -1 : FileSystemCalls::flock(fd, operation);
-    }
+    int flock(int fd, int operation) override { return fails("flock") ? -1 : FileSystemCalls::flock(fd, operation); }
 
 private:
     bool fails(const std::string &kind)
@@ -167,9 +170,9 @@ struct FaultCase
     NewText newText = NewText::Shorter;
 };
 
-const std::vector<std::string> kCalls = {"openNameless", "write",        "pwrite", "fsync",     "ftruncate",
-                                         "fallocate",    "posixFallocate", "fsetxattr", "fchmod", "rename",
-                                         "renameNoReplace", "link",      "linkNameless", "lstat", "flock"};
+const std::vector<std::string> kCalls = {"openNameless",    "write",          "pwrite",       "fsync",  "ftruncate",
+                                         "fallocate",       "posixFallocate", "fsetxattr",    "fchmod", "rename",
+                                         "renameNoReplace", "link",           "linkNameless", "lstat",  "flock"};
 
 // The only call whose failure a save may get over: the nameless file is one way of several to a file beside it.
 bool mayGetOver(const std::string &call)
@@ -179,7 +182,6 @@ bool mayGetOver(const std::string &call)
 
 // The file-mode creation mask the tests run with, which every new file's mode shows.
 constexpr mode_t kMask = 027;
-
 
 // An ACL that gives the user 65533 read access besides the owner's, group's and others' bits of mode 0640.
 std::string aclGivingReadTo65533()
@@ -377,28 +379,26 @@ TEST_P(Faults, LeaveTheOldFileWholeOrPutTheNewOneWholeForAnotherUser)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Faults,
-    testing::Values(FaultCase{"ReplacedBesideIt", Target::Replaced, "", 0}, FaultCase{"NewFile", Target::New, "", 0},
-                    FaultCase{"HardLinkedInPlace", Target::HardLinked, "", 0},
-                    // A file system without nameless files: a named temporary file.
-                    FaultCase{"ReplacedByANamedFile", Target::Replaced, "openNameless", EOPNOTSUPP},
-                    FaultCase{"NewNamedFile", Target::New, "openNameless", EOPNOTSUPP},
-                    // The folder refuses the new file the old one's name, as a sticky
-                    // folder does to another user's file: written in place.
-                    FaultCase{"RenameRefusedInPlace", Target::Replaced, "rename", EPERM},
-                    FaultCase{"NewFileNameRefused", Target::New, "linkNameless", EPERM},
-                    // A file system that cannot reserve room without growing the file.
-                    FaultCase{"InPlaceWithoutReserving", Target::HardLinked, "fallocate", EOPNOTSUPP},
-                    // Texts as long as the old one, or longer, written in place: cut back to the old one's length
-                    // after a failure, and the room reserved for them given back.
-                    FaultCase{"HardLinkedInPlaceEqual", Target::HardLinked, "", 0, NewText::Equal},
-                    FaultCase{"HardLinkedInPlaceLonger", Target::HardLinked, "", 0, NewText::Longer},
-                    FaultCase{"InPlaceWithoutReservingEqual", Target::HardLinked, "fallocate", EOPNOTSUPP,
-                              NewText::Equal},
-                    FaultCase{"InPlaceWithoutReservingLonger", Target::HardLinked, "fallocate", EOPNOTSUPP,
-                              NewText::Longer},
-                    FaultCase{"RenameRefusedInPlaceLonger", Target::Replaced, "rename", EXDEV, NewText::Longer},
-                    FaultCase{"ReplacedByANamedFileLonger", Target::Replaced, "openNameless", EOPNOTSUPP,
-                              NewText::Longer}),
+    testing::Values(
+        FaultCase{"ReplacedBesideIt", Target::Replaced, "", 0}, FaultCase{"NewFile", Target::New, "", 0},
+        FaultCase{"HardLinkedInPlace", Target::HardLinked, "", 0},
+        // A file system without nameless files: a named temporary file.
+        FaultCase{"ReplacedByANamedFile", Target::Replaced, "openNameless", EOPNOTSUPP},
+        FaultCase{"NewNamedFile", Target::New, "openNameless", EOPNOTSUPP},
+        // The folder refuses the new file the old one's name, as a sticky
+        // folder does to another user's file: written in place.
+        FaultCase{"RenameRefusedInPlace", Target::Replaced, "rename", EPERM},
+        FaultCase{"NewFileNameRefused", Target::New, "linkNameless", EPERM},
+        // A file system that cannot reserve room without growing the file.
+        FaultCase{"InPlaceWithoutReserving", Target::HardLinked, "fallocate", EOPNOTSUPP},
+        // Texts as long as the old one, or longer, written in place: cut back to the old one's length
+        // after a failure, and the room reserved for them given back.
+        FaultCase{"HardLinkedInPlaceEqual", Target::HardLinked, "", 0, NewText::Equal},
+        FaultCase{"HardLinkedInPlaceLonger", Target::HardLinked, "", 0, NewText::Longer},
+        FaultCase{"InPlaceWithoutReservingEqual", Target::HardLinked, "fallocate", EOPNOTSUPP, NewText::Equal},
+        FaultCase{"InPlaceWithoutReservingLonger", Target::HardLinked, "fallocate", EOPNOTSUPP, NewText::Longer},
+        FaultCase{"RenameRefusedInPlaceLonger", Target::Replaced, "rename", EXDEV, NewText::Longer},
+        FaultCase{"ReplacedByANamedFileLonger", Target::Replaced, "openNameless", EOPNOTSUPP, NewText::Longer}),
     [](const testing::TestParamInfo<FaultCase> &row) { return std::string(row.param.name); });
 
 // A file system of a few inodes, all taken, or also full: no file can be made beside the target, whose old text
@@ -444,7 +444,6 @@ TEST_F(SmallFileSystem, WithoutInodesTheFileIsReplacedInPlace)
     platform::writeFileSafely(target(), text);
     EXPECT_EQ(readBytes(target()), text);
 }
-
 
 // --- The ways a save takes, and what each keeps.
 
@@ -629,7 +628,7 @@ TEST_P(AppearedMeanwhile, IsKept)
 INSTANTIATE_TEST_SUITE_P(Table, AppearedMeanwhile, testing::Values("", "openNameless", "linkNameless"),
                          [](const testing::TestParamInfo<const char *> &row) {
                              const std::string refused = row.param;
-                             return refused.empty() ? std::string("Nameless")
+                             return refused.empty()             ? std::string("Nameless")
                                     : refused == "openNameless" ? std::string("Named")
                                                                 : std::string("InPlace");
                          });
@@ -759,8 +758,7 @@ TEST_F(Saves, TwoSavesInPlaceAtOnceDoNotMix)
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         }
         const std::string now = readBytes(path("target"));
-        ASSERT_TRUE(now == texts[0] || now == texts[1]) << "round " << round << ": a mix of " << now.size()
-                                                        << " bytes";
+        ASSERT_TRUE(now == texts[0] || now == texts[1]) << "round " << round << ": a mix of " << now.size() << " bytes";
     }
     EXPECT_EQ(namesIn(m_folder.path()), (std::vector<std::string>{"second", "target"}));
 }
@@ -798,6 +796,175 @@ TEST_F(Saves, AFaultThatLastsLeavesTheOldTextInTheNamedCopy)
     }
     EXPECT_TRUE(named) << "no failure left the old bytes in a named copy";
 }
+
+// An ending signal that comes while the new file is put in place ends the program only when the file is whole:
+// sent to the saving thread itself (as to a command-line program), or to another thread of a program that holds
+// them in all (a window program).
+struct SignalCase
+{
+    const char *name;
+    Target target;
+    bool otherThread;
+};
+
+class EndingSignals : public Saves, public testing::WithParamInterface<SignalCase>
+{
+};
+
+// Sends SIGTERM when the new file is about to take the target's place (or the target to be written over), and
+// notes in `marker` that the program lived on after it.
+class SignalledCalls final : public FailingCalls
+{
+public:
+    SignalledCalls(std::string marker, bool otherThread)
+        : FailingCalls("", 0, "", 0), m_marker(std::move(marker)), m_otherThread(otherThread)
+    {
+    }
+    ~SignalledCalls() override
+    {
+        if (m_thread.joinable()) {
+            m_stop = true;
+            pthread_kill(m_thread.native_handle(), SIGUSR1);
+            m_thread.join();
+        }
+    }
+    SignalledCalls(const SignalledCalls &) = delete;
+    SignalledCalls &operator=(const SignalledCalls &) = delete;
+
+    void start()
+    {
+        if (!m_otherThread)
+            return;
+        std::signal(SIGUSR1, [](int) {});
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                pause(); // woken by a signal's handler
+                m_woken = true;
+            }
+        });
+    }
+    int rename(const char *from, const char *to) override
+    {
+        signal();
+        return FailingCalls::rename(from, to);
+    }
+    int flock(int fd, int operation) override
+    {
+        signal();
+        return FailingCalls::flock(fd, operation);
+    }
+
+private:
+    void signal()
+    {
+        if (m_sent)
+            return;
+        m_sent = true;
+        if (!m_otherThread) {
+            raise(SIGTERM);
+        } else {
+            // Once the thread is back from pause(), the signal sent before has reached it. A thread that was not
+            // in pause() yet is woken again.
+            pthread_kill(m_thread.native_handle(), SIGTERM);
+            for (int round = 0; !m_woken; ++round) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (round % 50 == 49)
+                    pthread_kill(m_thread.native_handle(), SIGUSR1);
+            }
+        }
+        writeBytes(m_marker, "lived on");
+    }
+
+    std::string m_marker;
+    bool m_otherThread;
+    bool m_sent = false;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_woken{false};
+    std::thread m_thread;
+};
+
+TEST_P(EndingSignals, WaitUntilTheFileIsWhole)
+{
+    ASSERT_EQ(mkdir(path("folder").c_str(), 0755), 0);
+    const std::string target = path("folder/target");
+    writeBytes(target, "old text");
+    if (GetParam().target == Target::HardLinked) {
+        ASSERT_EQ(link(target.c_str(), path("folder/second").c_str()), 0);
+    }
+    const std::string text = std::string(1 << 20, 'n') + "end";
+    const pid_t child = fork();
+    if (child == 0) {
+        if (GetParam().otherThread)
+            platform::holdEndingSignalsDuringSaves();
+        SignalledCalls calls(path("marker"), GetParam().otherThread);
+        calls.start();
+        save(target, text, calls);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    EXPECT_EQ(readBytes(path("marker")), "lived on");
+    EXPECT_TRUE(readBytes(target) == text);
+    EXPECT_EQ(namesIn(path("folder")), GetParam().target == Target::HardLinked
+                                           ? (std::vector<std::string>{"second", "target"})
+                                           : std::vector<std::string>{"target"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EndingSignals,
+                         testing::Values(SignalCase{"ReplacedSameThread", Target::Replaced, false},
+                                         SignalCase{"ReplacedOtherThread", Target::Replaced, true},
+                                         SignalCase{"InPlaceSameThread", Target::HardLinked, false},
+                                         SignalCase{"InPlaceOtherThread", Target::HardLinked, true}),
+                         [](const testing::TestParamInfo<SignalCase> &row) { return std::string(row.param.name); });
+
+// Another user's save keeps the file's owner, group and mode, where a new file could not: it writes the file in
+// place. The saving user may write the folder and the file, but is neither the file's owner nor in its group.
+struct OwnerCase
+{
+    const char *name;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+};
+
+class AnotherUsersSave : public Saves, public testing::WithParamInterface<OwnerCase>
+{
+};
+
+TEST_P(AnotherUsersSave, KeepsOwnerGroupAndMode)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root may give files to other users";
+    constexpr uid_t nobody = 65534;
+    ASSERT_EQ(chown(m_folder.path().c_str(), nobody, nobody), 0);
+    writeBytes(path("target"), "old text");
+    ASSERT_EQ(chown(path("target").c_str(), GetParam().owner, GetParam().group), 0);
+    ASSERT_EQ(chmod(path("target").c_str(), GetParam().mode), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
+            setresuid(nobody, nobody, nobody) != 0)
+            _exit(3);
+        _exit(save(path("target"), "new text").empty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(readBytes(path("target")), "new text");
+    const struct stat info = statOf(path("target"));
+    EXPECT_EQ(info.st_uid, GetParam().owner);
+    EXPECT_EQ(info.st_gid, GetParam().group);
+    EXPECT_EQ(info.st_mode & 07777, GetParam().mode);
+    EXPECT_EQ(namesIn(m_folder.path()), std::vector<std::string>{"target"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AnotherUsersSave,
+                         testing::Values(OwnerCase{"RootsFileOfTheUsersGroup", 0, 65534, 0664},
+                                         OwnerCase{"RootsSetGroupFile", 0, 65534, 02664},
+                                         OwnerCase{"OwnFileOfAnotherGroup", 65534, 0, 0664},
+                                         OwnerCase{"RootsFileForEveryone", 0, 0, 0666}),
+                         [](const testing::TestParamInfo<OwnerCase> &row) { return std::string(row.param.name); });
 
 TEST_F(SmallFileSystem, WithoutRoomTheOldFileStays)
 {
