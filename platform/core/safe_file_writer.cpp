@@ -336,12 +336,11 @@ bool reserveRoom(FileSystemCalls &calls, int fd, off_t oldSize, off_t newSize)
         return true;
     if (errno != EOPNOTSUPP && errno != ENOSYS)
         return false;
-    // A file system that cannot reserve without growing the file: it grows past its old end only, and shrinks
-    // back should that fail.
+    // A file system that cannot reserve without growing the file: it grows past its old end only (and the caller
+    // cuts it back should that fail).
     if (newSize <= oldSize)
         return true;
     if (const int error = calls.posixFallocate(fd, oldSize, newSize - oldSize); error != 0) {
-        [[maybe_unused]] const int shrunk = ::ftruncate(fd, oldSize);
         errno = error;
         return false;
     }

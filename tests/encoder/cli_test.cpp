@@ -356,15 +356,19 @@ TEST_F(EncoderCli, ClosedStandardDescriptorsAreNoFilesOfTheProgram)
     EXPECT_EQ(readBytes(path("out")), "old");
 }
 
-// Started with standard error closed, the program's note on its key does not go into the output file, which
-// would otherwise take the descriptor's number.
+// Started with standard error closed, the program's note on its text does not go into the output file, which
+// would otherwise take the descriptor's number (the input is standard input, so the output is the first file it
+// opens): the file is what the same command writes with standard error open.
 TEST_F(EncoderCli, NoteWithStandardErrorClosedGoesNowhere)
 {
-    writeBytes(path("in.txt"), "текст\n");
-    const ProcessResult result = runProcess(
-        "/bin/sh", {"-c", R"("$1" encode -k latin -o "$2/out" "$2/in.txt" 2>&-)", "sh", kProgram, m_folder.path()});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(readBytes(path("out")), codedAsTheWindow("текст\n", "latin", true));
+    writeBytes(path("in.txt"), "текст 日本\n"); // characters that Windows-1251 lacks, noted after the coding
+    const std::string command = R"("$1" encode -k весна --encoding utf-8 -o "$2/)";
+    const ProcessResult open =
+        runProcess("/bin/sh", {"-c", command + R"(open" < "$2/in.txt")", "sh", kProgram, m_folder.path()});
+    EXPECT_EQ(open.status, 0);
+    EXPECT_NE(open.err, "");
+    runProcess("/bin/sh", {"-c", command + R"(closed" < "$2/in.txt" 2>&-)", "sh", kProgram, m_folder.path()});
+    EXPECT_EQ(readBytes(path("closed")), readBytes(path("open")));
 }
 
 // A user allowed few processes gets fewer threads, and the same result.
