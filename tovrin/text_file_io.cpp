@@ -30,9 +30,14 @@ namespace {
     throw platform::CommandError(QString::fromUtf8(platform::messages::kStreamReadError));
 }
 
-[[noreturn]] void failToWrite()
+// Names where the file's old bytes are, when a write over the file itself failed and could not put them back.
+[[noreturn]] void failToWrite(const std::string &keptCopy = {})
 {
-    throw platform::CommandError(QString::fromUtf8(platform::messages::kStreamWriteError));
+    std::string message(platform::messages::kStreamWriteError);
+    if (!keptCopy.empty())
+        message += ". " + platform::messages::oldTextKeptIn(
+                              QFile::decodeName(QByteArray::fromStdString(keptCopy)).toStdString());
+    throw platform::CommandError(QString::fromStdString(message));
 }
 
 [[noreturn]] void exceedCapacity()
@@ -66,7 +71,7 @@ template <typename Write> void writeFile(const QString &path, Write &&write)
         file.commit();
     } catch (const platform::FileError &error) {
         if (error.kind() == platform::FileError::Kind::WriteFailed)
-            failToWrite();
+            failToWrite(error.keptCopy());
         failToCreate(path);
     }
 }

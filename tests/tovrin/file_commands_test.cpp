@@ -1,5 +1,6 @@
 #include "area_lines.h"
 #include "byte_text_area.h"
+#include "desktop_application.h"
 #include "file_dialog_driver.h"
 #include "forms.h"
 #include "line_cipher.h"
@@ -143,30 +144,25 @@ QString saveErrorAsUnprivilegedUser(const QString &path, const std::string &byte
     return QString::fromUtf8(message.isEmpty() ? QByteArray("") : message);
 }
 
-// Limits the size of any file this process writes, as a full disk would; restored on destruction.
+// Limits the size of any file this process writes, as a full disk would; restored on destruction. SIGXFSZ is
+// left as the program's start set it, so that a program the signal would end fails the test.
 class FileSizeLimit
 {
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {
         getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit = m_saved;
         limit.rlim_cur = bytes;
         m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
     }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_savedHandler);
-    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
     FileSizeLimit(const FileSizeLimit &) = delete;
     FileSizeLimit &operator=(const FileSizeLimit &) = delete;
     bool active() const { return m_active; }
 
 private:
     rlimit m_saved{};
-    void (*m_savedHandler)(int) = nullptr;
     bool m_active = false;
 };
 
@@ -942,5 +938,14 @@ void FileCommandsTest::encryptSaveClearOpenDecryptGivesTheTextBack()
     QVERIFY(m_session.boxes->seen().empty());
 }
 
-QTEST_MAIN(FileCommandsTest)
+// Started as the program starts, with its own application object, so that its saves meet the signals as the
+// program's do.
+int main(int argc, char *argv[])
+{
+    platform::DesktopApplication application(argc, argv, {"1.0", "com.vessiksoft.Tovrin"});
+    application.setAttribute(Qt::AA_Use96Dpi, true); // as for every other window test
+    FileCommandsTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "file_commands_test.moc"
