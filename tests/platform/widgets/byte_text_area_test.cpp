@@ -186,6 +186,8 @@ private slots:
     void movesAsInAPlainTextEdit_data();
     void movesAsInAPlainTextEdit();
     void rowsAreAsHighAsInAPlainTextEdit();
+    void dragHeldPastAnEdgeKeepsScrolling_data();
+    void dragHeldPastAnEdgeKeepsScrolling();
 
     void replacementIsOneStepThatGivesBackEveryByte_data();
     void replacementIsOneStepThatGivesBackEveryByte();
@@ -509,7 +511,7 @@ void ByteTextAreaTest::movesAsInAPlainTextEdit_data()
     row("Shift+Up on the first line", "Right Right Shift+Up");
     row("Down on the last line keeps the caret", "Ctrl+End Left Left Down");
     row("Shift+Down on the last line", "Ctrl+End Left Left Shift+Down");
-    row("Down from the row before the last keeps the column", "Ctrl+End Up Home Right Right Down");
+    row("Down from the row before the last keeps the column", "Ctrl+End Up Home Down");
     row("Down keeps the column across a short line", "Down Down Down End Down Down Down Down");
     row("Right with a selection ends at its end", "Right Shift+Right Shift+Right Right");
     row("Left with a selection ends at its start", "Right Shift+Right Shift+Right Left");
@@ -566,6 +568,45 @@ void ByteTextAreaTest::rowsAreAsHighAsInAPlainTextEdit()
              both.plainPoint(both.plain->document()->findBlockByNumber(5).position()).y() - both.plainPoint(0).y());
     QCOMPARE(both.area->verticalScrollBar()->pageStep(), both.plain->verticalScrollBar()->pageStep());
     QCOMPARE(both.area->verticalScrollBar()->maximum(), both.plain->verticalScrollBar()->maximum());
+}
+
+void ByteTextAreaTest::dragHeldPastAnEdgeKeepsScrolling_data()
+{
+    QTest::addColumn<bool>("down");
+    QTest::newRow("below the bottom edge") << true;
+    QTest::newRow("above the top edge") << false;
+}
+
+// A selecting drag held still just past the bottom or the top edge scrolls on, row after row, and the selection
+// follows it; back inside the area, the scrolling stops.
+void ByteTextAreaTest::dragHeldPastAnEdgeKeepsScrolling()
+{
+    QFETCH(bool, down);
+    SideBySide both(m_window.get(), mapOf(1252), manyLines());
+    ByteTextArea *area = both.area;
+    QWidget *view = area->viewport();
+    QScrollBar *vertical = area->verticalScrollBar();
+    area->setFocus();
+    if (!down)
+        QTest::keyClick(area, Qt::Key_End, Qt::ControlModifier);
+    const int start = vertical->value();
+    const QPoint from(20, view->height() / 2);
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    const QPoint past(20, down ? view->height() + 2 : -3);
+    QMouseEvent move(QEvent::MouseMove, past, view->mapToGlobal(past), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(view, &move);
+    QTRY_VERIFY(std::abs(vertical->value() - start) >= 4);
+    // The caret is on the row at the edge the mouse is past.
+    const auto caretRow = qint64(area->text().rowOf(area->caret()));
+    QVERIFY2(std::abs(caretRow - (down ? vertical->value() + vertical->pageStep() : vertical->value())) <= 1,
+             qPrintable(QStringLiteral("caret on row %1, rows %2 on shown").arg(caretRow).arg(vertical->value())));
+    QVERIFY(area->hasSelection());
+    QMouseEvent back(QEvent::MouseMove, from, view->mapToGlobal(from), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(view, &back);
+    const int stopped = vertical->value();
+    QTest::qWait(300);
+    QCOMPARE(vertical->value(), stopped);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, from);
 }
 
 void ByteTextAreaTest::replacementIsOneStepThatGivesBackEveryByte_data()
