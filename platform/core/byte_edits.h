@@ -19,6 +19,8 @@ enum class EditKind
     DeleteForward,  // Delete, one character
     DeleteBackward, // Backspace, one character
     Other,          // a paste, a drop, a deleted selection: a step of its own
+    WithLast,       // the rest of the step just made, which Undo and Redo take together with it: text moved by
+                    // drag and drop leaves one place and comes into another in one step
 };
 
 // A text of bytes with its undo history. Each edit or replacement of the whole text is a step that can be taken
@@ -73,10 +75,14 @@ private:
         ByteLines removed;
         ByteLines inserted;
         EditKind kind = EditKind::Other;
+        bool withLast = false; // taken back and done again together with the step before it
         std::size_t held() const { return whole ? other.size() : removed.size() + inserted.size(); }
     };
 
     void push(Step step);
+    // Takes one step back or does it again.
+    std::size_t undoOne();
+    std::size_t redoOne();
     bool joins(const Step &last, std::size_t offset, std::size_t length, const ByteLines &with, EditKind kind) const;
     void keepWithinLimit();
 
