@@ -110,8 +110,9 @@ public:
           m_strict(settings.line.has("strict")), m_force(settings.line.has("force")),
           m_lossy(settings.line.has("lossy"))
     {
+        // Prose is judged in every code page, as find-key judges it, unless --code-page fixes one.
         if (settings.line.has("repair"))
-            m_repairModels = byteModels(settings.codePage);
+            m_repairModels = repairModels(settings.line.has("code-page") ? &settings.codePage : nullptr);
     }
 
     void run(const std::vector<platform::FileJob> &jobs)
