@@ -435,7 +435,13 @@ INSTANTIATE_TEST_SUITE_P(Table, ForgedRecords,
                                          ForgedCase{"CutBytesLeftOver", "ab", "\x04\x01", "xy"},
                                          ForgedCase{"TruncatedNumber", "ab", "\x84", ""},
                                          ForgedCase{"LongerFormThanNeeded", "ab", "\x84\x00\x00"s, ""},
-                                         ForgedCase{"ZeroInTheText", "a\0b"s, "", ""}),
+                                         ForgedCase{"ZeroInTheText", "a\0b"s, "", ""},
+                                         // A pair at 2 (2 * 2 + 1): a CR with no LF after it, a CR that ends the
+                                         // text, the text's end itself.
+                                         ForgedCase{"PairOnALoneCr", "ab\rcd", "\x05", ""},
+                                         ForgedCase{"PairOnTheLastByte", "ab\r", "\x05", ""},
+                                         ForgedCase{"PairAtTheTextsEnd", "ab", "\x05", ""},
+                                         ForgedCase{"PairAfterTheFinalBreak", "ab\r\n", "\x09", ""}),
                          [](const testing::TestParamInfo<ForgedCase> &row) { return std::string(row.param.name); });
 
 // --- The numbers of the trailer.
