@@ -83,11 +83,12 @@ void saveTextFile(const QString &path, std::string_view bytes)
     writeFile(path, [bytes](platform::SafeFileWriter &file) { file.write(bytes); });
 }
 
-void loadArea(platform::ByteTextArea &area, const QString &path, const AreaCapacity &capacity)
+TrailerState loadArea(platform::ByteTextArea &area, const QString &path, const AreaCapacity &capacity)
 {
     const std::string bytes = readFile(path, capacity);
     MemoryBytes file(bytes);
-    StoredTextReader reader(file, examineStoredFile(file));
+    const StoredLayout layout = examineStoredFile(file);
+    StoredTextReader reader(file, layout);
     // The lines go straight into the area's own text, with no second byte string of the whole text between, and
     // the area changes only once the whole text is known to fit.
     platform::ByteLines text;
@@ -107,6 +108,9 @@ void loadArea(platform::ByteTextArea &area, const QString &path, const AreaCapac
     if (!measure.finish())
         exceedCapacity();
     platform::ByteTextArea::Step(area).replaceText(std::move(text));
+    if (layout.trailer == TrailerState::None && reader.zeroAt())
+        return trailerAfterZero(file, *reader.zeroAt());
+    return layout.trailer;
 }
 
 void saveArea(const platform::ByteTextArea &area, const QString &path)
