@@ -9,6 +9,7 @@
 #include "flat_line_edit.h"
 #include "key_text.h"
 #include "line_cipher_batch.h"
+#include "message_boxes.h"
 #include "program_icon.h"
 #include "screen_place.h"
 #include "text_file_io.h"
@@ -36,6 +37,17 @@ constexpr QPoint designedPlace(287, 182);
 platform::LineBatchRewrite withKey(void (*cipher)(std::span<std::string>, std::uint16_t), std::uint16_t key)
 {
     return [cipher, key](std::span<std::string> lines) { cipher(lines, key); };
+}
+
+// Opens the file into the area; a trailer of ours that no longer matches its text leaves the text as older copies
+// read it, and the user is told that the rest of it is lost.
+void openInto(QWidget *window, platform::ByteTextArea &area, const QString &path)
+{
+    if (tovrin::loadArea(area, path) == tovrin::TrailerState::Mismatch)
+        platform::showWarning(window, QStringLiteral("File %1 is damaged: its stored lines do not match its text (it "
+                                                     "was changed or cut short, or is of a later version). Only its "
+                                                     "text up to the first zero byte has been read.")
+                                          .arg(path));
 }
 
 template <typename Control> Control *place(Control *control, const char *name, QRect geometry)
@@ -251,7 +263,7 @@ void Tmain_f::Open1Click()
 
 void Tmain_f::OpCanClose(QWidget *, bool &)
 {
-    tovrin::loadArea(*st, Op->fileName());
+    openInto(this, *st, Op->fileName());
 }
 
 void Tmain_f::Save1Click()
@@ -266,7 +278,7 @@ void Tmain_f::OpenEncrypted1Click()
 
 void Tmain_f::op1CanClose(QWidget *, bool &)
 {
-    tovrin::loadArea(*res, op1->fileName());
+    openInto(this, *res, op1->fileName());
 }
 
 void Tmain_f::SaveOriginal1Click()

@@ -30,9 +30,14 @@ namespace {
     throw platform::CommandError(QString::fromUtf8(platform::messages::kStreamReadError));
 }
 
-[[noreturn]] void failToWrite()
+// Names where the file's old bytes are, when a write over the file itself failed and could not put them back.
+[[noreturn]] void failToWrite(const std::string &keptCopy = {})
 {
-    throw platform::CommandError(QString::fromUtf8(platform::messages::kStreamWriteError));
+    std::string message(platform::messages::kStreamWriteError);
+    if (!keptCopy.empty())
+        message += ". " + platform::messages::oldTextKeptIn(
+                              QFile::decodeName(QByteArray::fromStdString(keptCopy)).toStdString());
+    throw platform::CommandError(QString::fromStdString(message));
 }
 
 [[noreturn]] void exceedCapacity()
@@ -66,7 +71,7 @@ template <typename Write> void writeFile(const QString &path, Write &&write)
         file.commit();
     } catch (const platform::FileError &error) {
         if (error.kind() == platform::FileError::Kind::WriteFailed)
-            failToWrite();
+            failToWrite(error.keptCopy());
         failToCreate(path);
     }
 }
@@ -78,11 +83,12 @@ void saveTextFile(const QString &path, std::string_view bytes)
     writeFile(path, [bytes](platform::SafeFileWriter &file) { file.write(bytes); });
 }
 
-void loadArea(platform::ByteTextArea &area, const QString &path, const AreaCapacity &capacity)
+TrailerState loadArea(platform::ByteTextArea &area, const QString &path, const AreaCapacity &capacity)
 {
     const std::string bytes = readFile(path, capacity);
     MemoryBytes file(bytes);
-    StoredTextReader reader(file, examineStoredFile(file));
+    const StoredLayout layout = examineStoredFile(file);
+    StoredTextReader reader(file, layout);
     // The lines go straight into the area's own text, with no second byte string of the whole text between, and
     // the area changes only once the whole text is known to fit.
     platform::ByteLines text;
@@ -102,6 +108,9 @@ void loadArea(platform::ByteTextArea &area, const QString &path, const AreaCapac
     if (!measure.finish())
         exceedCapacity();
     platform::ByteTextArea::Step(area).replaceText(std::move(text));
+    if (layout.trailer == TrailerState::None && reader.zeroAt())
+        return trailerAfterZero(file, *reader.zeroAt());
+    return layout.trailer;
 }
 
 void saveArea(const platform::ByteTextArea &area, const QString &path)

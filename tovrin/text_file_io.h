@@ -1,6 +1,7 @@
 #pragma once
 
 #include "area_capacity.h"
+#include "stored_text_reader.h"
 
 #include <QString>
 
@@ -24,8 +25,10 @@ void saveTextFile(const QString &path, std::string_view bytes);
 // zero byte). Never waits on a FIFO or a device. Throws platform::CommandError, and the area keeps its text:
 // "Cannot open file <path>" when it cannot be opened (missing, a folder, a FIFO or device, no access), "Stream
 // read error" when reading fails, "Text exceeds memo capacity" when the file or its text goes beyond any limit
-// of `capacity`.
-void loadArea(platform::ByteTextArea &area, const QString &path, const AreaCapacity &capacity = areaCapacity());
+// of `capacity`. Gives how the file's trailer was found: Mismatch for a trailer of ours, at the file's end or after
+// its first zero byte, that does not match the text (the file was changed or cut short, or is of a later
+// version), which leaves the text as the reading rules read it.
+TrailerState loadArea(platform::ByteTextArea &area, const QString &path, const AreaCapacity &capacity = areaCapacity());
 
 // Saves the area's whole text to `path` in its stored form, from which loadArea() gives it back exactly. Throws
 // as saveTextFile() does.

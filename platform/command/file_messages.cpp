@@ -46,7 +46,10 @@ std::string fileErrorMessage(const FileError &error, const std::string &label)
     case FileError::Kind::WriteFailed:
         break;
     }
-    return label + ": " + std::string(messages::kStreamWriteError) + reason;
+    std::string message = label + ": " + std::string(messages::kStreamWriteError) + reason;
+    if (!error.keptCopy().empty())
+        message += "; " + messages::oldTextKeptIn(printable(error.keptCopy()));
+    return message;
 }
 
 } // namespace platform

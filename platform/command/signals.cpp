@@ -1,5 +1,7 @@
 #include "signals.h"
 
+#include "save_signals.h"
+
 #include <atomic>
 #include <csignal>
 #include <unistd.h>
@@ -13,9 +15,13 @@ std::atomic<const char *> g_temporaryFile{nullptr};
 
 extern "C" void removeTemporaryFileAndEnd(int signal)
 {
+    // A save putting its file in place ends the program when it is done, with the file whole.
+    if (keepSignalUntilSaved(signal))
+        return;
     if (const char *path = g_temporaryFile.exchange(nullptr))
         unlink(path);
-    // The handler was installed to run once: the signal now ends the program as it would have.
+    // The signal now ends the program as it would have, once this handler returns.
+    std::signal(signal, SIG_DFL);
     raise(signal);
 }
 
@@ -42,7 +48,6 @@ void prepareForSignals()
             continue;
         action = {};
         action.sa_handler = removeTemporaryFileAndEnd;
-        action.sa_flags = SA_RESETHAND;
         sigemptyset(&action.sa_mask);
         sigaction(signal, &action, nullptr);
     }

@@ -18,6 +18,7 @@ bool ByteEdits::joins(const Step &last, std::size_t offset, std::size_t length, 
         return with.empty() && last.kind == kind && last.inserted.empty() && offset + length == last.offset;
     case EditKind::LineBreak:
     case EditKind::Other:
+    case EditKind::WithLast:
         break;
     }
     return false;
@@ -46,9 +47,10 @@ void ByteEdits::edit(std::size_t offset, std::size_t length, const ByteLines &wi
     step.removed = std::move(removed);
     step.inserted = with;
     step.kind = kind;
+    step.withLast = kind == EditKind::WithLast && m_done > 0 && m_done == m_steps.size();
     m_text.replace(offset, length, with);
     push(std::move(step));
-    m_open = kind != EditKind::Other;
+    m_open = kind != EditKind::Other && kind != EditKind::WithLast;
 }
 
 bool ByteEdits::replaceAll(ByteLines text, bool continueStep)
@@ -91,20 +93,45 @@ void ByteEdits::keepWithinLimit()
     m_held = 0;
 }
 
-std::optional<std::size_t> ByteEdits::undo()
+std::size_t ByteEdits::undoOne()
 {
-    if (!canUndo())
-        return std::nullopt;
-    m_open = false;
     Step &step = m_steps[--m_done];
     if (step.whole) {
         m_held -= step.held();
         std::swap(step.other, m_text);
         m_held += step.held();
+        m_lastMove = {0, step.other.size(), step.other.rowCount() - 1, m_text.size()};
         return 0;
     }
     m_text.replace(step.offset, step.inserted.size(), step.removed);
+    m_lastMove = {step.offset, step.inserted.size(), step.inserted.rowCount() - 1, step.removed.size()};
     return step.offset + step.removed.size();
+}
+
+std::size_t ByteEdits::redoOne()
+{
+    Step &step = m_steps[m_done++];
+    if (step.whole) {
+        m_held -= step.held();
+        std::swap(step.other, m_text);
+        m_held += step.held();
+        m_lastMove = {0, step.other.size(), step.other.rowCount() - 1, m_text.size()};
+        return 0;
+    }
+    m_text.replace(step.offset, step.removed.size(), step.inserted);
+    m_lastMove = {step.offset, step.removed.size(), step.removed.rowCount() - 1, step.inserted.size()};
+    return step.offset + step.inserted.size();
+}
+
+std::optional<std::size_t> ByteEdits::undo()
+{
+    if (!canUndo())
+        return std::nullopt;
+    m_open = false;
+    std::size_t caret = undoOne();
+    while (m_done > 0 && m_steps[m_done].withLast)
+        caret = undoOne();
+    return caret;
 }
 
 std::optional<std::size_t> ByteEdits::redo()
@@ -112,15 +139,10 @@ std::optional<std::size_t> ByteEdits::redo()
     if (!canRedo())
         return std::nullopt;
     m_open = false;
-    Step &step = m_steps[m_done++];
-    if (step.whole) {
-        m_held -= step.held();
-        std::swap(step.other, m_text);
-        m_held += step.held();
-        return 0;
-    }
-    m_text.replace(step.offset, step.removed.size(), step.inserted);
-    return step.offset + step.inserted.size();
+    std::size_t caret = redoOne();
+    while (m_done < m_steps.size() && m_steps[m_done].withLast)
+        caret = redoOne();
+    return caret;
 }
 
 } // namespace platform

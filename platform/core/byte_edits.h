@@ -19,6 +19,8 @@ enum class EditKind
     DeleteForward,  // Delete, one character
     DeleteBackward, // Backspace, one character
     Other,          // a paste, a drop, a deleted selection: a step of its own
+    WithLast,       // the rest of the step just made, which Undo and Redo take together with it: text moved by
+                    // drag and drop leaves one place and comes into another in one step
 };
 
 // A text of bytes with its undo history. Each edit or replacement of the whole text is a step that can be taken
@@ -46,6 +48,16 @@ public:
     // nothing when there was no step.
     std::optional<std::size_t> undo();
     std::optional<std::size_t> redo();
+    // What the last undo or redo changed: at `offset`, `removed` bytes holding `removedBreaks` line breaks gave
+    // way to `inserted` bytes.
+    struct Change
+    {
+        std::size_t offset = 0;
+        std::size_t removed = 0;
+        std::size_t removedBreaks = 0;
+        std::size_t inserted = 0;
+    };
+    const Change &lastMove() const { return m_lastMove; }
 
     void setLimit(std::size_t bytes) { m_limit = bytes; }
     // Ends the last step: what comes next starts a step of its own.
@@ -63,10 +75,14 @@ private:
         ByteLines removed;
         ByteLines inserted;
         EditKind kind = EditKind::Other;
+        bool withLast = false; // taken back and done again together with the step before it
         std::size_t held() const { return whole ? other.size() : removed.size() + inserted.size(); }
     };
 
     void push(Step step);
+    // Takes one step back or does it again.
+    std::size_t undoOne();
+    std::size_t redoOne();
     bool joins(const Step &last, std::size_t offset, std::size_t length, const ByteLines &with, EditKind kind) const;
     void keepWithinLimit();
 
@@ -76,6 +92,7 @@ private:
     bool m_open = false;    // whether the last step done may take the next edit
     std::size_t m_held = 0;
     std::size_t m_limit = std::size_t(32) << 20;
+    Change m_lastMove;
 };
 
 } // namespace platform

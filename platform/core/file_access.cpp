@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -46,7 +47,8 @@ std::string describe(FileError::Kind kind, int error)
 
 } // namespace
 
-FileError::FileError(Kind kind, int error) : std::runtime_error(describe(kind, error)), m_kind(kind), m_error(error)
+FileError::FileError(Kind kind, int error, std::string keptCopy)
+    : std::runtime_error(describe(kind, error)), m_kind(kind), m_error(error), m_keptCopy(std::move(keptCopy))
 {
 }
 

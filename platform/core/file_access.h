@@ -28,14 +28,18 @@ public:
         Exists,       // a file that was to be kept is already there
     };
 
-    FileError(Kind kind, int error);
+    FileError(Kind kind, int error, std::string keptCopy = {});
     Kind kind() const { return m_kind; }
     // The errno value behind it, 0 where none.
     int error() const { return m_error; }
+    // Where the file's old bytes are kept when a write over the file itself failed and they could not be put
+    // back; empty when the file is as it was.
+    const std::string &keptCopy() const { return m_keptCopy; }
 
 private:
     Kind m_kind;
     int m_error;
+    std::string m_keptCopy;
 };
 
 // A file opened for reading, closed when it goes.
@@ -61,11 +65,15 @@ private:
 
 // Writes a file whole or not at all. The bytes go to a file beside the target, nameless where the file system
 // allows it (so that a program killed meanwhile leaves nothing behind), which takes the target's place on
-// commit(); nothing at the path changes before. Where no file can be made beside it, the folder refuses the
-// new file its name (another user's file in a sticky folder, a file mounted on its own) or the file has several
-// names (hard links, which must stay one file), the bytes are held elsewhere, and commit() writes them over
-// the file in place: only after room for all of them is reserved, and the old bytes are put back should a write
-// fail. A writer destroyed before commit() leaves nothing behind and the target unopened.
+// commit(); nothing at the path changes before. A named one is called ".NAME.saving-XXXXXX", and the next save of
+// NAME removes such files that a save ended midway left. The target is written over in place only where it
+// cannot be replaced: it has several names (hard links, which must stay one file), its folder refuses a new file
+// or the new file the target's name (another user's file in a sticky folder, a file mounted on its own), or the
+// new file could not keep the target's owner, group or mode. Its bytes are then held elsewhere, and commit()
+// writes them over the file under a lock that other saves wait for, only after room for all of them is reserved
+// and the old bytes are copied aside ("NAME.before-save-XXXXXX" beside it where the folder allows, else in
+// $TMPDIR or /tmp): they are put back should a write fail, and kept there, for the user, should the program be
+// killed meanwhile. A writer destroyed before commit() leaves nothing behind and the target unopened.
 class SafeFileWriter
 {
 public:
@@ -77,7 +85,8 @@ public:
         Keep,
     };
 
-    // Throws CannotCreate when the path names anything but a regular file or a link to one, a file of the
+    // Throws CannotCreate when the path names anything but a regular file or a link to one (a path that ends in a
+    // slash names a folder), a file of the
     // kernel (procfs, sysfs and the like), when the file is read-only (its owner's write bit unset, for every
     // user) or may not be written, when it cannot be created, or when the path goes through a link that another
     // user put into a sticky folder that everyone may write (as the kernel's protected_symlinks refuses);
@@ -96,8 +105,9 @@ public:
 
     // Puts the file in place with the mode, extended attributes and ACLs of the file it replaces (and its owner
     // and group, where the user may keep them), or the user's default mode for a new one, and makes it last
-    // (the folder too is synced). The ending signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT) of the calling thread
-    // wait until it is done. Throws WriteFailed, CannotCreate or Exists; the file at the path is then as it was.
+    // (the folder too is synced). The ending signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT) wait until it is done
+    // (see save_signals.h). Throws WriteFailed, CannotCreate or Exists; the file at the path is then as it was,
+    // or, where it was written over and could not be put back, its old bytes are in the error's keptCopy().
     void commit();
 
 private:
@@ -109,7 +119,8 @@ private:
     };
 
     void discard() noexcept;
-    void prepareReplacement();
+    void commitByWay();
+    bool prepareReplacement();
     bool putInPlace();
     bool linkNamelessInPlace();
     bool renameInPlace(const std::string &from);

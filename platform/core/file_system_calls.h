@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/xattr.h>
@@ -46,6 +47,8 @@ public:
         return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
     }
     virtual int link(const char *from, const char *to) { return ::link(from, to); }
+    virtual int lstat(const char *path, struct stat *info) { return ::lstat(path, info); }
+    virtual int flock(int fd, int operation) { return ::flock(fd, operation); }
     // Gives the nameless file open at `fd` the name `to`.
     virtual int linkNameless(int fd, const char *to);
 

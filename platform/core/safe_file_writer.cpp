@@ -1,10 +1,12 @@
 #include "file_access.h"
+#include "save_signals.h"
+#include "saved_file_names.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -12,13 +14,12 @@
 #include <linux/magic.h>
 #include <memory>
 #include <optional>
-#include <pthread.h>
 #include <sys/mman.h>
-#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -27,9 +28,9 @@ namespace platform {
 
 namespace {
 
-[[noreturn]] void fail(FileError::Kind kind, int error)
+[[noreturn]] void fail(FileError::Kind kind, int error, std::string keptCopy = {})
 {
-    throw FileError(kind, error);
+    throw FileError(kind, error, std::move(keptCopy));
 }
 
 // A path in pieces, for following its links one at a time.
@@ -184,27 +185,6 @@ std::optional<mode_t> creationMask()
     return mask;
 }
 
-// The ending signals of a command-line program wait while a file is put in place, so that a program asked to
-// end meanwhile ends after it, with the file whole.
-class EndingSignalsHeld
-{
-public:
-    EndingSignalsHeld()
-    {
-        sigset_t ending;
-        sigemptyset(&ending);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-            sigaddset(&ending, signal);
-        pthread_sigmask(SIG_BLOCK, &ending, &m_before);
-    }
-    ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
-    EndingSignalsHeld(const EndingSignalsHeld &) = delete;
-    EndingSignalsHeld &operator=(const EndingSignalsHeld &) = delete;
-
-private:
-    sigset_t m_before{};
-};
-
 // A file descriptor closed when it goes.
 class Descriptor
 {
@@ -219,6 +199,12 @@ public:
     Descriptor &operator=(const Descriptor &) = delete;
     int get() const { return m_fd; }
     int release() { return std::exchange(m_fd, -1); }
+    void reset(int fd)
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+        m_fd = fd;
+    }
 
 private:
     int m_fd;
@@ -240,30 +226,58 @@ int holdingFile(const std::string &folder)
 // A name for a temporary file beside `path` that is not taken yet, at the time of asking.
 std::string temporaryNameBeside(const std::string &path)
 {
-    static constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::array<unsigned char, 6> random{};
-    if (getrandom(random.data(), random.size(), 0) != static_cast<ssize_t>(random.size())) {
-        for (unsigned char &byte : random)
-            byte = static_cast<unsigned char>(std::rand());
-    }
-    std::string name = folderOf(path) + "/." + nameOf(path) + ".";
-    for (const unsigned char byte : random)
-        name += letters[byte % letters.size()];
-    return name;
+    const std::string folder = folderOf(path);
+    return folder + "/" + temporaryPrefixFor(nameOf(path), longestNameIn(folder)) + randomNameEnd();
 }
 
 // Creates a temporary file beside `path` with the given mode (which the creation mask and the folder's default
-// ACL narrow, as for any new file). -1 with errno set.
+// ACL narrow, as for any new file), locked so that other saves of the target leave it alone. -1 with errno set.
 int createTemporaryBeside(const std::string &path, mode_t mode, std::string &name)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = temporaryNameBeside(path);
         const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST)
+        if (fd >= 0 || errno != EEXIST) {
+            if (fd >= 0)
+                flock(fd, LOCK_EX | LOCK_NB);
             return fd;
+        }
     }
     errno = EEXIST;
     return -1;
+}
+
+// Whether a folder's refusal to take a file (or a file's name) is one that no retry mends, so that the target may
+// be written in place instead: no right to, no room or inode left, a name too long, another file system, a
+// file mounted on its own, a file system without the call. Any other failure (a failing disk) fails the save.
+bool isLastingRefusal(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EXDEV:
+    case EBUSY:
+    case ENOSYS:
+    case EOPNOTSUPP:
+    case ENOSPC:
+    case EDQUOT:
+    case ENAMETOOLONG:
+    case EMLINK:
+    case EEXIST:
+    case EROFS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether putting a finished file in place by its name failed for good reason to write the target in place: the
+// folder refuses it (a sticky folder, another file system, a file mounted on its own, a file system without
+// renaming). A full disk or a failing one leaves the old file as it is.
+bool mayWriteInPlaceAfterRefusedName(int error)
+{
+    return error == EXDEV || error == EPERM || error == EACCES || error == EBUSY || error == ENOSYS ||
+           error == EOPNOTSUPP;
 }
 
 // Writes all of `bytes` at `offset`. False with errno set.
@@ -322,12 +336,11 @@ bool reserveRoom(FileSystemCalls &calls, int fd, off_t oldSize, off_t newSize)
         return true;
     if (errno != EOPNOTSUPP && errno != ENOSYS)
         return false;
-    // A file system that cannot reserve without growing the file: it grows past its old end only, and shrinks
-    // back should that fail.
+    // A file system that cannot reserve without growing the file: it grows past its old end only (and the caller
+    // cuts it back should that fail).
     if (newSize <= oldSize)
         return true;
     if (const int error = calls.posixFallocate(fd, oldSize, newSize - oldSize); error != 0) {
-        [[maybe_unused]] const int shrunk = ::ftruncate(fd, oldSize);
         errno = error;
         return false;
     }
@@ -386,6 +399,79 @@ bool hasAccessAcl(int fd)
     return fgetxattr(fd, "system.posix_acl_access", nullptr, 0) >= 0;
 }
 
+// Takes the lock that saves written over a file in place hold, so that two of them never mix their bytes: waits
+// for another save that holds it, but not for ever. False with errno set.
+bool lockForWriting(FileSystemCalls &calls, int fd)
+{
+    using namespace std::chrono_literals;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+        if (calls.flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        // File systems without locks let every save through, as before there were any.
+        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS)
+            return true;
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+// Where the old bytes of a file written over in place wait until the new ones are all there: a file that
+// outlives a killed program, beside the target where the folder takes one, else in $TMPDIR (or /tmp) under the
+// target's name, readable by this user alone; else, losing only that, a file in memory.
+class KeptCopy
+{
+public:
+    KeptCopy(FileSystemCalls &calls, const std::string &target) : m_calls(calls)
+    {
+        const char *tmpdir = std::getenv("TMPDIR");
+        for (const std::string &where : {folderOf(target), std::string(tmpdir && *tmpdir ? tmpdir : "/tmp")}) {
+            const std::string prefix = where + "/" + keptCopyPrefixFor(nameOf(target), longestNameIn(where));
+            for (int attempt = 0; attempt < 100 && m_fd.get() < 0; ++attempt) {
+                m_path = prefix + randomNameEnd();
+                m_fd.reset(open(m_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+                if (m_fd.get() < 0 && errno != EEXIST)
+                    break;
+            }
+            if (m_fd.get() >= 0)
+                return;
+        }
+        m_path.clear();
+        m_fd.reset(memfd_create("old-text", MFD_CLOEXEC));
+    }
+    ~KeptCopy()
+    {
+        if (!m_path.empty() && !m_keep)
+            unlink(m_path.c_str());
+    }
+    KeptCopy(const KeptCopy &) = delete;
+    KeptCopy &operator=(const KeptCopy &) = delete;
+
+    // Copies the first `size` bytes of `from` and makes them last. False with errno set.
+    bool take(int from, std::size_t size)
+    {
+        if (m_fd.get() < 0)
+            return false;
+        return copyBytes(m_calls, from, m_fd.get(), size) && m_calls.fsync(m_fd.get()) == 0;
+    }
+    int get() const { return m_fd.get(); }
+    // Leaves the copy for the user and gives its name, empty where it has none.
+    const std::string &keep()
+    {
+        m_keep = true;
+        return m_path;
+    }
+
+private:
+    FileSystemCalls &m_calls;
+    std::string m_path;
+    Descriptor m_fd;
+    bool m_keep = false;
+};
+
 } // namespace
 
 SafeFileWriter::SafeFileWriter(const std::string &path, Existing existing, FileSystemCalls &calls)
@@ -397,6 +483,9 @@ SafeFileWriter::SafeFileWriter(const std::string &path, Existing existing, FileS
     struct stat info
     {
     };
+    // A trailing slash names a folder, which is never made into a file.
+    if (path.ends_with('/'))
+        fail(FileError::Kind::CannotCreate, stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? EISDIR : ENOTDIR);
     // A file that is kept is reported as there; anything else at the path could not be replaced either.
     if (m_keepExisting && lstat(path.c_str(), &info) == 0) {
         if (stat(path.c_str(), &info) != 0) // a link that leads nowhere
@@ -414,7 +503,10 @@ SafeFileWriter::SafeFileWriter(const std::string &path, Existing existing, FileS
     if (m_path.empty())
         fail(FileError::Kind::CannotCreate, errno);
     const std::string folder = folderOf(m_path);
-    m_existed = lstat(m_path.c_str(), &info) == 0;
+    // Only a file that is not there is new: a file that cannot be looked at is no reason to replace it as one.
+    m_existed = m_calls.lstat(m_path.c_str(), &info) == 0;
+    if (!m_existed && errno != ENOENT)
+        fail(FileError::Kind::CannotCreate, errno);
     if (m_existed) {
         if (!S_ISREG(info.st_mode))
             fail(FileError::Kind::CannotCreate, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
@@ -432,8 +524,12 @@ SafeFileWriter::SafeFileWriter(const std::string &path, Existing existing, FileS
 
     // A file of several names is written in place, so that they all stay one file.
     if (!m_existed || info.st_nlink <= 1) {
+        // What saves of this file that were ended midway left goes first.
+        removeLeftovers(folder, temporaryPrefixFor(nameOf(m_path), longestNameIn(folder)));
+        // Readable by this user alone until it has the target's owner, group and mode.
         m_fd = m_calls.openNameless(folder.c_str(), m_existed ? 0600 : 0666);
         if (m_fd >= 0) {
+            flock(m_fd, LOCK_EX | LOCK_NB); // other saves leave it alone once it has a name
             m_way = Way::Nameless;
             return;
         }
@@ -443,9 +539,11 @@ SafeFileWriter::SafeFileWriter(const std::string &path, Existing existing, FileS
             return;
         }
         m_temporary.clear();
+        if (!isLastingRefusal(errno))
+            fail(FileError::Kind::CannotCreate, errno);
     }
-    // No file can be made beside it (a folder the user may not write, a name at the length limit, no inode
-    // left): the bytes are held elsewhere until commit() writes them in place, where the user may write.
+    // No file can be made beside it (a folder the user may not write, no inode left): the bytes are held
+    // elsewhere until commit() writes them in place, where the user may write.
     if (!m_existed && faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
         fail(FileError::Kind::CannotCreate, errno);
     m_fd = holdingFile(folder);
@@ -487,9 +585,20 @@ void SafeFileWriter::commit()
 {
     if (m_fd < 0)
         fail(FileError::Kind::WriteFailed, EBADF);
-    const EndingSignalsHeld held;
-    if (m_way != Way::InPlace) {
-        prepareReplacement();
+    const SaveSignalsHeld held;
+    try {
+        commitByWay();
+    } catch (...) {
+        // Before a signal that came meanwhile ends the program.
+        discard();
+        throw;
+    }
+    discard();
+}
+
+void SafeFileWriter::commitByWay()
+{
+    if (m_way != Way::InPlace && prepareReplacement()) {
         if (m_calls.fsync(m_fd) != 0)
             fail(FileError::Kind::WriteFailed, errno);
         if (putInPlace()) {
@@ -499,32 +608,41 @@ void SafeFileWriter::commit()
         }
     }
     writeInPlace();
-    discard();
 }
 
-void SafeFileWriter::prepareReplacement()
+bool SafeFileWriter::prepareReplacement()
 {
     if (m_existed) {
-        // Root gives the new file the owner and group of the one it replaces.
+        // Root gives the new file the owner and group of the one it replaces; another user, where allowed, the
+        // group. A file that would change hands or groups is written in place instead, so that neither its owner
+        // nor its group loses what they had.
         if (fchown(m_fd, m_owner, m_group) != 0) {
-            // Another user cannot give the owner back; where allowed, the file keeps at least its group.
             [[maybe_unused]] const int groupKept = fchown(m_fd, static_cast<uid_t>(-1), m_group);
         }
+        struct stat info
+        {
+        };
+        if (fstat(m_fd, &info) != 0)
+            fail(FileError::Kind::WriteFailed, errno);
+        if (info.st_uid != m_owner || info.st_gid != m_group)
+            return false;
         if (!copyAttributes(m_calls, m_path, m_fd))
             fail(FileError::Kind::WriteFailed, errno);
         // After the owner: a change of owner clears the set-user and set-group bits.
         if (m_calls.fchmod(m_fd, static_cast<mode_t>(m_mode)) != 0)
             fail(FileError::Kind::WriteFailed, errno);
-        return;
+        // The system may refuse this user a bit (the set-group bit outside the file's group).
+        return fstat(m_fd, &info) == 0 && (info.st_mode & 07777) == m_mode;
     }
     // A new file gets the mode any new file gets; a nameless one is not narrowed by the mask on every system.
     const std::optional<mode_t> mask = creationMask();
     if (m_way == Way::Nameless && mask && !hasAccessAcl(m_fd) && m_calls.fchmod(m_fd, 0666 & ~*mask) != 0)
         fail(FileError::Kind::WriteFailed, errno);
+    return true;
 }
 
-// True when the new file took the target's place; false when the folder refused it the name and the bytes are
-// to be written in place instead.
+// True when the new file took the target's place; false when the folder refused it the name for good and the
+// bytes are to be written in place instead. Throws on any other failure, the old file left as it was.
 bool SafeFileWriter::putInPlace()
 {
     if (m_way == Way::Nameless)
@@ -533,18 +651,31 @@ bool SafeFileWriter::putInPlace()
         return renameInPlace(m_temporary);
     // The check in the constructor may be old news by now: the kernel refuses the rename when a file has
     // appeared since. Where the file system cannot do that, a hard link refuses as well.
-    if (m_calls.renameNoReplace(m_temporary.c_str(), m_path.c_str()) == 0) {
+    int renamed = 0;
+    do
+        renamed = m_calls.renameNoReplace(m_temporary.c_str(), m_path.c_str());
+    while (renamed != 0 && errno == EINTR);
+    if (renamed == 0) {
         m_temporary.clear();
         return true;
     }
     if (errno == EEXIST)
         fail(FileError::Kind::Exists, errno);
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    if (m_calls.link(m_temporary.c_str(), m_path.c_str()) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) {
+        if (mayWriteInPlaceAfterRefusedName(errno))
+            return false;
+        fail(FileError::Kind::WriteFailed, errno);
+    }
+    int linked = 0;
+    do
+        linked = m_calls.link(m_temporary.c_str(), m_path.c_str());
+    while (linked != 0 && errno == EINTR);
+    if (linked != 0) {
         if (errno == EEXIST)
             fail(FileError::Kind::Exists, errno);
-        return false;
+        if (mayWriteInPlaceAfterRefusedName(errno))
+            return false;
+        fail(FileError::Kind::WriteFailed, errno);
     }
     return true; // the temporary name goes with discard()
 }
@@ -554,35 +685,51 @@ bool SafeFileWriter::linkNamelessInPlace()
     // Where no file is at the path, the file gets its name at once; a link never replaces a file, so a file
     // kept is kept also when it appeared meanwhile.
     if (m_keepExisting || !m_existed) {
-        if (m_calls.linkNameless(m_fd, m_path.c_str()) == 0)
+        int linked = 0;
+        do
+            linked = m_calls.linkNameless(m_fd, m_path.c_str());
+        while (linked != 0 && errno == EINTR);
+        if (linked == 0)
             return true;
         if (errno == EEXIST && m_keepExisting)
             fail(FileError::Kind::Exists, errno);
-        if (errno != EEXIST)
-            return false;
+        if (errno != EEXIST) {
+            if (mayWriteInPlaceAfterRefusedName(errno))
+                return false;
+            fail(FileError::Kind::WriteFailed, errno);
+        }
     }
     // A file is there: the new one gets a temporary name beside it, then takes its place.
-    std::string temporary;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = temporaryNameBeside(m_path);
+        const std::string temporary = temporaryNameBeside(m_path);
         if (m_calls.linkNameless(m_fd, temporary.c_str()) == 0)
             return renameInPlace(temporary);
-        if (errno != EEXIST)
+        if (errno == EEXIST || errno == EINTR)
+            continue;
+        if (mayWriteInPlaceAfterRefusedName(errno))
             return false;
+        fail(FileError::Kind::WriteFailed, errno);
     }
-    return false;
+    fail(FileError::Kind::WriteFailed, EEXIST);
 }
 
 bool SafeFileWriter::renameInPlace(const std::string &from)
 {
-    if (m_calls.rename(from.c_str(), m_path.c_str()) == 0) {
+    int renamed = 0;
+    do
+        renamed = m_calls.rename(from.c_str(), m_path.c_str());
+    while (renamed != 0 && errno == EINTR);
+    if (renamed == 0) {
         if (from == m_temporary)
             m_temporary.clear();
         return true;
     }
+    const int error = errno;
     if (from != m_temporary)
         unlink(from.c_str());
-    return false;
+    if (mayWriteInPlaceAfterRefusedName(error))
+        return false;
+    fail(FileError::Kind::WriteFailed, error);
 }
 
 void SafeFileWriter::syncFolder()
@@ -607,6 +754,14 @@ void SafeFileWriter::writeInPlace()
     Descriptor target(fd);
     if (fd < 0)
         fail(errno == EEXIST ? FileError::Kind::Exists : FileError::Kind::CannotCreate, errno);
+    const auto failCreated = [&](int error) {
+        if (created)
+            unlink(m_path.c_str());
+        fail(FileError::Kind::WriteFailed, error);
+    };
+    // Another save of the file written over in place finishes first; the file is looked at once it is done.
+    if (!lockForWriting(m_calls, target.get()))
+        failCreated(errno);
     struct stat info
     {
     };
@@ -617,31 +772,37 @@ void SafeFileWriter::writeInPlace()
         isKernelFileSystem(system))
         fail(FileError::Kind::CannotCreate, EINVAL);
 
-    const auto failCreated = [&](int error) {
-        if (created)
-            unlink(m_path.c_str());
-        fail(FileError::Kind::WriteFailed, error);
-    };
     const off_t oldSize = info.st_size;
     const auto newSize = static_cast<off_t>(m_size);
-    if (!reserveRoom(m_calls, target.get(), oldSize, newSize))
-        failCreated(errno);
-    // The old bytes are kept aside, to be put back should a write over them fail.
-    const Descriptor old(oldSize > 0 ? holdingFile(folderOf(m_path)) : -1);
+    // Room reserved and not used is given back, whatever the failure.
+    const auto giveBackRoom = [&] { [[maybe_unused]] const int shrunk = ::ftruncate(target.get(), oldSize); };
+    if (!reserveRoom(m_calls, target.get(), oldSize, newSize)) {
+        const int error = errno;
+        giveBackRoom();
+        failCreated(error);
+    }
+    // The old bytes are kept aside, to be put back should a write over them fail, and for the user should the
+    // program be ended meanwhile.
+    std::optional<KeptCopy> old;
     if (oldSize > 0) {
+        old.emplace(m_calls, m_path);
         const Descriptor reading(open(m_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        if (old.get() < 0 || reading.get() < 0 ||
-            !copyBytes(m_calls, reading.get(), old.get(), static_cast<std::size_t>(oldSize)))
-            fail(FileError::Kind::WriteFailed, errno);
+        if (reading.get() < 0 || !old->take(reading.get(), static_cast<std::size_t>(oldSize))) {
+            const int error = errno;
+            giveBackRoom();
+            fail(FileError::Kind::WriteFailed, error);
+        }
     }
     const auto putBack = [&](int error) {
         if (created)
             failCreated(error);
-        // As far as the disk lets it; the failure is reported either way.
-        if (copyBytes(m_calls, old.get(), target.get(), static_cast<std::size_t>(oldSize)) &&
-            m_calls.ftruncate(target.get(), oldSize) == 0)
-            m_calls.fsync(target.get());
-        fail(FileError::Kind::WriteFailed, error);
+        // As far as the disk lets it; the failure is reported either way, with where the old bytes are kept
+        // when they could not be put back.
+        if (copyBytes(m_calls, old ? old->get() : -1, target.get(), static_cast<std::size_t>(oldSize)) &&
+            m_calls.ftruncate(target.get(), oldSize) == 0 && m_calls.fsync(target.get()) == 0)
+            fail(FileError::Kind::WriteFailed, error);
+        giveBackRoom();
+        fail(FileError::Kind::WriteFailed, error, old ? old->keep() : std::string());
     };
     // Written over, and cut to its new size only when the new bytes are all there.
     if (!copyBytes(m_calls, m_fd, target.get(), m_size) || m_calls.ftruncate(target.get(), newSize) != 0 ||

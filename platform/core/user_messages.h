@@ -13,6 +13,11 @@ std::string cannotCreateFile(std::string_view path); // "Cannot create file <pat
 inline constexpr std::string_view kStreamReadError = "Stream read error";
 inline constexpr std::string_view kStreamWriteError = "Stream write error";
 inline constexpr std::string_view kTextExceedsMemoCapacity = "Text exceeds memo capacity";
+// After a failed write over a file whose old bytes could not be put back: where they are.
+inline std::string oldTextKeptIn(std::string_view path)
+{
+    return "The file's old text is kept in " + std::string(path);
+}
 
 // The line cipher tool's key: an empty key field, and a key text that is no integer.
 inline constexpr std::string_view kKeyValueIsBad = "Key value is bad. Retype key.";

@@ -6,7 +6,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
-#include <QDrag>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -14,6 +13,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QtMath>
 
 #include <algorithm>
 #include <climits>
@@ -42,30 +42,6 @@ HistoryKey historyKey(const QKeyEvent *event)
         return HistoryKey::Redo;
     return HistoryKey::None;
 }
-
-// Keys that move the caret, and whether they select.
-struct MoveKey
-{
-    QKeySequence::StandardKey key;
-    QKeySequence::StandardKey selecting;
-};
-
-constexpr MoveKey moveKeys[] = {
-    {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar},
-    {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar},
-    {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord},
-    {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord},
-    {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine},
-    {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine},
-    {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine},
-    {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine},
-    {QKeySequence::MoveToStartOfBlock, QKeySequence::SelectStartOfBlock},
-    {QKeySequence::MoveToEndOfBlock, QKeySequence::SelectEndOfBlock},
-    {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument},
-    {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument},
-    {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage},
-    {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage},
-};
 
 constexpr QKeySequence::StandardKey editingKeys[] = {
     QKeySequence::Copy,
@@ -125,9 +101,10 @@ void ByteTextArea::takeBytes(std::string bytes)
 
 void ByteTextArea::Step::replaceText(ByteLines text)
 {
+    const std::size_t charactersBefore = m_area.characterOf(m_area.m_edits.text().size());
     if (m_area.m_edits.replaceAll(std::move(text), m_recorded)) {
         m_recorded = true;
-        m_area.textReplaced();
+        m_area.textReplaced(charactersBefore);
     }
 }
 
@@ -296,22 +273,50 @@ void ByteTextArea::deleteSelection()
     replaceSelection(ByteLines(), EditKind::Other);
 }
 
-void ByteTextArea::textReplaced()
+void ByteTextArea::announceChange(std::size_t offset, std::size_t removedCharacters, std::size_t insertedBytes)
+{
+    if (!QAccessible::isActive())
+        return;
+    // What went is no longer at hand as text: spaces of its length stand for it, as in Qt's own text edits.
+    QAccessibleTextUpdateEvent update(this, static_cast<int>(characterOf(offset)),
+                                      QString(static_cast<qsizetype>(removedCharacters), QLatin1Char(' ')),
+                                      shownText(offset, offset + insertedBytes));
+    QAccessible::updateAccessibility(&update);
+}
+
+void ByteTextArea::announceSelection(bool caretMoved, bool selectionChanged)
+{
+    if (!QAccessible::isActive())
+        return;
+    if (caretMoved) {
+        QAccessibleTextCursorEvent event(this, static_cast<int>(characterOf(m_caret)));
+        QAccessible::updateAccessibility(&event);
+    }
+    // A selection that went away is a change too: readers stop saying the text is selected.
+    if (selectionChanged) {
+        QAccessibleTextSelectionEvent selection(this, static_cast<int>(characterOf(selectionStart())),
+                                                static_cast<int>(characterOf(selectionEnd())));
+        QAccessible::updateAccessibility(&selection);
+    }
+}
+
+void ByteTextArea::textReplaced(std::size_t charactersBefore)
 {
     m_places.clear();
     measureWidest();
     m_goalX = -1;
+    m_pageY.reset();
     // As after a newly set text: the caret at the start, the view at the top.
+    const bool caretMoved = m_caret != 0;
+    const bool hadSelection = hasSelection();
     m_caret = m_anchor = 0;
     updateScrollBars();
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     restartBlink();
     viewport()->update();
-    if (QAccessible::isActive()) {
-        QAccessibleEvent changed(this, QAccessible::TextUpdated);
-        QAccessible::updateAccessibility(&changed);
-    }
+    announceChange(0, charactersBefore, m_edits.text().size());
+    announceSelection(caretMoved, hadSelection);
     emit textChanged();
 }
 
@@ -323,12 +328,10 @@ void ByteTextArea::afterHistoryMove(std::optional<std::size_t> caret)
     measureWidest();
     m_goalX = -1;
     updateScrollBars();
+    const ByteEdits::Change &change = m_edits.lastMove();
+    announceChange(change.offset, change.removed - change.removedBreaks, change.inserted);
     setSelection(snapped(*caret), snapped(*caret));
     viewport()->update();
-    if (QAccessible::isActive()) {
-        QAccessibleEvent changed(this, QAccessible::TextUpdated);
-        QAccessible::updateAccessibility(&changed);
-    }
     emit textChanged();
 }
 
@@ -391,174 +394,29 @@ void ByteTextArea::updateSelectionClipboard() const
 
 void ByteTextArea::selectAll()
 {
+    const bool caretMoved = m_caret != m_edits.text().size();
+    const bool selectionChanged = selectionStart() != 0 || selectionEnd() != m_edits.text().size();
     m_anchor = 0;
     m_caret = m_edits.text().size();
     viewport()->update();
     updateSelectionClipboard();
+    announceSelection(caretMoved, selectionChanged);
 }
 
 void ByteTextArea::setSelection(std::size_t anchor, std::size_t caret)
 {
-    const bool moved = caret != m_caret || anchor != m_anchor;
+    const std::size_t caretBefore = m_caret;
+    const std::size_t startBefore = selectionStart();
+    const std::size_t endBefore = selectionEnd();
+    m_pageY.reset();
     m_anchor = snapped(anchor);
     m_caret = snapped(caret);
     ensureCaretVisible();
     restartBlink();
     viewport()->update();
-    if (moved && QAccessible::isActive()) {
-        QAccessibleTextCursorEvent event(this, static_cast<int>(characterOf(m_caret)));
-        QAccessible::updateAccessibility(&event);
-        if (hasSelection()) {
-            QAccessibleTextSelectionEvent selection(this, static_cast<int>(characterOf(selectionStart())),
-                                                    static_cast<int>(characterOf(selectionEnd())));
-            QAccessible::updateAccessibility(&selection);
-        }
-    }
-}
-
-// --- Moving the caret ----------------------------------------------------------------------------------------
-
-std::size_t ByteTextArea::nextPosition(std::size_t offset) const
-{
-    const ByteLines &text = m_edits.text();
-    if (offset >= text.size())
-        return text.size();
-    return text.isBreakAt(offset) ? offset + 2 : offset + 1;
-}
-
-std::size_t ByteTextArea::previousPosition(std::size_t offset) const
-{
-    if (offset == 0)
-        return 0;
-    return offset >= 2 && m_edits.text().isBreakAt(offset - 2) ? offset - 2 : offset - 1;
-}
-
-bool ByteTextArea::isWordByte(std::size_t offset) const
-{
-    const std::string &bytes = m_edits.text().bytes();
-    if (offset >= bytes.size())
-        return false;
-    const QChar shown(m_map.toVisible(static_cast<unsigned char>(bytes[offset])));
-    return shown.isLetterOrNumber() || shown == QLatin1Char('_');
-}
-
-std::size_t ByteTextArea::nextWord(std::size_t offset) const
-{
-    const std::size_t size = m_edits.text().size();
-    if (offset >= size)
-        return size;
-    // To the start of the next word, or the end of the text.
-    if (isWordByte(offset)) {
-        while (offset < size && isWordByte(offset))
-            ++offset;
-    } else {
-        offset = nextPosition(offset);
-    }
-    while (offset < size && !m_edits.text().isBreakAt(offset) && m_edits.text().bytes()[offset] == ' ')
-        ++offset;
-    return offset;
-}
-
-std::size_t ByteTextArea::previousWord(std::size_t offset) const
-{
-    if (offset == 0)
-        return 0;
-    std::size_t at = previousPosition(offset);
-    while (at > 0 && m_edits.text().bytes()[at] == ' ')
-        --at;
-    if (!isWordByte(at))
-        return at;
-    while (at > 0 && isWordByte(at - 1))
-        --at;
-    return at;
-}
-
-std::size_t ByteTextArea::rowMove(std::size_t offset, long rows) const
-{
-    const ByteLines &text = m_edits.text();
-    const std::size_t row = text.rowOf(offset);
-    const long last = static_cast<long>(text.rowCount()) - 1;
-    const long to = static_cast<long>(row) + rows;
-    if (to < 0)
-        return 0;
-    if (to > last)
-        return text.size();
-    const auto target = static_cast<std::size_t>(to);
-    return text.rowStart(target) + columnAt(target, m_goalX);
-}
-
-void ByteTextArea::moveCaret(std::size_t to, bool select)
-{
-    setSelection(select ? m_anchor : to, to);
-    if (select)
-        updateSelectionClipboard();
-}
-
-bool ByteTextArea::handleMove(QKeyEvent *event)
-{
-    const ByteLines &text = m_edits.text();
-    for (const MoveKey &move : moveKeys) {
-        const bool selecting = event->matches(move.selecting);
-        if (!selecting && !event->matches(move.key))
-            continue;
-        const std::size_t row = text.rowOf(m_caret);
-        const bool vertical = move.key == QKeySequence::MoveToNextLine ||
-                              move.key == QKeySequence::MoveToPreviousLine ||
-                              move.key == QKeySequence::MoveToNextPage || move.key == QKeySequence::MoveToPreviousPage;
-        if (vertical && m_goalX < 0)
-            m_goalX = xOf(row, m_caret - text.rowStart(row));
-        std::size_t to = m_caret;
-        switch (move.key) {
-        case QKeySequence::MoveToNextChar:
-            to = !selecting && hasSelection() ? selectionEnd() : nextPosition(m_caret);
-            break;
-        case QKeySequence::MoveToPreviousChar:
-            to = !selecting && hasSelection() ? selectionStart() : previousPosition(m_caret);
-            break;
-        case QKeySequence::MoveToNextWord:
-            to = nextWord(m_caret);
-            break;
-        case QKeySequence::MoveToPreviousWord:
-            to = previousWord(m_caret);
-            break;
-        case QKeySequence::MoveToNextLine:
-            to = rowMove(m_caret, 1);
-            break;
-        case QKeySequence::MoveToPreviousLine:
-            to = rowMove(m_caret, -1);
-            break;
-        case QKeySequence::MoveToNextPage:
-            to = rowMove(m_caret, visibleRows());
-            break;
-        case QKeySequence::MoveToPreviousPage:
-            to = rowMove(m_caret, -visibleRows());
-            break;
-        case QKeySequence::MoveToStartOfLine:
-        case QKeySequence::MoveToStartOfBlock:
-            to = text.rowStart(row);
-            break;
-        case QKeySequence::MoveToEndOfLine:
-        case QKeySequence::MoveToEndOfBlock:
-            to = text.rowEnd(row);
-            break;
-        case QKeySequence::MoveToStartOfDocument:
-            to = 0;
-            break;
-        case QKeySequence::MoveToEndOfDocument:
-            to = text.size();
-            break;
-        default:
-            break;
-        }
-        const qint64 goal = m_goalX;
-        moveCaret(to, selecting);
-        if (vertical)
-            m_goalX = goal;
-        else
-            m_goalX = -1;
-        return true;
-    }
-    return false;
+    const bool selectionChanged = (startBefore != endBefore || hasSelection()) &&
+                                  (startBefore != selectionStart() || endBefore != selectionEnd());
+    announceSelection(m_caret != caretBefore, selectionChanged);
 }
 
 // --- Keys, the input method, the mouse ------------------------------------------------------------------------
@@ -571,8 +429,7 @@ bool ByteTextArea::event(QEvent *event)
         // Text typed with Alt is left to the window: Alt with a letter opens its menus.
         const bool plainTyping = isTypedText(key) && !(key->modifiers() & (Qt::AltModifier | Qt::ControlModifier));
         bool own = historyKey(key) != HistoryKey::None || plainTyping;
-        for (const MoveKey &move : moveKeys)
-            own = own || key->matches(move.key) || key->matches(move.selecting);
+        own = own || isMoveKey(key);
         for (const QKeySequence::StandardKey editing : editingKeys)
             own = own || key->matches(editing);
         if (own) {
@@ -693,77 +550,6 @@ QVariant ByteTextArea::inputMethodQuery(Qt::InputMethodQuery query) const
     }
 }
 
-void ByteTextArea::mousePressEvent(QMouseEvent *event)
-{
-    const std::size_t at = offsetAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton) {
-        m_goalX = -1;
-        if (event->modifiers() & Qt::ShiftModifier) {
-            moveCaret(at, true);
-        } else if (hasSelection() && at >= selectionStart() && at < selectionEnd()) {
-            m_maybeDrag = true;
-            m_pressAt = event->position().toPoint();
-        } else {
-            setSelection(at, at);
-        }
-        m_selecting = !m_maybeDrag;
-    } else if (event->button() == Qt::MiddleButton && QApplication::clipboard()->supportsSelection()) {
-        setSelection(at, at);
-        insertFromMimeData(QApplication::clipboard()->mimeData(QClipboard::Selection));
-    }
-}
-
-void ByteTextArea::mouseMoveEvent(QMouseEvent *event)
-{
-    if (m_maybeDrag) {
-        if ((event->position().toPoint() - m_pressAt).manhattanLength() < QApplication::startDragDistance())
-            return;
-        m_maybeDrag = false;
-        auto *drag = new QDrag(this); // Qt deletes the drag when it ends
-        drag->setMimeData(selectionMimeData());
-        const std::size_t start = selectionStart();
-        const std::size_t end = selectionEnd();
-        if (drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction) == Qt::MoveAction &&
-            drag->target() != viewport() && drag->target() != this) {
-            // Moved to another place: the text leaves this one.
-            setSelection(start, end);
-            deleteSelection();
-        }
-        return;
-    }
-    if (m_selecting && (event->buttons() & Qt::LeftButton))
-        moveCaret(offsetAt(event->position().toPoint()), true);
-}
-
-void ByteTextArea::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (m_maybeDrag) {
-        const std::size_t at = offsetAt(event->position().toPoint());
-        setSelection(at, at);
-    }
-    m_maybeDrag = false;
-    m_selecting = false;
-    updateSelectionClipboard();
-}
-
-void ByteTextArea::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    std::size_t start = offsetAt(event->position().toPoint());
-    if (!isWordByte(start) && start > 0 && isWordByte(start - 1))
-        --start;
-    if (!isWordByte(start))
-        return;
-    std::size_t end = start;
-    while (start > 0 && isWordByte(start - 1))
-        --start;
-    while (isWordByte(end))
-        ++end;
-    setSelection(start, end);
-    updateSelectionClipboard();
-}
-
 std::unique_ptr<QMenu> ByteTextArea::makeContextMenu()
 {
     auto menu = std::make_unique<QMenu>(this);
@@ -794,63 +580,6 @@ void ByteTextArea::contextMenuEvent(QContextMenuEvent *event)
     menu->exec(event->globalPos());
 }
 
-void ByteTextArea::dragEnterEvent(QDragEnterEvent *event)
-{
-    if (!event->mimeData()->hasText()) {
-        event->ignore();
-        return;
-    }
-    m_dropShown = true;
-    m_dropCaret = offsetAt(event->position().toPoint());
-    viewport()->update();
-    event->acceptProposedAction();
-}
-
-void ByteTextArea::dragMoveEvent(QDragMoveEvent *event)
-{
-    if (!event->mimeData()->hasText()) {
-        event->ignore();
-        return;
-    }
-    m_dropCaret = offsetAt(event->position().toPoint());
-    viewport()->update();
-    event->acceptProposedAction();
-}
-
-void ByteTextArea::dragLeaveEvent(QDragLeaveEvent *)
-{
-    m_dropShown = false;
-    viewport()->update();
-}
-
-void ByteTextArea::dropEvent(QDropEvent *event)
-{
-    m_dropShown = false;
-    viewport()->update();
-    if (!event->mimeData()->hasText()) {
-        event->ignore();
-        return;
-    }
-    std::size_t at = offsetAt(event->position().toPoint());
-    const bool inside = event->source() == this;
-    if (inside && at >= selectionStart() && at <= selectionEnd()) {
-        event->ignore(); // dropped onto itself
-        return;
-    }
-    const QString text = event->mimeData()->text();
-    if (inside && event->dropAction() == Qt::MoveAction) {
-        // Moved within the area: out of its place, into the new one.
-        const std::size_t length = selectionEnd() - selectionStart();
-        if (at > selectionEnd())
-            at -= length;
-        deleteSelection();
-    }
-    setSelection(at, at);
-    insertShown(text, EditKind::Other);
-    m_edits.closeStep();
-    event->acceptProposedAction();
-}
-
 void ByteTextArea::focusInEvent(QFocusEvent *event)
 {
     restartBlink();
@@ -878,6 +607,10 @@ void ByteTextArea::changeEvent(QEvent *event)
 
 void ByteTextArea::timerEvent(QTimerEvent *event)
 {
+    if (event->timerId() == m_autoScroll.timerId()) {
+        autoScroll();
+        return;
+    }
     if (event->timerId() != m_blink.timerId()) {
         QAbstractScrollArea::timerEvent(event);
         return;
@@ -907,12 +640,48 @@ void ByteTextArea::updateCaret()
 
 int ByteTextArea::rowHeight() const
 {
-    return std::max(1, fontMetrics().lineSpacing());
+    // A row is as high as a plain text edit's line in the same font: its ascent and descent, rounded up.
+    return std::max(1, qCeil(QFontMetricsF(font()).height()));
 }
 
-int ByteTextArea::visibleRows() const
+qint64 ByteTextArea::rowY(std::size_t row, qint64 top) const
+{
+    // A margin above the first row, shown while the view is at the top, and below the last; a view scrolled into
+    // the text starts right at its top row.
+    return (top == 0 ? margin : 0) + (static_cast<qint64>(row) - top) * rowHeight();
+}
+
+qint64 ByteTextArea::rowY(std::size_t row) const
+{
+    return rowY(row, verticalScrollBar()->value());
+}
+
+int ByteTextArea::pageRows() const
 {
     return std::max(1, (viewport()->height() - margin) / rowHeight());
+}
+
+std::size_t ByteTextArea::rowsShownFrom(std::size_t top, bool &toTheEnd) const
+{
+    const std::size_t rows = m_edits.text().rowCount();
+    const qint64 height = viewport()->height() - (top == 0 ? margin : 0);
+    const auto whole = static_cast<std::size_t>(std::max<qint64>(0, height / rowHeight()));
+    toTheEnd = false;
+    if (top + whole < rows)
+        return whole;
+    // The last row shows whole with the margin below it.
+    toTheEnd = static_cast<qint64>(rows - top) * rowHeight() + margin <= height;
+    return toTheEnd ? rows - top : rows - top - 1;
+}
+
+std::size_t ByteTextArea::rowsShownAbove(std::size_t top) const
+{
+    const qint64 height = viewport()->height();
+    const auto whole = static_cast<std::size_t>(std::max<qint64>(0, height / rowHeight()));
+    if (whole < top)
+        return whole;
+    // Up to the first row, with the margin above it.
+    return static_cast<qint64>(top) * rowHeight() + margin <= height ? top : top - 1;
 }
 
 void ByteTextArea::rememberPlace(std::size_t row, std::size_t column, qint64 x) const
@@ -964,7 +733,7 @@ QRect ByteTextArea::caretRectAt(std::size_t offset) const
     const ByteLines &text = m_edits.text();
     const std::size_t row = text.rowOf(offset);
     const qint64 x = margin - horizontalScrollBar()->value() + xOf(row, offset - text.rowStart(row));
-    const qint64 y = margin + (static_cast<qint64>(row) - verticalScrollBar()->value()) * rowHeight();
+    const qint64 y = rowY(row);
     const auto clamp = [](qint64 v) { return static_cast<int>(std::clamp<qint64>(v, -100000, 1000000)); };
     return QRect(clamp(x), clamp(y), 1, rowHeight());
 }
@@ -972,7 +741,9 @@ QRect ByteTextArea::caretRectAt(std::size_t offset) const
 std::size_t ByteTextArea::offsetAt(QPoint point) const
 {
     const ByteLines &text = m_edits.text();
-    const qint64 row = verticalScrollBar()->value() + (point.y() - margin) / rowHeight() - (point.y() < margin ? 1 : 0);
+    const qint64 top = verticalScrollBar()->value();
+    const qint64 fromTop = point.y() - (top == 0 ? margin : 0);
+    const qint64 row = top + (fromTop >= 0 ? fromTop / rowHeight() : (fromTop + 1) / rowHeight() - 1);
     const auto last = static_cast<qint64>(text.rowCount()) - 1;
     const auto r = static_cast<std::size_t>(std::clamp<qint64>(row, 0, last));
     if (row > last)
@@ -1024,8 +795,9 @@ void ByteTextArea::updateScrollBars()
 {
     const auto rows = static_cast<qint64>(m_edits.text().rowCount());
     QScrollBar *vertical = verticalScrollBar();
-    vertical->setRange(0, static_cast<int>(std::clamp<qint64>(rows - visibleRows(), 0, INT_MAX)));
-    vertical->setPageStep(visibleRows());
+    // Scrolled to its end, the view shows the last row whole with the margin below it.
+    vertical->setRange(0, static_cast<int>(std::clamp<qint64>(rows - pageRows(), 0, INT_MAX)));
+    vertical->setPageStep(pageRows());
     QScrollBar *horizontal = horizontalScrollBar();
     const qint64 width = m_widest + 2 * margin + 1;
     horizontal->setRange(0, static_cast<int>(std::clamp<qint64>(width - viewport()->width(), 0, INT_MAX)));
@@ -1037,10 +809,18 @@ void ByteTextArea::ensureCaretVisible()
     const ByteLines &text = m_edits.text();
     const auto row = static_cast<qint64>(text.rowOf(m_caret));
     QScrollBar *vertical = verticalScrollBar();
-    if (row < vertical->value())
+    const qint64 lastRow = static_cast<qint64>(text.rowCount()) - 1;
+    const qint64 below = row == lastRow ? margin : 0;
+    if (row < vertical->value()) {
         vertical->setValue(static_cast<int>(row));
-    else if (row >= vertical->value() + visibleRows())
-        vertical->setValue(static_cast<int>(row - visibleRows() + 1));
+    } else if (rowY(static_cast<std::size_t>(row)) + rowHeight() + below > viewport()->height()) {
+        // The caret's row at the bottom: as many rows above it as show whole.
+        const qint64 whole = std::max<qint64>(1, (viewport()->height() - below) / rowHeight());
+        qint64 top = row + 1 - whole;
+        if (top <= 0)
+            top = (row + 1) * rowHeight() + margin + below <= viewport()->height() ? 0 : 1;
+        vertical->setValue(static_cast<int>(std::min<qint64>(top, INT_MAX)));
+    }
     QScrollBar *horizontal = horizontalScrollBar();
     const qint64 x = xOf(static_cast<std::size_t>(row), m_caret - text.rowStart(static_cast<std::size_t>(row)));
     const int room = viewport()->width() - 2 * margin - 1;
@@ -1077,7 +857,7 @@ void ByteTextArea::paintEvent(QPaintEvent *event)
     const QBrush highlight = palette().brush(QPalette::Highlight);
 
     std::size_t row = static_cast<std::size_t>(verticalScrollBar()->value());
-    for (int y = margin; row < text.rowCount() && y < area.bottom() + 1; ++row, y += height) {
+    for (auto y = static_cast<int>(rowY(row)); row < text.rowCount() && y < area.bottom() + 1; ++row, y += height) {
         if (y + height <= area.top())
             continue;
         const std::string_view bytes = text.row(row);

@@ -5,9 +5,11 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QElapsedTimer>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -183,23 +185,44 @@ private:
     void insertShown(const QString &text, EditKind kind);
     void replaceSelection(const ByteLines &with, EditKind kind);
     void applyEdit(std::size_t offset, std::size_t length, const ByteLines &with, EditKind kind);
-    void textReplaced();
+    void textReplaced(std::size_t charactersBefore);
     void afterHistoryMove(std::optional<std::size_t> caret);
+    // Tell screen readers what changed: `removedCharacters` at `offset` became the `insertedBytes` there now; and
+    // that the caret moved or the selection changed.
+    void announceChange(std::size_t offset, std::size_t removedCharacters, std::size_t insertedBytes);
+    void announceSelection(bool caretMoved, bool selectionChanged);
     QMimeData *selectionMimeData() const;
     bool insertFromMimeData(const QMimeData *source);
     std::unique_ptr<QMenu> makeContextMenu();
 
     void moveCaret(std::size_t to, bool select);
+    // Moves the caret to `to` with the anchor kept, by what the mouse selects: characters, or after a double or
+    // triple click whole words or lines (`x` where the mouse is).
+    void extendSelection(std::size_t to, int x);
+    void autoScroll();
     std::size_t nextPosition(std::size_t offset) const;
     std::size_t previousPosition(std::size_t offset) const;
     std::size_t nextWord(std::size_t offset) const;
     std::size_t previousWord(std::size_t offset) const;
-    std::size_t rowMove(std::size_t offset, long rows) const;
+    // Where the caret goes in `row` to keep its column.
+    std::size_t inRow(std::size_t row) const;
+    std::size_t rowMove(std::size_t offset, long rows, bool select) const;
+    std::size_t pageDown();
+    std::size_t pageUp();
     bool isWordByte(std::size_t offset) const;
+    static bool isMoveKey(const QKeyEvent *event);
     bool handleMove(QKeyEvent *event);
 
     int rowHeight() const;
-    int visibleRows() const;
+    // Where a row's top shows on the viewport, with the view's top row `top` or as it is.
+    qint64 rowY(std::size_t row, qint64 top) const;
+    qint64 rowY(std::size_t row) const;
+    // The rows a page shows whole where the view is scrolled to the end.
+    int pageRows() const;
+    // How many rows from `top` on show whole, and whether they reach the end of the text; how many rows above
+    // `top` would.
+    std::size_t rowsShownFrom(std::size_t top, bool &toTheEnd) const;
+    std::size_t rowsShownAbove(std::size_t top) const;
     qint64 xOf(std::size_t row, std::size_t column) const;
     std::size_t columnAt(std::size_t row, qint64 x) const;
     void rememberPlace(std::size_t row, std::size_t column, qint64 x) const;
@@ -216,8 +239,9 @@ private:
     std::unique_ptr<ByteGlyphs> m_glyphs;
     std::size_t m_caret = 0;
     std::size_t m_anchor = 0;
-    qint64 m_goalX = -1; // where vertical moves keep the caret, -1 where it is where the caret is
-    qint64 m_widest = 0; // the widest row's width, which the horizontal scroll bar spans
+    qint64 m_goalX = -1;           // where vertical moves keep the caret, -1 where it is where the caret is
+    std::optional<qint64> m_pageY; // where on the screen pages one after another keep the caret
+    qint64 m_widest = 0;           // the widest row's width, which the horizontal scroll bar spans
     std::size_t m_widestRow = 0;
     QString m_preedit; // what the input method composes, shown at the caret until committed
     QBasicTimer m_blink;
@@ -237,6 +261,20 @@ private:
     mutable std::size_t m_nextPlace = 0;
     bool m_maybeDrag = false; // pressed inside the selection: a drag may start
     QPoint m_pressAt;
+    // What the mouse selects by, and the word or line a double or triple click selected.
+    enum class SelectionUnit
+    {
+        Character,
+        Word,
+        Line
+    };
+    SelectionUnit m_unit = SelectionUnit::Character;
+    std::size_t m_unitStart = 0;
+    std::size_t m_unitEnd = 0;
+    QElapsedTimer m_doubleClicked; // since the last double click, for a third click
+    QPoint m_doubleClickAt;
+    QBasicTimer m_autoScroll; // scrolls while a selecting drag is held past an edge
+    QPoint m_mouseAt;         // where it is held
 };
 
 // Reads the lines of an area one after another.

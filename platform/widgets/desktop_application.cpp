@@ -1,6 +1,7 @@
 #include "desktop_application.h"
 
 #include "program_icon.h"
+#include "save_signals.h"
 
 #include <QByteArray>
 #include <QString>
@@ -108,6 +109,9 @@ DesktopApplication::DesktopApplication(int &argc, char **argv, const ProgramIden
     : StartMessages(argc > 0 ? argv[0] : nullptr), QApplication(argc, argv)
 {
     release();
+    // A save ends whole, not killed halfway by a signal that reached one of the toolkit's threads, and one past
+    // the file-size limit fails with its message instead of ending the program with the texts unsaved.
+    holdEndingSignalsDuringSaves();
     setApplicationVersion(QString::fromLatin1(identity.version));
     setDesktopFileName(QString::fromLatin1(identity.desktopFileName));
     setWindowIcon(programIcon());

@@ -356,6 +356,21 @@ TEST_F(EncoderCli, ClosedStandardDescriptorsAreNoFilesOfTheProgram)
     EXPECT_EQ(readBytes(path("out")), "old");
 }
 
+// Started with standard error closed, the program's note on its text does not go into the output file, which
+// would otherwise take the descriptor's number (the input is standard input, so the output is the first file it
+// opens): the file is what the same command writes with standard error open.
+TEST_F(EncoderCli, NoteWithStandardErrorClosedGoesNowhere)
+{
+    writeBytes(path("in.txt"), "текст 日本\n"); // characters that Windows-1251 lacks, noted after the coding
+    const std::string command = R"("$1" encode -k весна --encoding utf-8 -o "$2/)";
+    const ProcessResult open =
+        runProcess("/bin/sh", {"-c", command + R"(open" < "$2/in.txt")", "sh", kProgram, m_folder.path()});
+    EXPECT_EQ(open.status, 0);
+    EXPECT_NE(open.err, "");
+    runProcess("/bin/sh", {"-c", command + R"(closed" < "$2/in.txt" 2>&-)", "sh", kProgram, m_folder.path()});
+    EXPECT_EQ(readBytes(path("closed")), readBytes(path("open")));
+}
+
 // A user allowed few processes gets fewer threads, and the same result.
 TEST_F(EncoderCli, FewerThreadsThanWantedGiveTheSameResult)
 {
@@ -404,7 +419,10 @@ TEST_F(EncoderCli, FilesThatFail)
           Row{{"/proc/self/clear_refs"}, "/proc/self/clear_refs: Stream read error: Invalid argument."},
           Row{{"-o", path("folder"), path("folder")}, "Cannot open file " + path("folder") + ": Is a directory."},
           Row{{"-o", path("nowhere/x"), path("in.txt")},
-              "Cannot create file " + path("nowhere/x") + ": No such file or directory."}}) {
+              "Cannot create file " + path("nowhere/x") + ": No such file or directory."},
+          // A trailing slash names a folder, and none is there.
+          Row{{"-o", path("newdir/"), path("in.txt")},
+              "Cannot create file " + path("newdir/") + ": Not a directory."}}) {
         SCOPED_TRACE(row.message);
         std::vector<std::string> arguments{"encode", "-k", "к"};
         arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
@@ -417,6 +435,7 @@ TEST_F(EncoderCli, FilesThatFail)
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.err, "encoder-cli: " + path("big") + ": Stream write error: File too large.\n");
     EXPECT_FALSE(exists(path("big")));
+    EXPECT_FALSE(exists(path("newdir")));
     const ProcessResult toFull =
         encoderCli({"encode", "-k", "к", path("in.txt")}, testing_support::withOutputTo("/dev/full"));
     EXPECT_EQ(toFull.status, 1);

@@ -1,5 +1,6 @@
 #include "area_lines.h"
 #include "byte_text_area.h"
+#include "desktop_application.h"
 #include "file_dialog_driver.h"
 #include "forms.h"
 #include "line_cipher.h"
@@ -143,30 +144,25 @@ QString saveErrorAsUnprivilegedUser(const QString &path, const std::string &byte
     return QString::fromUtf8(message.isEmpty() ? QByteArray("") : message);
 }
 
-// Limits the size of any file this process writes, as a full disk would; restored on destruction.
+// Limits the size of any file this process writes, as a full disk would; restored on destruction. SIGXFSZ is
+// left as the program's start set it, so that a program the signal would end fails the test.
 class FileSizeLimit
 {
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {
         getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit = m_saved;
         limit.rlim_cur = bytes;
         m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
     }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_savedHandler);
-    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
     FileSizeLimit(const FileSizeLimit &) = delete;
     FileSizeLimit &operator=(const FileSizeLimit &) = delete;
     bool active() const { return m_active; }
 
 private:
     rlimit m_saved{};
-    void (*m_savedHandler)(int) = nullptr;
     bool m_active = false;
 };
 
@@ -211,6 +207,8 @@ private slots:
     void openOriginalReadsByTheReadingRules_data();
     void openOriginalReadsByTheReadingRules();
     void openEncryptedLoadsTheEncryptedArea();
+    void damagedTrailerOpensWithAWarning_data();
+    void damagedTrailerOpensWithAWarning();
     void saveOriginalAppendsTheTypesExtension_data();
     void saveOriginalAppendsTheTypesExtension();
     void saveEncryptedAppendsVkf_data();
@@ -393,12 +391,6 @@ void FileCommandsTest::openOriginalReadsByTheReadingRules_data()
                             << "T"s;
     QTest::newRow("RTF as markup") << "{\\rtf1 x}\r\n"s
                                    << "{\\rtf1 x}\r\n"s;
-    // A stored text whose trailer no longer matches is read as older copies read it.
-    const std::string stored = storedFile({"cu\0t"s, "lone\rCR", ""});
-    QTest::newRow("trailer cut short") << stored.substr(0, stored.size() - 1) << "cu\r\nlone\r\nCR\r\n"s;
-    std::string edited = stored;
-    edited[1] = 'U';
-    QTest::newRow("text before the trailer edited") << edited << "cU\r\nlone\r\nCR\r\n"s;
 }
 
 void FileCommandsTest::openOriginalReadsByTheReadingRules()
@@ -412,6 +404,55 @@ void FileCommandsTest::openOriginalReadsByTheReadingRules()
     QCOMPARE(area("st").bytes(), areaBytes);
     QCOMPARE(area("res").bytes(), std::string("encrypted\r\n"));
     QCOMPARE(readFile(path("text.txt")), fileBytes);
+    // Nothing of ours follows the zero bytes here: no box.
+    QCOMPARE(m_session.boxes->seen().size(), std::size_t(0));
+}
+
+// A stored text whose trailer no longer matches is read as older copies read it, and a warning box says that the
+// rest of it is lost.
+void FileCommandsTest::damagedTrailerOpensWithAWarning_data()
+{
+    using namespace std::string_literals;
+    QTest::addColumn<int>("command");
+    QTest::addColumn<std::string>("fileBytes");
+    QTest::addColumn<std::string>("areaBytes");
+    const std::string stored = storedFile({"cu\0t"s, "lone\rCR", ""});
+    const std::string byTheRules = "cu\r\nlone\r\nCR\r\n";
+    std::string edited = stored;
+    edited[1] = 'U';
+    std::string later = stored;
+    later.back() = '\x02';
+    for (const Command command : {Command::OpenOriginal, Command::OpenEncrypted}) {
+        const char *const area = command == Command::OpenOriginal ? "original: " : "encrypted: ";
+        QTest::addRow("%strailer cut short", area) << int(command) << stored.substr(0, stored.size() - 1) << byTheRules;
+        QTest::addRow("%strailer cut off after its signature", area)
+            << int(command) << stored.substr(0, stored.find('\0') + 6) << byTheRules;
+        QTest::addRow("%stext before the trailer edited", area) << int(command) << edited << "cU\r\nlone\r\nCR\r\n"s;
+        QTest::addRow("%slater version", area) << int(command) << later << byTheRules;
+    }
+}
+
+void FileCommandsTest::damagedTrailerOpensWithAWarning()
+{
+    QFETCH(int, command);
+    QFETCH(std::string, fileBytes);
+    QFETCH(std::string, areaBytes);
+    writeFile(path("damaged.vkf"), fileBytes);
+    const char *const target = Command(command) == Command::OpenOriginal ? "st" : "res";
+    area(target).setBytes("old text\r\n");
+    m_session.boxes->answer(QMessageBox::Ok);
+    run(Command(command), path("damaged.vkf"));
+    QCOMPARE(m_session.boxes->seen().size(), std::size_t(1));
+    const testing_support::SeenBox &box = m_session.boxes->seen().front();
+    QCOMPARE(box.title, QStringLiteral("Warning"));
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.buttons, QStringList{"OK"});
+    QCOMPARE(box.text, QStringLiteral("File %1 is damaged: its stored lines do not match its text (it was changed or "
+                                      "cut short, or is of a later version). Only its text up to the first zero byte "
+                                      "has been read.")
+                           .arg(path("damaged.vkf")));
+    QCOMPARE(area(target).bytes(), areaBytes);
+    QCOMPARE(readFile(path("damaged.vkf")), fileBytes);
 }
 
 void FileCommandsTest::openEncryptedLoadsTheEncryptedArea()
@@ -942,5 +983,14 @@ void FileCommandsTest::encryptSaveClearOpenDecryptGivesTheTextBack()
     QVERIFY(m_session.boxes->seen().empty());
 }
 
-QTEST_MAIN(FileCommandsTest)
+// Started as the program starts, with its own application object, so that its saves meet the signals as the
+// program's do.
+int main(int argc, char *argv[])
+{
+    platform::DesktopApplication application(argc, argv, {"1.0", "com.vessiksoft.Tovrin"});
+    application.setAttribute(Qt::AA_Use96Dpi, true); // as for every other window test
+    FileCommandsTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "file_commands_test.moc"

@@ -107,10 +107,12 @@ class CipherRun
 public:
     CipherRun(const Settings &settings, Direction direction, std::uint16_t key, platform::Diagnostics &diagnostics)
         : m_settings(settings), m_direction(direction), m_key(key), m_diagnostics(diagnostics),
-          m_strict(settings.line.has("strict")), m_force(settings.line.has("force"))
+          m_strict(settings.line.has("strict")), m_force(settings.line.has("force")),
+          m_lossy(settings.line.has("lossy"))
     {
+        // Prose is judged in every code page, as find-key judges it, unless --code-page fixes one.
         if (settings.line.has("repair"))
-            m_repairModels = byteModels(settings.codePage);
+            m_repairModels = repairModels(settings.line.has("code-page") ? &settings.codePage : nullptr);
     }
 
     void run(const std::vector<platform::FileJob> &jobs)
@@ -177,18 +179,22 @@ private:
             m_diagnostics.error(label + " changed while it was read; nothing kept of it");
             return false;
         }
-        tellHowItWasRead(report, label);
+        bool lost = tellHowItWasRead(report, label, recoder && m_direction == Direction::Encrypt);
 
         if (report.substituted > 0) {
             const std::string codePage = "code page " + std::to_string(m_settings.codePage.number());
-            m_diagnostics.note(label + ": " +
-                               (m_direction == Direction::Encrypt
-                                    ? platform::plural(report.substituted, "character that ", "characters that ") +
-                                          codePage + " lacks became \"?\""
-                                    : platform::plural(report.substituted, "character", "characters") +
-                                          " could not be converted from " + codePage + " to " +
-                                          *m_settings.textEncoding + " and became \"?\""));
+            lost = tellLoss(label + ": " +
+                            (m_direction == Direction::Encrypt
+                                 ? platform::plural(report.substituted, "character that ", "characters that ") +
+                                       codePage + " lacks became \"?\""
+                                 : platform::plural(report.substituted, "character", "characters") +
+                                       " could not be converted from " + codePage + " to " + *m_settings.textEncoding +
+                                       " and became \"?\"")) ||
+                   lost;
         }
+        // Under --strict nothing is kept of a result that lost part of its text; else what could be read is.
+        if (lost && m_strict)
+            return false;
         if (report.linesNeedingTrailer == 0)
             return true;
         const std::string lines =
@@ -208,8 +214,8 @@ private:
         return true;
     }
 
-    // Says how an input that was not read exactly was read instead.
-    void tellHowItWasRead(const CipherReport &report, const std::string &label)
+    // Says how an input that was not read exactly was read instead; true when part of its text was lost.
+    bool tellHowItWasRead(const CipherReport &report, const std::string &label, bool converted)
     {
         if (report.inputTrailer == TrailerState::Used && m_repairModels)
             m_diagnostics.note(label + " holds its lines exactly and needs no --repair");
@@ -219,13 +225,30 @@ private:
                                                 "CR LF pairs read as two bytes of their lines") +
                                " (--repair)");
         if (report.inputTrailer == TrailerState::Mismatch)
-            m_diagnostics.note(label +
-                               ": the trailer after its text does not match the text (the file was changed or cut "
-                               "short, or is of a later version); read up to its first zero byte by the reading "
-                               "rules");
-        else if (report.zeroAt)
+            return tellLoss(label + ": the trailer after its text does not match the text (the file was changed or "
+                                    "cut short, or is of a later version); read up to its first zero byte by the "
+                                    "reading rules");
+        if (report.zeroAt && converted)
+            return tellLoss(label + ": a zero byte (byte " + std::to_string(*report.zeroAt) +
+                            " of the text in code page " + std::to_string(m_settings.codePage.number()) +
+                            ") ends its text; what comes after it is not read");
+        // A file of another program that holds a zero byte reads as the window reads it.
+        if (report.zeroAt)
             m_diagnostics.note(label + ": its text ends at a zero byte (byte " + std::to_string(*report.zeroAt) +
                                ") that no trailer of Tovrin's follows; what comes after it is not read");
+        return false;
+    }
+
+    // A result that lost part of its input's text is a failure, unless --lossy accepts it; gives whether it lost.
+    bool tellLoss(const std::string &message)
+    {
+        if (m_lossy)
+            m_diagnostics.note(message + " (--lossy)");
+        else
+            m_diagnostics.error(message + (m_strict ? "; nothing written (--strict)"
+                                                    : "; the rest is written, and the command fails (--lossy "
+                                                      "accepts such a loss)"));
+        return !m_lossy;
     }
 
     const Settings &m_settings;
@@ -234,6 +257,7 @@ private:
     platform::Diagnostics &m_diagnostics;
     bool m_strict;
     bool m_force;
+    bool m_lossy;
     std::optional<std::vector<TextModel>> m_repairModels;
 };
 

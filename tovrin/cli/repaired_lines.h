@@ -37,6 +37,12 @@ public:
     // line's few bytes can stray from prose as the models know it. Tried on licence texts under thousands of keys:
     // lower margins join true line breaks, higher ones miss pairs late in their line.
     static constexpr double kJoinMargin = 8;
+    // What a line break costs, in bits, where it leaves a line of 1 to kShortLine bytes before the next CR LF: a
+    // line that short is rare in prose, but an old file holds some (a line cut at an early zero byte). Without it a
+    // pair a few bytes before its line's end, whose few bytes after it cannot make up the margin, splits its line.
+    // Tried on prose under thousands of keys: from 16 bits on, the first true line breaks before such lines join.
+    static constexpr std::size_t kShortLine = 8;
+    static constexpr double kShortLineCost = 14;
 
 private:
     // Whether the CR LF at `at` in the buffer joins the line before it; needs the bytes after it in the buffer.

@@ -86,10 +86,22 @@ INSTANTIATE_TEST_SUITE_P(
                      "abcd",
                      {{1, 1, "", EditKind::DeleteForward}, {1, 1, "", EditKind::DeleteForward}},
                      {"abcd"}},
+        GroupingCase{"deletes_elsewhere_start_a_step",
+                     "abcd",
+                     {{1, 1, "", EditKind::DeleteForward}, {2, 1, "", EditKind::DeleteForward}},
+                     {"acd", "abcd"}},
+        GroupingCase{"backspaces_elsewhere_start_a_step",
+                     "abcd",
+                     {{3, 1, "", EditKind::DeleteBackward}, {0, 1, "", EditKind::DeleteBackward}},
+                     {"abc", "abcd"}},
         GroupingCase{"a_delete_after_typing_is_its_own_step",
                      "ab",
                      {{2, 0, "c", EditKind::Typing}, {2, 1, "", EditKind::DeleteBackward}},
                      {"abc", "ab"}},
+        GroupingCase{"a_word_moved_by_drag_and_drop_is_one_step",
+                     "alpha beta gamma",
+                     {{0, 0, "x", EditKind::Typing}, {7, 5, "", EditKind::Other}, {12, 0, "beta ", EditKind::WithLast}},
+                     {"xalpha beta gamma", "alpha beta gamma"}},
         GroupingCase{"a_paste_stands_alone",
                      "",
                      {{0, 0, "a", EditKind::Typing}, {1, 0, "pasted", EditKind::Other}, {7, 0, "b", EditKind::Typing}},
@@ -124,6 +136,49 @@ TEST(ByteEdits, HistoryBeyondItsBoundIsForgotten)
     edits.undo();
     EXPECT_EQ(edits.text().bytes(), std::string(40, 'b'));
     EXPECT_FALSE(edits.canUndo());
+}
+
+// Steps that a new one made unreachable after Undo count no more against the bound: the history from before them
+// is kept.
+TEST(ByteEdits, StepsThrownAwayAfterUndoLeaveTheBound)
+{
+    ByteEdits edits;
+    edits.setLimit(100);
+    for (const char letter : {'a', 'b', 'c'})
+        edits.replaceAll(bytes(std::string(40, letter)), false);
+    edits.undo();
+    edits.undo();                                    // the text is the a's again; the b's and c's can be done again
+    edits.edit(40, 0, bytes("x"), EditKind::Typing); // and now cannot
+    EXPECT_EQ(edits.heldBytes(), 1U);
+    edits.replaceAll(bytes(std::string(40, 'd')), false);
+    edits.undo();
+    EXPECT_EQ(edits.text().bytes(), std::string(40, 'a') + "x");
+    edits.undo();
+    EXPECT_EQ(edits.text().bytes(), std::string(40, 'a'));
+    edits.undo();
+    EXPECT_EQ(edits.text().bytes(), "");
+}
+
+// Undo and Redo of a replacement of the whole text keep the count of what the history holds: the text it holds
+// changes places with the one shown.
+TEST(ByteEdits, UndoOfAReplacementKeepsTheCount)
+{
+    ByteEdits edits;
+    edits.setLimit(60);
+    edits.replaceAll(bytes(std::string(40, 'a')), false);
+    edits.replaceAll(bytes(std::string(10, 'b')), false);
+    EXPECT_EQ(edits.heldBytes(), 40U);
+    edits.undo();
+    EXPECT_EQ(edits.heldBytes(), 10U);
+    edits.redo();
+    EXPECT_EQ(edits.heldBytes(), 40U);
+    edits.undo();
+    // 40 bytes shown and 10 held leave room within the bound: the history stays.
+    edits.replaceAll(bytes(std::string(40, 'c')), false);
+    edits.undo();
+    EXPECT_EQ(edits.text().bytes(), std::string(40, 'a'));
+    edits.undo();
+    EXPECT_EQ(edits.text().bytes(), "");
 }
 
 // Within a step, a second replacement joins the first: one Undo gives back the text from before both.

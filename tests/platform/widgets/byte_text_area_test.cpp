@@ -1,6 +1,7 @@
 #include "area_history.h"
 #include "area_lines.h"
 #include "byte_text_area.h"
+#include "classic_font.h"
 #include "code_page.h"
 #include "typing.h"
 #include "visible_bytes.h"
@@ -13,11 +14,13 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 
 #if !defined(__SANITIZE_ADDRESS__)
 #include <malloc.h>
 #endif
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -65,6 +68,94 @@ std::size_t allocatedBytes()
 #endif
 }
 
+// Sixty lines of different lengths, some empty, for moving the caret by rows and pages.
+QString manyLines()
+{
+    QStringList lines;
+    for (int i = 0; i < 60; ++i)
+        lines << (i % 9 == 4 ? QString()
+                             : QStringLiteral("%1 %2").arg(i).arg(QStringLiteral("words ").repeated(i % 7)));
+    return lines.join(QLatin1Char('\n'));
+}
+
+// A byte-backed area and a plain text edit side by side, with the same text, font and size, for doing the same to
+// both and comparing what each then shows.
+struct SideBySide
+{
+    SideBySide(QWidget *window, const platform::VisibleByteMap &map, const QString &text)
+        : area(new ByteTextArea(map, window)), plain(new QPlainTextEdit(window))
+    {
+        plain->setLineWrapMode(QPlainTextEdit::NoWrap);
+        plain->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        plain->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        for (QAbstractScrollArea *edit :
+             {static_cast<QAbstractScrollArea *>(area), static_cast<QAbstractScrollArea *>(plain)}) {
+            edit->setFont(platform::classicFont());
+            edit->resize(280, 340);
+            edit->show();
+        }
+        area->replaceShownText(text);
+        plain->setPlainText(text);
+    }
+
+    // Where the caret shows before the character at `character`, in each one's viewport.
+    QPoint areaPoint(int character) const
+    {
+        return area->caretRectAt(area->offsetOfCharacter(static_cast<std::size_t>(character))).center();
+    }
+    QPoint plainPoint(int character) const
+    {
+        QTextCursor cursor(plain->document());
+        cursor.setPosition(character);
+        return plain->cursorRect(cursor).center();
+    }
+
+    // Caret, anchor and first row shown, in characters and rows, as "caret 12, anchor 3, top row 0".
+    QString areaState() const
+    {
+        return state(int(area->characterOf(area->caret())), int(area->characterOf(area->anchor())),
+                     area->verticalScrollBar()->value());
+    }
+    QString plainState() const
+    {
+        return state(plain->textCursor().position(), plain->textCursor().anchor(), plain->verticalScrollBar()->value());
+    }
+    static QString state(int caret, int anchor, int top)
+    {
+        return QStringLiteral("caret %1, anchor %2, top row %3").arg(caret).arg(anchor).arg(top);
+    }
+
+    ByteTextArea *area;
+    QPlainTextEdit *plain;
+};
+
+// Does one of a user's actions, written as a word: a key with its modifiers as a key sequence names it ("PgDown",
+// "Shift+Down", "Ctrl+Right"), or a click of the left button before a character of the text ("click@12",
+// "shiftclick@12", "doubleclick@12", "tripleclick@12").
+void act(QWidget *edit, QWidget *view, const std::function<QPoint(int)> &pointOf, const QString &action)
+{
+    const qsizetype at = action.indexOf(QLatin1Char('@'));
+    if (at < 0) {
+        const QKeyCombination key = QKeySequence::fromString(action)[0];
+        QTest::keyClick(edit, key.key(), key.keyboardModifiers());
+        return;
+    }
+    const QString how = action.left(at);
+    const QPoint point = pointOf(action.mid(at + 1).toInt());
+    if (how == QLatin1String("click")) {
+        QTest::mouseClick(view, Qt::LeftButton, {}, point);
+    } else if (how == QLatin1String("shiftclick")) {
+        QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, point);
+    } else if (how == QLatin1String("doubleclick")) {
+        QTest::mouseDClick(view, Qt::LeftButton, {}, point);
+    } else if (how == QLatin1String("tripleclick")) {
+        QTest::mouseDClick(view, Qt::LeftButton, {}, point);
+        QTest::mouseClick(view, Qt::LeftButton, {}, point);
+    } else {
+        QFAIL(qPrintable(QStringLiteral("unknown action ") + action));
+    }
+}
+
 } // namespace
 
 // Copy, cut, paste and drop carry every byte of every code page the areas work in, and the undo history gives back
@@ -92,6 +183,11 @@ private slots:
     void mouseAndKeysSelect();
     void scrollBarsFollowTheText();
     void crLfInsideALineStaysInIt();
+    void movesAsInAPlainTextEdit_data();
+    void movesAsInAPlainTextEdit();
+    void rowsAreAsHighAsInAPlainTextEdit();
+    void dragHeldPastAnEdgeKeepsScrolling_data();
+    void dragHeldPastAnEdgeKeepsScrolling();
 
     void replacementIsOneStepThatGivesBackEveryByte_data();
     void replacementIsOneStepThatGivesBackEveryByte();
@@ -392,6 +488,125 @@ void ByteTextAreaTest::crLfInsideALineStaysInIt()
     QTest::keyClick(area, Qt::Key_X, Qt::ControlModifier);
     QTest::keyClick(area, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(linesOf(*area), (std::vector<std::string>{"a\r\nb", "c"}));
+}
+
+void ByteTextAreaTest::movesAsInAPlainTextEdit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("actions");
+    const QString lines = manyLines();
+    const auto row = [&](const char *name, const char *actions) { QTest::newRow(name) << lines << actions; };
+    row("PageDown from the top", "PgDown");
+    row("PageDown keeps the column", "Right Right Right PgDown PgDown");
+    row("PageDown then PageUp", "Down Down Right PgDown PgDown PgUp");
+    row("PageDown on the last page", "Ctrl+End Up Up Up Home Right Right PgDown");
+    row("PageDown to the end, then back", "PgDown PgDown PgDown PgUp PgUp PgUp");
+    row("PageDown from the middle of the page", "Down Down Down Down Down Down Down Down Down Down End PgDown PgDown");
+    row("PageUp from the end", "Ctrl+End PgUp PgUp");
+    row("PageUp after a move", "Ctrl+End PgUp Down Down PgUp PgUp");
+    row("PageUp on the first page", "Down Down Right PgUp");
+    row("Shift+PageDown selects a page", "Right Shift+PgDown");
+    row("Shift+PageUp selects back a page", "PgDown PgDown Shift+PgUp");
+    row("Up on the first line keeps the caret", "Right Right Up");
+    row("Shift+Up on the first line", "Right Right Shift+Up");
+    row("Down on the last line keeps the caret", "Ctrl+End Left Left Down");
+    row("Shift+Down on the last line", "Ctrl+End Left Left Shift+Down");
+    row("Down from the row before the last keeps the column", "Ctrl+End Up Home Down");
+    row("Down keeps the column across a short line", "Down Down Down End Down Down Down Down");
+    row("Right with a selection ends at its end", "Right Shift+Right Shift+Right Right");
+    row("Left with a selection ends at its start", "Right Shift+Right Shift+Right Left");
+    row("triple click selects the line", "tripleclick@12");
+    row("Shift+click after a triple click extends by lines", "tripleclick@12 shiftclick@40");
+    row("Shift+click after a triple click extends by lines, back", "tripleclick@40 shiftclick@14");
+    row("triple click on the last line", "Ctrl+End tripleclick@1110");
+    row("a click after a triple click", "tripleclick@12 click@40 shiftclick@50");
+    const QString words = QStringLiteral("one   two three\nfour five, six seven");
+    const auto wordRow = [&](const char *name, const char *actions) { QTest::newRow(name) << words << actions; };
+    wordRow("Ctrl+Right skips the spaces after a word", "Ctrl+Right");
+    wordRow("Ctrl+Right twice", "Ctrl+Right Ctrl+Right");
+    wordRow("Ctrl+Left back over spaces", "End Ctrl+Left Ctrl+Left");
+    wordRow("double click selects the word", "doubleclick@7");
+    wordRow("double click then Shift+click extends by words, forward", "doubleclick@7 shiftclick@12");
+    wordRow("double click then Shift+click extends by words, back", "doubleclick@11 shiftclick@1");
+    wordRow("double click then Shift+click on the next line", "doubleclick@7 shiftclick@22");
+    wordRow("Shift+click right beside a double click is a third click", "doubleclick@7 shiftclick@8");
+    wordRow("a click after a double click", "doubleclick@7 click@1 shiftclick@12");
+    wordRow("a key after a double click", "doubleclick@7 Right shiftclick@12");
+}
+
+// The same keys and clicks leave the caret, the selection and the rows shown as a plain text edit leaves them.
+void ByteTextAreaTest::movesAsInAPlainTextEdit()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, actions);
+    SideBySide both(m_window.get(), mapOf(1252), text);
+    QCOMPARE(both.area->toPlainText(), both.plain->toPlainText());
+    QCOMPARE(both.area->viewport()->size(), both.plain->viewport()->size());
+    both.area->setFocus();
+    both.plain->setFocus();
+    QString done;
+    for (const QString &action : actions.split(QLatin1Char(' '))) {
+        done += QLatin1Char(' ') + action;
+        both.plain->setFocus();
+        act(
+            both.plain, both.plain->viewport(), [&](int c) { return both.plainPoint(c); }, action);
+        both.area->setFocus();
+        act(
+            both.area, both.area->viewport(), [&](int c) { return both.areaPoint(c); }, action);
+        QVERIFY2(
+            both.areaState() == both.plainState(),
+            qPrintable(
+                QStringLiteral("after%1: %2, a plain text edit: %3").arg(done, both.areaState(), both.plainState())));
+    }
+}
+
+// Rows as high as a plain text edit's in the same font: as many show on a page.
+void ByteTextAreaTest::rowsAreAsHighAsInAPlainTextEdit()
+{
+    SideBySide both(m_window.get(), mapOf(1252), manyLines());
+    QCOMPARE(both.areaPoint(both.plain->document()->findBlockByNumber(5).position()).y() - both.areaPoint(0).y(),
+             both.plainPoint(both.plain->document()->findBlockByNumber(5).position()).y() - both.plainPoint(0).y());
+    QCOMPARE(both.area->verticalScrollBar()->pageStep(), both.plain->verticalScrollBar()->pageStep());
+    QCOMPARE(both.area->verticalScrollBar()->maximum(), both.plain->verticalScrollBar()->maximum());
+}
+
+void ByteTextAreaTest::dragHeldPastAnEdgeKeepsScrolling_data()
+{
+    QTest::addColumn<bool>("down");
+    QTest::newRow("below the bottom edge") << true;
+    QTest::newRow("above the top edge") << false;
+}
+
+// A selecting drag held still just past the bottom or the top edge scrolls on, row after row, and the selection
+// follows it; back inside the area, the scrolling stops.
+void ByteTextAreaTest::dragHeldPastAnEdgeKeepsScrolling()
+{
+    QFETCH(bool, down);
+    SideBySide both(m_window.get(), mapOf(1252), manyLines());
+    ByteTextArea *area = both.area;
+    QWidget *view = area->viewport();
+    QScrollBar *vertical = area->verticalScrollBar();
+    area->setFocus();
+    if (!down)
+        QTest::keyClick(area, Qt::Key_End, Qt::ControlModifier);
+    const int start = vertical->value();
+    const QPoint from(20, view->height() / 2);
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    const QPoint past(20, down ? view->height() + 2 : -3);
+    QMouseEvent move(QEvent::MouseMove, past, view->mapToGlobal(past), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(view, &move);
+    QTRY_VERIFY(std::abs(vertical->value() - start) >= 4);
+    // The caret is on the row at the edge the mouse is past.
+    const auto caretRow = qint64(area->text().rowOf(area->caret()));
+    QVERIFY2(std::abs(caretRow - (down ? vertical->value() + vertical->pageStep() : vertical->value())) <= 1,
+             qPrintable(QStringLiteral("caret on row %1, rows %2 on shown").arg(caretRow).arg(vertical->value())));
+    QVERIFY(area->hasSelection());
+    QMouseEvent back(QEvent::MouseMove, from, view->mapToGlobal(from), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(view, &back);
+    const int stopped = vertical->value();
+    QTest::qWait(300);
+    QCOMPARE(vertical->value(), stopped);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, from);
 }
 
 void ByteTextAreaTest::replacementIsOneStepThatGivesBackEveryByte_data()

@@ -64,10 +64,11 @@ std::string oldFile(const Lines &plain, std::uint16_t key)
 }
 
 // The enciphered lines --repair reads from an old file.
-Lines repaired(const std::string &file, std::uint16_t key, int codePage, std::size_t chunk = SIZE_MAX)
+Lines repaired(const std::string &file, std::uint16_t key, const std::vector<tovrin::TextModel> &models,
+               std::size_t chunk = SIZE_MAX)
 {
     BytesSource source(file, chunk);
-    tovrin::RepairedLines lines(source, key, tovrin::byteModels(platform::CodePage::windows(codePage)));
+    tovrin::RepairedLines lines(source, key, models);
     Lines result{""};
     std::vector<tovrin::TextSegment> segments;
     while (lines.read(segments)) {
@@ -93,6 +94,22 @@ Lines linesOf(const std::string &text)
         lines.push_back(text.substr(from, end - from));
     }
     return lines;
+}
+
+// The models --repair reads prose by: those of every code page (its default), or of one.
+std::vector<tovrin::TextModel> everyCodePage()
+{
+    return tovrin::repairModels(nullptr);
+}
+
+std::vector<tovrin::TextModel> codePage(int number)
+{
+    return tovrin::repairModels(&platform::CodePage::windows(number));
+}
+
+Lines repaired(const std::string &file, std::uint16_t key, int codePageNumber, std::size_t chunk = SIZE_MAX)
+{
+    return repaired(file, key, codePage(codePageNumber), chunk);
 }
 
 Lines sample(const char *name, int codePage)
@@ -190,6 +207,7 @@ std::size_t linesInPlace(const Lines &expected, const Lines &got)
 TEST_P(Recovery, BringsBackAlmostEveryLineWithoutAZeroByte)
 {
     const Lines plain = sample(GetParam().file, GetParam().codePage);
+    const std::vector<tovrin::TextModel> models = everyCodePage();
     std::size_t lines = 0;
     std::size_t back = 0;
     std::size_t texts = 0;
@@ -200,8 +218,9 @@ TEST_P(Recovery, BringsBackAlmostEveryLineWithoutAZeroByte)
             expected.push_back(tovrin::EncryptLine(line, static_cast<std::uint16_t>(key)));
             lines += expected.back().find('\0') == std::string::npos ? 1 : 0;
         }
-        const Lines got = repaired(oldFile(plain, static_cast<std::uint16_t>(key)), static_cast<std::uint16_t>(key),
-                                   GetParam().codePage);
+        // Whatever the locale: the models of every code page.
+        const Lines got =
+            repaired(oldFile(plain, static_cast<std::uint16_t>(key)), static_cast<std::uint16_t>(key), models);
         back += linesInPlace(expected, got);
         ++texts;
         textsWithTheirLines += got.size() == expected.size() ? 1 : 0;
@@ -211,13 +230,127 @@ TEST_P(Recovery, BringsBackAlmostEveryLineWithoutAZeroByte)
     std::printf("%s: %zu of %zu lines without a zero byte back (%.3f%%); %zu of %zu texts with their number of lines\n",
                 GetParam().name, back, lines, 100 * lineShare, textsWithTheirLines, texts);
     RecordProperty("lines_back_percent", std::to_string(100 * lineShare));
-    EXPECT_GE(lineShare, 0.995);
-    EXPECT_GE(textShare, 0.98);
+    EXPECT_GE(lineShare, 0.999);
+    EXPECT_GE(textShare, 0.99);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Recovery,
                          testing::Values(RecoveryCase{"English", "prose_en.txt", 1252},
                                          RecoveryCase{"Russian", "prose_ru.txt", 1251}),
                          [](const testing::TestParamInfo<RecoveryCase> &row) { return std::string(row.param.name); });
+
+// Inner pairs are rare (well under one line in a hundred holds one), so a text made of lines that hold one shows
+// how many come back, and lines of tables and rules between them, which are no prose, whether true line breaks
+// stay: a pair joins its line by what the model that reads it best says, the cipher starts afresh after every
+// line break, and neither a line of dashes nor a pair near its line's end is taken for what it is not.
+struct PairsCase
+{
+    const char *name;
+    const char *file;
+    int storedIn;
+    int models; // 0: every code page, as --repair reads without --code-page
+};
+
+void PrintTo(const PairsCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class InnerPairs : public testing::TestWithParam<PairsCase>
+{
+};
+
+TEST_P(InnerPairs, ComeBackAndNoLineBreakOfTablesAndRulesJoins)
+{
+    Lines prose;
+    for (const std::string &line : sample(GetParam().file, GetParam().storedIn)) {
+        if (!line.empty() && !line.starts_with("#"))
+            prose.push_back(line);
+    }
+    const Lines tables{"+----------+----------+----------+",
+                       "| Year     | Apples   | Pears    |",
+                       "|----------+----------+----------|",
+                       "| 1999     |     1204 |      318 |",
+                       "| 2000     |      987 |      402 |",
+                       "==================================",
+                       "----------------------------------",
+                       "1.  2.  3.  4.  5.  6.  7.  8.  9.",
+                       "* * *",
+                       "--",
+                       "12",
+                       "0000000000000000000000000000000000"};
+    const std::vector<tovrin::TextModel> models =
+        GetParam().models == 0 ? everyCodePage() : codePage(GetParam().models);
+    std::size_t pairs = 0;
+    std::size_t pairsBack = 0;
+    std::size_t breaks = 0;
+    std::size_t breaksJoined = 0;
+    // Pairs 1 to 4 bytes before their line's end, whose few bytes after them tell little. (Right at its end, a pair
+    // reads as a line break and an empty line, which prose holds far more often.)
+    std::size_t allNearTheEnd = 0;
+    std::size_t nearTheEndSplit = 0;
+    for (unsigned key = 5; key < 65536 && pairs < 500; key += 13) {
+        const auto k = static_cast<std::uint16_t>(key);
+        // The lines whose enciphered bytes hold a CR LF and no zero byte, each after a line of a table or a rule
+        // and a line of plain prose.
+        Lines plain;
+        std::size_t table = key;
+        for (std::size_t i = 0; i < prose.size(); ++i) {
+            const std::string enciphered = tovrin::EncryptLine(prose[i], k);
+            if (enciphered.find("\r\n") == std::string::npos || enciphered.find('\0') != std::string::npos)
+                continue;
+            plain.push_back(tables[table++ % tables.size()]);
+            plain.push_back(prose[(i + 1) % prose.size()]);
+            plain.push_back(prose[i]);
+            plain.push_back(tables[table++ % tables.size()]);
+        }
+        const Lines expected = enciphered(plain, k);
+        const Lines got = repaired(oldFile(plain, k), k, models);
+        // Where each line ends in the old file, and where the repaired lines do.
+        std::vector<std::size_t> ends;
+        std::vector<std::size_t> gotEnds;
+        std::vector<std::size_t> nearTheEnd;
+        std::size_t at = 0;
+        for (const std::string &line : expected) {
+            ends.push_back(at += line.size());
+            at += 2;
+            for (std::size_t pair = line.find("\r\n"); pair != std::string::npos; pair = line.find("\r\n", pair + 1)) {
+                ++pairs;
+                if (line.size() - pair - 2 >= 1 && line.size() - pair - 2 <= 4)
+                    nearTheEnd.push_back(ends.back() - line.size() + pair);
+            }
+        }
+        at = 0;
+        for (const std::string &line : got) {
+            gotEnds.push_back(at += line.size());
+            at += 2;
+        }
+        for (const std::size_t end : ends) {
+            ++breaks;
+            breaksJoined += std::binary_search(gotEnds.begin(), gotEnds.end(), end) ? 0 : 1;
+        }
+        // Every end of a repaired line that is no line's end is a pair split.
+        for (const std::size_t end : gotEnds)
+            pairsBack += std::binary_search(ends.begin(), ends.end(), end) ? 0 : 1;
+        for (const std::size_t pair : nearTheEnd)
+            nearTheEndSplit += std::binary_search(gotEnds.begin(), gotEnds.end(), pair) ? 1 : 0;
+        allNearTheEnd += nearTheEnd.size();
+    }
+    pairsBack = pairs - pairsBack;
+    std::printf("%s: %zu of %zu inner pairs back (%.1f%%), %zu of %zu line breaks joined\n", GetParam().name, pairsBack,
+                pairs, 100.0 * double(pairsBack) / double(pairs), breaksJoined, breaks);
+    std::printf("%s: %zu of %zu pairs near their line's end split\n", GetParam().name, nearTheEndSplit, allNearTheEnd);
+    ASSERT_GE(pairs, 400u);
+    EXPECT_GE(double(pairsBack) / double(pairs), 0.9);
+    EXPECT_LE(double(nearTheEndSplit) / double(allNearTheEnd), 0.3);
+    EXPECT_LE(double(breaksJoined) / double(breaks), 0.0005);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InnerPairs,
+                         testing::Values(PairsCase{"English", "prose/english.txt", 1252, 0},
+                                         PairsCase{"Russian", "prose/russian.txt", 1251, 0},
+                                         PairsCase{"EnglishIn1251", "prose/english.txt", 1251, 1251},
+                                         PairsCase{"RussianIn1251", "prose/russian.txt", 1251, 1251}),
+                         [](const testing::TestParamInfo<PairsCase> &row) { return std::string(row.param.name); });
 
 } // namespace

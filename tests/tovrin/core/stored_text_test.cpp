@@ -8,6 +8,7 @@
 #include "text_file.h"
 
 #include <algorithm>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <random>
@@ -162,6 +163,81 @@ INSTANTIATE_TEST_SUITE_P(
                    {std::string(200, 'x') + "\r\n", ""},
                    withTrailer(std::string(200, 'x') + "\r\n\r\n", "\x91\x03", "")}),
     [](const testing::TestParamInfo<LayoutCase> &row) { return std::string(row.param.name); });
+
+// --- The examples of docs/file-format.md, byte for byte.
+
+// The bytes of a C string as the document writes them, quotes and all, from `at` on; `at` moves past it.
+std::string quoted(const std::string &text, std::size_t &at)
+{
+    std::string bytes;
+    for (++at; at < text.size() && text[at] != '"'; ++at) {
+        if (text[at] != '\\') {
+            bytes += text[at];
+            continue;
+        }
+        const char escaped = text[++at];
+        bytes += escaped == '0' ? '\0' : escaped == 'r' ? '\r' : escaped == 'n' ? '\n' : escaped;
+    }
+    ++at;
+    return bytes;
+}
+
+struct DocumentExample
+{
+    Pieces lines;
+    std::string file;
+};
+
+// Every ```text block that starts with "lines:": the lines, then the file's bytes, in hexadecimal or as strings.
+std::vector<DocumentExample> documentExamples()
+{
+    std::ifstream document(VESSIK_FILE_FORMAT_DOC);
+    std::vector<DocumentExample> examples;
+    std::string line;
+    bool inExample = false;
+    while (std::getline(document, line)) {
+        if (line == "```text") {
+            inExample = std::getline(document, line) && line.starts_with("lines:");
+            if (!inExample)
+                continue;
+            examples.emplace_back();
+            for (std::size_t at = line.find('"'); at != std::string::npos; at = line.find('"', at))
+                examples.back().lines.push_back(quoted(line, at));
+            continue;
+        }
+        if (line == "```") {
+            inExample = false;
+            continue;
+        }
+        if (!inExample)
+            continue;
+        line = line.substr(0, line.find('#'));
+        for (std::size_t at = 0; at < line.size();) {
+            if (line[at] == ' ') {
+                ++at;
+            } else if (line[at] == '"') {
+                examples.back().file += quoted(line, at);
+            } else {
+                examples.back().file += static_cast<char>(std::stoi(line.substr(at, 2), nullptr, 16));
+                at += 2;
+            }
+        }
+    }
+    return examples;
+}
+
+TEST(DocumentedExamples, AreWhatTheWriterWritesAndReadBack)
+{
+    const std::vector<DocumentExample> examples = documentExamples();
+    EXPECT_GE(examples.size(), 7u);
+    for (const DocumentExample &example : examples) {
+        SCOPED_TRACE(testing::PrintToString(example.lines));
+        EXPECT_EQ(storedFile(example.lines), example.file);
+        const ReadBack back = readBack(example.file);
+        EXPECT_EQ(back.trailer, tovrin::TrailerState::Used);
+        EXPECT_EQ(back.pieces, example.lines);
+    }
+}
 
 // --- Every text back, and the part before the zero byte as older copies wrote it.
 
@@ -435,7 +511,13 @@ INSTANTIATE_TEST_SUITE_P(Table, ForgedRecords,
                                          ForgedCase{"CutBytesLeftOver", "ab", "\x04\x01", "xy"},
                                          ForgedCase{"TruncatedNumber", "ab", "\x84", ""},
                                          ForgedCase{"LongerFormThanNeeded", "ab", "\x84\x00\x00"s, ""},
-                                         ForgedCase{"ZeroInTheText", "a\0b"s, "", ""}),
+                                         ForgedCase{"ZeroInTheText", "a\0b"s, "", ""},
+                                         // A pair at 2 (2 * 2 + 1): a CR with no LF after it, a CR that ends the
+                                         // text, the text's end itself.
+                                         ForgedCase{"PairOnALoneCr", "ab\rcd", "\x05", ""},
+                                         ForgedCase{"PairOnTheLastByte", "ab\r", "\x05", ""},
+                                         ForgedCase{"PairAtTheTextsEnd", "ab", "\x05", ""},
+                                         ForgedCase{"PairAfterTheFinalBreak", "ab\r\n", "\x09", ""}),
                          [](const testing::TestParamInfo<ForgedCase> &row) { return std::string(row.param.name); });
 
 // --- The numbers of the trailer.

@@ -1,0 +1,63 @@
+#!/bin/sh
+# Runs a window test as a screen reader's user runs the programs: on a virtual X display under a window manager,
+# with an accessibility bus of its own and a listener on it that takes text, caret and selection events and reads the text around them.
+# Fails when the program fails or crashes, and when the listener heard nothing or got no answer:
+#   with_screen_reader.sh PROGRAM [ARGUMENT...]
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+if [ -z "${VESSIK_OWN_SESSION_BUS:-}" ]; then
+    # A session bus of the test's own, gone with it, and a display under a window manager, which activates windows
+    # as a desktop does; then this script again, inside them.
+    VESSIK_OWN_SESSION_BUS=1 exec dbus-run-session -- "$here/with_window_manager.sh" 1280x1024 "$0" "$@"
+fi
+
+folder=$(mktemp -d)
+launcher=
+listener=
+finish() {
+    [ -z "$listener" ] || kill "$listener" 2>/dev/null || true
+    [ -z "$launcher" ] || kill "$launcher" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$folder"
+}
+trap finish EXIT
+
+# Waits up to ten seconds for a condition, giving up early when the process it waits for has ended.
+wait_for() {
+    what=$1
+    process=$2
+    shift 2
+    waited=0
+    until "$@"; do
+        if [ "$waited" -ge 100 ] || ! kill -0 "$process" 2>/dev/null; then
+            echo "$what did not start:" >&2
+            cat "$folder"/*.log >&2 || true
+            exit 1
+        fi
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+}
+
+/usr/libexec/at-spi-bus-launcher --launch-immediately >"$folder/launcher.log" 2>&1 &
+launcher=$!
+wait_for "The accessibility bus" "$launcher" dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+    org.a11y.Bus.GetAddress >/dev/null 2>&1
+
+/usr/bin/python3 "$here/screen_reader_listener.py" "$folder/listening" >"$folder/listener.out" 2>&1 &
+listener=$!
+wait_for "The listener" "$listener" test -s "$folder/listening"
+
+status=0
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 "$@" || status=$?
+if [ "$status" -ne 0 ]; then
+    echo "$1 failed with status $status under the accessibility bus" >&2
+fi
+
+kill -TERM "$listener"
+heard=0
+wait "$listener" || heard=$?
+listener=
+cat "$folder/listener.out"
+[ "$heard" -eq 0 ] || status=1
+exit "$status"
