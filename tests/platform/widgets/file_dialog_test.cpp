@@ -420,8 +420,13 @@ private slots:
         QVERIFY2(!folderIcon.isEmpty() && folderIcon != fileIcon, qPrintable(folderIcon + " " + fileIcon));
         QMap<QString, QString> icons;
         shownIn(m_dir.filePath("letter.txt"), [&](const QModelIndex &name) {
-            for (int round = 0; round < 2; ++round) // asked again, as on every drawing
-                icons[name.data().toString()] = name.data(Qt::DecorationRole).value<QIcon>().name();
+            const QString entry = name.data().toString();
+            const QString wanted = entry == "inner" ? folderIcon : fileIcon;
+            const auto shown = [&] { return name.data(Qt::DecorationRole).value<QIcon>().name(); };
+            // The model may show an entry as a file for a moment, before it has looked at it.
+            (void)QTest::qWaitFor([&] { return shown() == wanted; }, 5000);
+            (void)shown(); // asked again, as on every drawing
+            icons[entry] = shown();
         });
         QCOMPARE(icons.value("inner"), folderIcon);
         QCOMPARE(icons.value("letter.txt"), fileIcon);
@@ -441,6 +446,16 @@ private:
                 return;
             const QModelIndex folder = model->index(QFileInfo(fileName).absolutePath());
             (void)QTest::qWaitFor([&] { return model->rowCount(folder) > 1; }, 5000);
+            // Until the folder's lister has looked at an entry, the model takes it for a file of no type.
+            (void)QTest::qWaitFor(
+                [&] {
+                    for (int row = 0; row < model->rowCount(folder); ++row) {
+                        if (model->index(row, 2, folder).data().toString().isEmpty())
+                            return false;
+                    }
+                    return true;
+                },
+                5000);
             for (int row = 0; row < model->rowCount(folder); ++row)
                 look(model->index(row, 0, folder));
         });
