@@ -4,12 +4,17 @@
 #include "byte_lines.h"
 #include "byte_text_area.h"
 #include "file_access.h"
+#include "file_lines.h"
 #include "stored_text.h"
 #include "stored_text_reader.h"
 #include "user_messages.h"
 #include "window_command.h"
 
 #include <QFile>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
 
 namespace tovrin {
 
@@ -45,21 +50,147 @@ namespace {
     throw platform::CommandError(QString::fromUtf8(platform::messages::kTextExceedsMemoCapacity));
 }
 
-std::string readFile(const QString &path, const AreaCapacity &capacity)
+// The bytes of a file to open, as the stored-text reader reads them: where they lie, so that no copy of the whole
+// file is held beside the text the area makes of it; a file that reports no size (a file of the kernel) is read
+// whole first.
+class OpenedFile final : public StoredBytes
 {
-    try {
-        platform::ReadableFile file(QFile::encodeName(path).toStdString());
-        return file.readAll(storedFileLimit(capacity));
-    } catch (const platform::FileError &error) {
-        switch (error.kind()) {
-        case platform::FileError::Kind::TooLarge:
-            exceedCapacity();
-        case platform::FileError::Kind::ReadFailed:
-            failToRead();
-        default:
-            failToOpen(path);
+public:
+    OpenedFile(const QString &path, const AreaCapacity &capacity)
+        : m_file(QFile::encodeName(path).toStdString()), m_size(m_file.size())
+    {
+        if (m_size > storedFileLimit(capacity))
+            throw platform::FileError(platform::FileError::Kind::TooLarge, 0);
+        if (m_size == 0) {
+            m_whole = m_file.readAll(storedFileLimit(capacity));
+            m_size = m_whole.size();
         }
     }
+
+    std::uint64_t size() const override { return m_size; }
+    std::size_t readAt(std::uint64_t offset, char *buffer, std::size_t size) override
+    {
+        if (offset >= m_size)
+            return 0;
+        size = static_cast<std::size_t>(std::min<std::uint64_t>(size, m_size - offset));
+        if (!m_whole.empty()) {
+            std::memcpy(buffer, m_whole.data() + offset, size);
+            return size;
+        }
+        return m_file.readAt(offset, buffer, size);
+    }
+
+private:
+    platform::ReadableFile m_file;
+    std::uint64_t m_size;
+    std::string m_whole;
+};
+
+constexpr std::size_t kPieceSize = std::size_t(256) << 10;
+
+// Hands the first `length` bytes of the file to `take` in pieces, until it returns false or the file ends.
+template <typename Take> void forEachPiece(StoredBytes &file, std::uint64_t length, Take &&take)
+{
+    std::string piece(kPieceSize, '\0');
+    for (std::uint64_t at = 0; at < length;) {
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), length - at));
+        const std::size_t got = file.readAt(at, piece.data(), wanted);
+        if (got == 0 || !take(std::string_view(piece.data(), got)))
+            return;
+        at += got;
+    }
+}
+
+// The reading rules' measure of the whole file.
+FileTextMeasure measureFileText(StoredBytes &file)
+{
+    FileTextMeasure measure;
+    forEachPiece(file, file.size(), [&measure](std::string_view piece) { return measure.add(piece); });
+    measure.finish();
+    return measure;
+}
+
+std::size_t longestRow(const platform::ByteLines &text)
+{
+    std::size_t longest = 0;
+    for (std::size_t row = 0; row < text.rowCount(); ++row)
+        longest = std::max(longest, text.rowEnd(row) - text.rowStart(row));
+    return longest;
+}
+
+// An area's text as read from its file, with what was found of the file's trailer.
+struct AreaText
+{
+    platform::ByteLines text;
+    TrailerState trailer = TrailerState::None;
+};
+
+// The lines of the file by `layout`, into a text that takes room for `bytes` bytes and `rows` rows at once.
+AreaText readLines(StoredBytes &file, const StoredLayout &layout, const AreaCapacity &capacity, std::uint64_t bytes,
+                   std::uint64_t rows)
+{
+    StoredTextReader reader(file, layout);
+    platform::ByteLines text;
+    text.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(bytes, capacity.bytes)),
+                 static_cast<std::size_t>(std::min<std::uint64_t>(rows, capacity.lines + std::uint64_t(1))));
+    AreaMeasure measure(capacity);
+    std::vector<TextSegment> segments;
+    while (reader.read(segments)) {
+        for (const TextSegment &segment : segments) {
+            if (!measure.add(segment.bytes.size(), segment.endsLine))
+                exceedCapacity();
+            text.append(segment.bytes);
+            if (segment.endsLine)
+                text.appendBreak();
+        }
+        segments.clear();
+    }
+    if (!measure.finish())
+        exceedCapacity();
+    // A text that ended at a zero byte may have lost a trailer of ours that no longer matches.
+    if (layout.trailer == TrailerState::None && reader.zeroAt())
+        return {std::move(text), trailerAfterZero(file, *reader.zeroAt())};
+    return {std::move(text), layout.trailer};
+}
+
+// The area text of a file in its stored form, in a text of its own that takes its room once: the bytes of a file
+// that is such a text already (lines with CR LF between them, no zero byte, no trailer) are read into it as they
+// are; any other file's lines go into a text as large as they are known to make.
+AreaText readAreaText(StoredBytes &file, const AreaCapacity &capacity)
+{
+    const StoredLayout layout = examineStoredFile(file);
+    if (layout.trailer == TrailerState::Used) {
+        // The text is never larger than the file, and each of its line breaks is an LF of the bytes before the
+        // trailer; room beyond what the text takes is never touched and costs no memory.
+        std::uint64_t breaks = 0;
+        forEachPiece(file, layout.textLength, [&breaks](std::string_view piece) {
+            breaks += static_cast<std::uint64_t>(std::count(piece.begin(), piece.end(), '\n'));
+            return true;
+        });
+        return readLines(file, layout, capacity, file.size(), breaks + 1);
+    }
+    FileTextMeasure measured;
+    if (file.size() <= capacity.bytes) {
+        // Read straight into the string that becomes the area's text, should the bytes be that text as they stand.
+        std::string bytes(static_cast<std::size_t>(file.size()), '\0');
+        bytes.resize(file.readAt(0, bytes.data(), bytes.size()));
+        measured.add(bytes);
+        measured.finish();
+        if (measured.crLfOnly() && !measured.endedAtZero()) {
+            if (measured.lineCount() > capacity.lines)
+                exceedCapacity();
+            platform::ByteLines text(std::move(bytes));
+            if (capacity.lineLength != SIZE_MAX && longestRow(text) > capacity.lineLength)
+                exceedCapacity();
+            return {std::move(text), layout.trailer};
+        }
+    } else {
+        measured = measureFileText(file);
+    }
+    // The lines are read again, into a text of the size they were measured to make.
+    if (measured.textSize() > capacity.bytes || measured.lineCount() > capacity.lines)
+        exceedCapacity();
+    return readLines(file, layout, capacity, measured.textSize(), measured.lineBreaks() + 1);
 }
 
 // Writes the file at `path` whole or not at all, its bytes handed over by `write`, with the windows' messages.
@@ -85,32 +216,26 @@ void saveTextFile(const QString &path, std::string_view bytes)
 
 TrailerState loadArea(platform::ByteTextArea &area, const QString &path, const AreaCapacity &capacity)
 {
-    const std::string bytes = readFile(path, capacity);
-    MemoryBytes file(bytes);
-    const StoredLayout layout = examineStoredFile(file);
-    StoredTextReader reader(file, layout);
-    // The lines go straight into the area's own text, with no second byte string of the whole text between, and
-    // the area changes only once the whole text is known to fit.
-    platform::ByteLines text;
-    text.reserve(bytes.size());
-    AreaMeasure measure(capacity);
-    std::vector<TextSegment> segments;
-    while (reader.read(segments)) {
-        for (const TextSegment &segment : segments) {
-            if (!measure.add(segment.bytes.size(), segment.endsLine))
-                exceedCapacity();
-            text.append(segment.bytes);
-            if (segment.endsLine)
-                text.appendBreak();
+    // The file's bytes go straight into the area's own text, and the area changes only once the whole text is
+    // known to fit.
+    AreaText read;
+    try {
+        OpenedFile file(path, capacity);
+        read = readAreaText(file, capacity);
+    } catch (const platform::FileError &error) {
+        switch (error.kind()) {
+        case platform::FileError::Kind::TooLarge:
+            exceedCapacity();
+        case platform::FileError::Kind::ReadFailed:
+            failToRead();
+        default:
+            failToOpen(path);
         }
-        segments.clear();
+    } catch (const StoredFileChanged &) {
+        failToRead(); // the file changed while it was read
     }
-    if (!measure.finish())
-        exceedCapacity();
-    platform::ByteTextArea::Step(area).replaceText(std::move(text));
-    if (layout.trailer == TrailerState::None && reader.zeroAt())
-        return trailerAfterZero(file, *reader.zeroAt());
-    return layout.trailer;
+    platform::ByteTextArea::Step(area).replaceText(std::move(read.text));
+    return read.trailer;
 }
 
 void saveArea(const platform::ByteTextArea &area, const QString &path)

@@ -22,6 +22,7 @@ public:
     // Building a text row by row: bytes of a row (CR LF among them stays in the row), then a line break.
     void append(std::string_view bytes) { m_bytes.append(bytes); }
     void appendBreak();
+    // Room for a text of `bytes` bytes in `rows` rows, taken at once, so that building it copies nothing.
     void reserve(std::size_t bytes, std::size_t rows = 1);
 
     const std::string &bytes() const { return m_bytes; }
@@ -41,6 +42,8 @@ public:
     std::size_t rowOf(std::size_t offset) const;
     // Whether a line break starts at `offset`.
     bool isBreakAt(std::size_t offset) const;
+    // The first row from `from` on with more than `length` bytes before its line break, or rowCount().
+    std::size_t nextRowLongerThan(std::size_t from, std::size_t length) const;
 
     // Lines as a command reads them: the rows, but a text that ends with a break has no empty line after it,
     // and an empty text has no line.
@@ -56,6 +59,8 @@ public:
 private:
     bool wide() const { return !m_wide.empty(); }
     void widen();
+    template <typename Starts>
+    std::size_t nextRowLongerIn(const Starts &starts, std::size_t from, std::size_t length) const;
     template <typename Starts>
     void replaceStarts(Starts &starts, std::size_t offset, std::size_t length, const ByteLines &with);
 

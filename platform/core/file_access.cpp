@@ -89,6 +89,34 @@ std::size_t ReadableFile::read(char *buffer, std::size_t size)
     }
 }
 
+std::uint64_t ReadableFile::size() const
+{
+    struct stat info
+    {
+    };
+    if (fstat(m_fd, &info) != 0)
+        fail(FileError::Kind::ReadFailed, errno);
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::size_t ReadableFile::readAt(std::uint64_t offset, char *buffer, std::size_t size) const
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = pread(m_fd, buffer + done, std::min<std::size_t>(size - done, SSIZE_MAX),
+                                  static_cast<off_t>(offset + done));
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(FileError::Kind::ReadFailed, errno);
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
 std::string ReadableFile::readAll(std::size_t limit)
 {
     // The reported size is only a first guess: files of the kernel report 0, and a file may grow while read.

@@ -3,6 +3,7 @@
 #include "file_system_calls.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -55,6 +56,11 @@ public:
 
     // Reads up to `size` bytes into `buffer`; 0 at the end. Throws ReadFailed.
     std::size_t read(char *buffer, std::size_t size);
+    // The size the file reports now (files of the kernel report 0). Throws ReadFailed.
+    std::uint64_t size() const;
+    // Reads up to `size` bytes at `offset` into `buffer`, fewer only at the end, without moving on from where
+    // read() is. Throws ReadFailed.
+    std::size_t readAt(std::uint64_t offset, char *buffer, std::size_t size) const;
     // Reads the rest of the file, to its end whatever size it reports (files of the kernel report 0). Throws
     // TooLarge when it holds more than `limit` bytes, ReadFailed.
     std::string readAll(std::size_t limit);

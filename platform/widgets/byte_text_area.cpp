@@ -778,13 +778,14 @@ void ByteTextArea::measureWidest()
     m_widest = 0;
     m_widestRow = 0;
     const qint64 widestAdvance = m_glyphs->widestAdvance();
+    // A row too short to be wider than the widest so far needs no adding up, nor even a look.
+    const auto longestPassed = [&] {
+        return widestAdvance > 0 ? static_cast<std::size_t>(m_widest / widestAdvance) : SIZE_MAX;
+    };
     const std::size_t rows = text.rowCount();
-    for (std::size_t row = 0; row < rows; ++row) {
-        const std::string_view bytes = text.row(row);
-        // A row too short to be wider than the widest so far needs no adding up.
-        if (static_cast<qint64>(bytes.size()) * widestAdvance <= m_widest)
-            continue;
-        if (const qint64 width = m_glyphs->width(bytes); width > m_widest) {
+    for (std::size_t row = text.nextRowLongerThan(0, longestPassed()); row < rows;
+         row = text.nextRowLongerThan(row + 1, longestPassed())) {
+        if (const qint64 width = m_glyphs->width(text.row(row)); width > m_widest) {
             m_widest = width;
             m_widestRow = row;
         }

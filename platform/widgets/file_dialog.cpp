@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace platform {
@@ -27,11 +28,21 @@ namespace {
 class NameOnlyIconProvider final : public QAbstractFileIconProvider
 {
 public:
-    QIcon icon(IconType type) const override { return QAbstractFileIconProvider::icon(type); }
-    QIcon icon(const QFileInfo &info) const override
+    // The dialog asks for an icon for every file each time it draws or measures one, also from the thread that
+    // lists the folder; a look-up in the icon theme searches its folders of icon files. So each icon is made
+    // once, here, and only handed out after.
+    NameOnlyIconProvider()
     {
-        return QAbstractFileIconProvider::icon(info.isDir() ? Folder : File);
+        for (std::size_t type = 0; type < m_icons.size(); ++type)
+            m_icons[type] = QAbstractFileIconProvider::icon(static_cast<IconType>(type));
     }
+
+    QIcon icon(IconType type) const override
+    {
+        const auto index = static_cast<std::size_t>(type);
+        return index < m_icons.size() ? m_icons[index] : QAbstractFileIconProvider::icon(type);
+    }
+    QIcon icon(const QFileInfo &info) const override { return icon(info.isDir() ? Folder : File); }
     QString type(const QFileInfo &info) const override
     {
         if (info.isDir())
@@ -41,6 +52,8 @@ public:
     }
 
 private:
+    // By IconType, from Computer to File.
+    std::array<QIcon, static_cast<std::size_t>(File) + 1> m_icons;
     QMimeDatabase m_types;
 };
 

@@ -391,6 +391,14 @@ void FileCommandsTest::openOriginalReadsByTheReadingRules_data()
                             << "T"s;
     QTest::newRow("RTF as markup") << "{\\rtf1 x}\r\n"s
                                    << "{\\rtf1 x}\r\n"s;
+    // A file read as it stands, and files that only a lone break or a zero byte far from their start keeps from it.
+    const std::string line(17, 'a');
+    const std::string lines = line + "\r\n" + line + "\r\n\r\n" + line;
+    QTest::newRow("long CR LF lines") << lines << lines;
+    QTest::newRow("a lone LF far on") << lines + "\nb"s << lines + "\r\nb"s;
+    QTest::newRow("a lone CR at the end") << lines + "\r"s << lines + "\r\n"s;
+    QTest::newRow("a zero byte far on") << lines + "b\0\r\nc"s << lines + "b"s;
+    QTest::newRow("long LF lines") << line + "\n" + line + "\n" << line + "\r\n" + line + "\r\n";
 }
 
 void FileCommandsTest::openOriginalReadsByTheReadingRules()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,34 @@ public:
 private:
     bool m_inLine = false;  // bytes of the current line came without its line break
     bool m_afterCr = false; // the last byte was a CR, which an LF right after it joins
+    bool m_ended = false;
+};
+
+// What a file's text comes to by the reading rules, measured from its bytes in pieces without splitting them into
+// lines: the size of the text with every line break made CR LF, its line breaks, and whether every one of them is
+// a CR LF already, so that the file's bytes before the text's end are that text as they stand.
+class FileTextMeasure
+{
+public:
+    // The next piece of the file; false once the text has ended at a zero byte, so that the rest need not be read.
+    bool add(std::string_view piece);
+    // After the last piece.
+    void finish();
+
+    std::uint64_t fileBytes() const { return m_fileBytes; } // the file's bytes before the text's end
+    std::uint64_t textSize() const { return m_fileBytes + m_lone; }
+    std::uint64_t lineBreaks() const { return m_pairs + m_lone; }
+    // Lines as a command counts them: a final line break adds no empty line.
+    std::uint64_t lineCount() const { return lineBreaks() + (m_fileBytes > 0 && !m_breakLast ? 1 : 0); }
+    bool crLfOnly() const { return m_lone == 0; }
+    bool endedAtZero() const { return m_ended; }
+
+private:
+    std::uint64_t m_fileBytes = 0;
+    std::uint64_t m_pairs = 0; // CR LF
+    std::uint64_t m_lone = 0;  // a CR or an LF on its own
+    bool m_crLast = false;     // the last byte so far is a CR, one of a pair if an LF comes next
+    bool m_breakLast = false;  // the last byte so far ends a line break (or may: a CR)
     bool m_ended = false;
 };
 

@@ -24,6 +24,22 @@ std::vector<std::string> rowsOf(const ByteLines &text)
     return rows;
 }
 
+std::string repeated(const std::string &bytes, int times)
+{
+    std::string result;
+    for (int i = 0; i < times; ++i)
+        result += bytes;
+    return result;
+}
+
+// A row "x" and then `empty` empty rows.
+std::vector<std::string> rowsAfterX(std::size_t empty)
+{
+    std::vector<std::string> rows(empty + 1);
+    rows.front() = "x";
+    return rows;
+}
+
 struct RowsCase
 {
     const char *name;
@@ -53,14 +69,23 @@ using namespace std::string_literals;
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ByteLinesRows,
-    testing::Values(RowsCase{"empty", "", {""}, 0}, RowsCase{"one line without break", "ab", {"ab"}, 1},
-                    RowsCase{"one line with break", "ab\r\n", {"ab", ""}, 1},
-                    RowsCase{"empty line between", "a\r\n\r\nb", {"a", "", "b"}, 3},
-                    RowsCase{"lone cr and lf stay in their line", "a\rb\nc\n\rd", {"a\rb\nc\n\rd"}, 1},
-                    RowsCase{"cr before a break", "a\r\r\nb", {"a\r", "b"}, 2},
-                    RowsCase{"lf at the start", "\nx\r\n", {"\nx", ""}, 1},
-                    RowsCase{"zero bytes", "\0\r\n\0"s, {"\0"s, "\0"s}, 2},
-                    RowsCase{"only a break", "\r\n", {"", ""}, 1}),
+    testing::Values(
+        RowsCase{"empty", "", {""}, 0}, RowsCase{"one line without break", "ab", {"ab"}, 1},
+        RowsCase{"one line with break", "ab\r\n", {"ab", ""}, 1},
+        RowsCase{"empty line between", "a\r\n\r\nb", {"a", "", "b"}, 3},
+        RowsCase{"lone cr and lf stay in their line", "a\rb\nc\n\rd", {"a\rb\nc\n\rd"}, 1},
+        RowsCase{"cr before a break", "a\r\r\nb", {"a\r", "b"}, 2},
+        RowsCase{"lf at the start", "\nx\r\n", {"\nx", ""}, 1}, RowsCase{"zero bytes", "\0\r\n\0"s, {"\0"s, "\0"s}, 2},
+        RowsCase{"only a break", "\r\n", {"", ""}, 1},
+        // Texts are searched for breaks sixteen bytes at a time: a break across two blocks, one at a
+        // block's end, a CR at a block's end that no LF follows.
+        RowsCase{"break across two blocks", std::string(15, 'a') + "\r\nb", {std::string(15, 'a'), "b"}, 2},
+        RowsCase{"break ending a block", std::string(14, 'a') + "\r\n\nb\r\n", {std::string(14, 'a'), "\nb", ""}, 2},
+        RowsCase{"cr ending a block and lf after a letter",
+                 std::string(15, 'a') + "\rb\n" + std::string(13, 'c') + "\r\n",
+                 {std::string(15, 'a') + "\rb\n" + std::string(13, 'c'), ""},
+                 1},
+        RowsCase{"empty lines over several blocks", "x" + repeated("\r\n", 20), rowsAfterX(20), 20}),
     [](const testing::TestParamInfo<RowsCase> &row) { return testName(row.param.name); });
 
 // A text of these rows, with a line break between each two; a CR LF inside a row stays in the row.
@@ -153,6 +178,26 @@ TEST(ByteLines, TakeGivesTheBytesAndLeavesAnEmptyText)
     EXPECT_TRUE(text.empty());
     EXPECT_EQ(text.rowCount(), 1U);
     EXPECT_EQ(text.lineCount(), 0U);
+}
+
+// The rows longer than a length are found as a look at every row would find them, whatever the rows before and
+// after them, the last one included, and four rows at a time.
+TEST(ByteLines, NextRowLongerThanFindsEachLongerRow)
+{
+    const std::vector<std::size_t> lengths = {0, 3, 0, 0, 1, 7, 2, 2, 2, 2, 2, 9, 0, 0, 0, 0, 0, 0, 0, 4, 1, 12};
+    std::vector<std::string> rows;
+    for (const std::size_t length : lengths)
+        rows.emplace_back(length, 'r');
+    const ByteLines text = textOf(rows);
+    for (std::size_t length = 0; length <= 13; ++length) {
+        for (std::size_t from = 0; from <= rows.size(); ++from) {
+            std::size_t expected = from;
+            while (expected < rows.size() && lengths[expected] <= length)
+                ++expected;
+            EXPECT_EQ(text.nextRowLongerThan(from, length), expected) << "from " << from << ", length " << length;
+        }
+    }
+    EXPECT_EQ(text.nextRowLongerThan(0, SIZE_MAX), rows.size());
 }
 
 } // namespace

@@ -3,14 +3,18 @@
 #include "modal_boxes.h"
 #include "window_command.h"
 
+#include <QAbstractFileIconProvider>
 #include <QAbstractItemModel>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QIcon>
+#include <QImage>
 #include <QListView>
 #include <QMap>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -382,7 +386,82 @@ private slots:
         QVERIFY(types.contains("cpuinfo"));
     }
 
+    // Each entry shows the icon of its kind, a folder's or a file's, however often the dialog asks for them.
+    void iconsFollowTheKindOfEntry()
+    {
+        QVERIFY(QDir(m_dir.path()).mkdir("inner"));
+        touch(m_dir.filePath("letter.txt"));
+        // A desktop's icon theme, with an icon for folders and one for files.
+        QTemporaryDir themes;
+        const QString theme = themes.filePath("plain");
+        for (const char *kind : {"places", "mimetypes"})
+            QVERIFY(QDir().mkpath(theme + "/16x16/" + kind));
+        QFile index(theme + "/index.theme");
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=plain\nDirectories=16x16/places,16x16/mimetypes\n"
+                    "[16x16/places]\nSize=16\nType=Fixed\n[16x16/mimetypes]\nSize=16\nType=Fixed\n");
+        index.close();
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(theme + "/16x16/places/folder.png"));
+        image.fill(Qt::white);
+        QVERIFY(image.save(theme + "/16x16/mimetypes/text-x-generic.png"));
+        const QStringList searchPaths = QIcon::themeSearchPaths();
+        const QString themeName = QIcon::themeName();
+        QIcon::setThemeSearchPaths({themes.path()});
+        QIcon::setThemeName("plain");
+        const auto restoreTheme = qScopeGuard([&] {
+            QIcon::setThemeName(themeName);
+            QIcon::setThemeSearchPaths(searchPaths);
+        });
+        const QAbstractFileIconProvider toolkit;
+        const QString folderIcon = toolkit.icon(QAbstractFileIconProvider::Folder).name();
+        const QString fileIcon = toolkit.icon(QAbstractFileIconProvider::File).name();
+        QVERIFY2(!folderIcon.isEmpty() && folderIcon != fileIcon, qPrintable(folderIcon + " " + fileIcon));
+        QMap<QString, QString> icons;
+        shownIn(m_dir.filePath("letter.txt"), [&](const QModelIndex &name) {
+            const QString entry = name.data().toString();
+            const QString wanted = entry == "inner" ? folderIcon : fileIcon;
+            const auto shown = [&] { return name.data(Qt::DecorationRole).value<QIcon>().name(); };
+            // The model may show an entry as a file for a moment, before it has looked at it.
+            (void)QTest::qWaitFor([&] { return shown() == wanted; }, 5000);
+            (void)shown(); // asked again, as on every drawing
+            icons[entry] = shown();
+        });
+        QCOMPARE(icons.value("inner"), folderIcon);
+        QCOMPARE(icons.value("letter.txt"), fileIcon);
+    }
+
 private:
+    // Runs `look` on the first column of each entry a dialog shows in the folder of `fileName`.
+    void shownIn(const QString &fileName, const std::function<void(const QModelIndex &)> &look)
+    {
+        FileDialog dialog(FileDialog::Kind::Open, "Op", m_window.get());
+        dialog.setFilter("All Files|*.*");
+        dialog.setFileName(fileName);
+        FileDialogDriver driver;
+        driver.cancel({}, [&](QFileDialog &shown) {
+            auto *model = shown.findChild<QFileSystemModel *>();
+            if (!model)
+                return;
+            const QModelIndex folder = model->index(QFileInfo(fileName).absolutePath());
+            (void)QTest::qWaitFor([&] { return model->rowCount(folder) > 1; }, 5000);
+            // Until the folder's lister has looked at an entry, the model takes it for a file of no type.
+            (void)QTest::qWaitFor(
+                [&] {
+                    for (int row = 0; row < model->rowCount(folder); ++row) {
+                        if (model->index(row, 2, folder).data().toString().isEmpty())
+                            return false;
+                    }
+                    return true;
+                },
+                5000);
+            for (int row = 0; row < model->rowCount(folder); ++row)
+                look(model->index(row, 0, folder));
+        });
+        dialog.execute();
+    }
+
     // The types and icons a dialog shows for every file of the folder of `fileName`, as its detail view asks them.
     QMap<QString, QString> typesShownIn(const QString &fileName)
     {

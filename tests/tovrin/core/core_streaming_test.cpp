@@ -200,6 +200,39 @@ TEST(FileLineSplitter, StopsAtTheTextsEnd)
     EXPECT_TRUE(splitter.finish());
 }
 
+// The measure of a file's text, taken sixteen bytes at a time, against the text the reading rules make of the
+// whole file: files long enough for several blocks, cut anywhere, a zero byte now and then.
+TEST(FileTextMeasure, GivesTheTextOfTheReadingRulesWhateverThePieces)
+{
+    std::mt19937 random(9);
+    const std::string common = "\r\nab";
+    for (int round = 0; round < 5000; ++round) {
+        std::string file;
+        const std::size_t size = random() % 100;
+        for (std::size_t i = 0; i < size; ++i)
+            file += random() % 128 == 0 ? '\0' : common[random() % (round % 3 == 0 ? 2 : common.size())];
+        tovrin::FileTextMeasure measure;
+        std::size_t at = 0;
+        for (const std::size_t length : randomCuts(random, file.size())) {
+            if (!measure.add(std::string_view(file).substr(at, length)))
+                break;
+            at += length;
+        }
+        measure.finish();
+        const std::string text = tovrin::textFromFileBytes(file);
+        const std::size_t textEnd = std::min(file.find('\0'), file.size());
+        std::size_t breaks = 0;
+        for (std::size_t i = text.find("\r\n"); i != std::string::npos; i = text.find("\r\n", i + 2))
+            ++breaks;
+        ASSERT_EQ(measure.textSize(), text.size()) << "round " << round;
+        ASSERT_EQ(measure.fileBytes(), textEnd) << "round " << round;
+        ASSERT_EQ(measure.lineBreaks(), breaks) << "round " << round;
+        ASSERT_EQ(measure.lineCount(), linesOf(file).size()) << "round " << round;
+        ASSERT_EQ(measure.crLfOnly(), text == file.substr(0, textEnd)) << "round " << round;
+        ASSERT_EQ(measure.endedAtZero(), textEnd < file.size()) << "round " << round;
+    }
+}
+
 TEST(FindZeroOrLineBreak, FindsTheFirstOfThemAnywhere)
 {
     for (std::size_t size = 0; size < 70; ++size) {
