@@ -433,4 +433,33 @@ TEST_F(EncoderCli, HelpAndVersion)
     EXPECT_EQ(version.out, "encoder-cli 1.0.0.9\n");
 }
 
+// What cannot be written fails the program, as for cat: the text of --help and --version too.
+struct UnwrittenOutputCase
+{
+    const char *name;
+    const char *argument;
+    const char *redirection; // of the shell that starts the program
+    const char *reason;
+};
+
+class UnwrittenOutput : public testing::TestWithParam<UnwrittenOutputCase>
+{
+};
+
+TEST_P(UnwrittenOutput, FailsWithTheReason)
+{
+    const UnwrittenOutputCase &row = GetParam();
+    const ProcessResult result =
+        runProcess("/bin/sh", {"-c", "\"$@\" "s + row.redirection, "sh", kProgram, row.argument});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "encoder-cli: standard output: Stream write error: "s + row.reason + ".\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnwrittenOutput,
+    testing::Values(UnwrittenOutputCase{"HelpToAFullDisk", "--help", ">/dev/full", "No space left on device"},
+                    UnwrittenOutputCase{"VersionToAFullDisk", "--version", ">/dev/full", "No space left on device"},
+                    UnwrittenOutputCase{"HelpToAClosedOutput", "--help", ">&-", "Bad file descriptor"}),
+    [](const testing::TestParamInfo<UnwrittenOutputCase> &row) { return std::string(row.param.name); });
+
 } // namespace
