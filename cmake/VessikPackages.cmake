@@ -14,8 +14,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # The libraries each program needs, found by dpkg-shlibdeps in the installed binaries.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The windows are laid out for the metrics of Liberation Sans, the face they ask for first.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation)
+# The windows are laid out for the metrics of Liberation Sans, the face they ask for first; the toolkit's own words
+# (the text fields' menus, the standard buttons, the file dialogs) come in the user's language from its
+# translations.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, qt6-translations-l10n")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/VessikPackageChoice.cmake)
 

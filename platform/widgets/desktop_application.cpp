@@ -1,6 +1,7 @@
 #include "desktop_application.h"
 
 #include "program_icon.h"
+#include "toolkit_translation.h"
 
 #include <QByteArray>
 #include <QString>
@@ -111,6 +112,7 @@ DesktopApplication::DesktopApplication(int &argc, char **argv, const ProgramIden
     setApplicationVersion(QString::fromLatin1(identity.version));
     setDesktopFileName(QString::fromLatin1(identity.desktopFileName));
     setWindowIcon(programIcon());
+    installToolkitTranslation(*this);
 }
 
 } // namespace platform

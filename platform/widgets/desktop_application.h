@@ -32,9 +32,9 @@ private:
 
 } // namespace detail
 
-// The application object of a desktop program: the program's version, the desktop entry its windows belong to
-// and the program icon. Without a graphical display the program prints one line that says it needs one and
-// ends with status 1.
+// The application object of a desktop program: the program's version, the desktop entry its windows belong to,
+// the program icon and the toolkit's words in the user's language. Without a graphical display the program prints
+// one line that says it needs one and ends with status 1.
 class DesktopApplication : private detail::StartMessages, public QApplication
 {
 public:
