@@ -19,6 +19,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # translations.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, qt6-translations-l10n")
 set(CPACK_STRIP_FILES ON)
+# Every installed file has its mode from the install rules; the folders the install makes on its way to them take
+# the umask's, so they are given theirs before the files are packed.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_folder_modes.cmake)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/VessikPackageChoice.cmake)
 
 # The time every file of the packages is given, unless SOURCE_DATE_EPOCH says otherwise: that of the newest
