@@ -14,9 +14,14 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # The libraries each program needs, found by dpkg-shlibdeps in the installed binaries.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The windows are laid out for the metrics of Liberation Sans, the face they ask for first.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation)
+# The windows are laid out for the metrics of Liberation Sans, the face they ask for first; the toolkit's own words
+# (the text fields' menus, the standard buttons, the file dialogs) come in the user's language from its
+# translations.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, qt6-translations-l10n")
 set(CPACK_STRIP_FILES ON)
+# Every installed file has its mode from the install rules; the folders the install makes on its way to them take
+# the umask's, so they are given theirs before the files are packed.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_folder_modes.cmake)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/VessikPackageChoice.cmake)
 
 # The time every file of the packages is given, unless SOURCE_DATE_EPOCH says otherwise: that of the newest

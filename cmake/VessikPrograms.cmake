@@ -5,6 +5,15 @@ include(GNUInstallDirs)
 
 set(VESSIK_TEMPLATES ${CMAKE_CURRENT_LIST_DIR}/templates)
 
+# Every installed file and folder gets its mode from here, never from the umask of whoever builds or installs:
+# a package built under umask 077 must still give every user the programs, their folders and their documents.
+set(VESSIK_FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+set(VESSIK_PROGRAM_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(VESSIK_DIRECTORY_PERMISSIONS ${VESSIK_PROGRAM_PERMISSIONS})
+# The folders an install makes on its way to a file: never more than rwxr-xr-x (the umask may take more away;
+# the packages give them exactly this, see VessikPackages.cmake).
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${VESSIK_DIRECTORY_PERMISSIONS})
+
 # vessik_compress(<file> <compressed>)
 #
 # Compresses a file as Debian keeps manual pages and changelogs: gzip at its best, without the file's name and
@@ -31,7 +40,8 @@ function(vessik_install_program target)
     if(NOT ARG_COMPONENT)
         message(FATAL_ERROR "vessik_install_program(${target}): COMPONENT names the package it goes into")
     endif()
-    install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${ARG_COMPONENT})
+    install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${ARG_COMPONENT}
+        PERMISSIONS ${VESSIK_PROGRAM_PERMISSIONS})
     install(CODE "if(CMAKE_INSTALL_DO_STRIP)
     execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
         \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>\"
@@ -46,21 +56,24 @@ endif()" COMPONENT ${ARG_COMPONENT})
         set(section ${CMAKE_MATCH_1})
         set(compressed ${CMAKE_CURRENT_BINARY_DIR}/man/${name}.gz)
         vessik_compress("${page}" "${compressed}")
-        install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT ${ARG_COMPONENT})
+        install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT ${ARG_COMPONENT}
+            PERMISSIONS ${VESSIK_FILE_PERMISSIONS})
     endforeach()
     if(ARG_COMPLETION)
         install(FILES ${ARG_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
-            RENAME $<TARGET_FILE_NAME:${target}> COMPONENT ${ARG_COMPONENT})
+            RENAME $<TARGET_FILE_NAME:${target}> COMPONENT ${ARG_COMPONENT} PERMISSIONS ${VESSIK_FILE_PERMISSIONS})
     endif()
 endfunction()
 
-# vessik_install_package_documents(<package>)
+# vessik_install_package_documents(<package> [DOCUMENTS <file>...])
 #
 # Installs what Debian asks of every package in share/doc/<package>: the machine-readable copyright file
 # data/copyright, and changelog.gz with the package's own entries of the one changelog data/changelog (in
-# Debian's format, entries of both packages, newest first); and the package's lintian overrides, where
-# data/lintian/<package> gives any, each with its reason.
+# Debian's format, entries of both packages, newest first); the DOCUMENTS beside them, compressed as Debian keeps
+# documents (<name>.gz); and the package's lintian overrides, where data/lintian/<package> gives any, each with
+# its reason.
 function(vessik_install_package_documents package)
+    cmake_parse_arguments(ARG "" "" "DOCUMENTS" ${ARGN})
     set(changelog ${PROJECT_SOURCE_DIR}/data/changelog)
     file(READ ${changelog} rest)
     set(entries "")
@@ -96,11 +109,19 @@ function(vessik_install_package_documents package)
     file(WRITE ${folder}/changelog "${entries}")
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${changelog}")
     vessik_compress(${folder}/changelog ${folder}/changelog.gz)
-    install(FILES ${PROJECT_SOURCE_DIR}/data/copyright ${folder}/changelog.gz
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${package})
+    set(documents ${PROJECT_SOURCE_DIR}/data/copyright ${folder}/changelog.gz)
+    foreach(document IN LISTS ARG_DOCUMENTS)
+        get_filename_component(document "${document}" ABSOLUTE)
+        get_filename_component(name "${document}" NAME)
+        vessik_compress("${document}" ${folder}/${name}.gz)
+        list(APPEND documents ${folder}/${name}.gz)
+    endforeach()
+    install(FILES ${documents}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${package} PERMISSIONS ${VESSIK_FILE_PERMISSIONS})
     set(overrides ${PROJECT_SOURCE_DIR}/data/lintian/${package})
     if(EXISTS ${overrides})
-        install(FILES ${overrides} DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT ${package})
+        install(FILES ${overrides} DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT ${package}
+            PERMISSIONS ${VESSIK_FILE_PERMISSIONS})
     endif()
 endfunction()
 
@@ -108,21 +129,23 @@ endfunction()
 #     COMPONENT <package> ID <reverse-DNS name> INFO_LIBRARY <name>
 #     FILE_VERSION <a.b.c.d> PRODUCT_VERSION <a.b.c.d> RELEASE_DATE <yyyy-mm-dd>
 #     PRODUCT_NAME <text> FILE_DESCRIPTION <text> WINDOWS_LANGUAGE <language id, four hex digits>
-#     PACKAGE_SUMMARY <text> PACKAGE_DESCRIPTION <text> [MAN_PAGES <page>...])
+#     PACKAGE_SUMMARY <text> PACKAGE_DESCRIPTION <text> [MAN_PAGES <page>...] [DOCUMENTS <file>...]
+#     [MIME_INFO <file>])
 #
 # Makes <target> a desktop program of the package <package>:
 # - INFO_LIBRARY, an interface library whose header program_info.h gives the program its versions and the name
 #   of its desktop entry;
 # - resources with the version information and the program icon, compiled into the program on Windows
 #   (elsewhere a test compiles them on their own);
-# - the installed program and manual pages, the package's copyright file and changelog, the desktop entry
+# - the installed program and manual pages, the package's copyright file, changelog and DOCUMENTS, the desktop entry
 #   data/<ID>.desktop, the AppStream metainfo data/<ID>.metainfo.xml.in with its release, and the program icon
-#   in the hicolor theme under the name <ID>;
+#   in the hicolor theme under the name <ID>; and MIME_INFO, a shared-mime-info package file of the file types
+#   the desktop entry opens, under the name <ID>.xml;
 # - the Debian package <package> at the file version, with the summary and description given.
 function(vessik_desktop_program target)
     set(single COMPONENT ID INFO_LIBRARY FILE_VERSION PRODUCT_VERSION RELEASE_DATE PRODUCT_NAME FILE_DESCRIPTION
         WINDOWS_LANGUAGE PACKAGE_SUMMARY PACKAGE_DESCRIPTION)
-    cmake_parse_arguments(ARG "" "${single}" "MAN_PAGES" ${ARGN})
+    cmake_parse_arguments(ARG "" "${single};MIME_INFO" "MAN_PAGES;DOCUMENTS" ${ARGN})
     foreach(required IN LISTS single)
         if(NOT ARG_${required})
             message(FATAL_ERROR "vessik_desktop_program(${target}) needs ${required}")
@@ -175,13 +198,20 @@ function(vessik_desktop_program target)
     endif()
 
     vessik_install_program(${target} COMPONENT ${ARG_COMPONENT} MAN_PAGES ${ARG_MAN_PAGES})
-    vessik_install_package_documents(${ARG_COMPONENT})
+    vessik_install_package_documents(${ARG_COMPONENT} DOCUMENTS ${ARG_DOCUMENTS})
     install(FILES ${PROJECT_SOURCE_DIR}/data/${ID}.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT ${ARG_COMPONENT})
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT ${ARG_COMPONENT}
+        PERMISSIONS ${VESSIK_FILE_PERMISSIONS})
     configure_file(${PROJECT_SOURCE_DIR}/data/${ID}.metainfo.xml.in ${generated}/${ID}.metainfo.xml @ONLY)
     install(FILES ${generated}/${ID}.metainfo.xml
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT ${ARG_COMPONENT})
-    install(DIRECTORY ${ICON_THEME}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons COMPONENT ${ARG_COMPONENT})
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT ${ARG_COMPONENT}
+        PERMISSIONS ${VESSIK_FILE_PERMISSIONS})
+    install(DIRECTORY ${ICON_THEME}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons COMPONENT ${ARG_COMPONENT}
+        FILE_PERMISSIONS ${VESSIK_FILE_PERMISSIONS} DIRECTORY_PERMISSIONS ${VESSIK_DIRECTORY_PERMISSIONS})
+    if(ARG_MIME_INFO)
+        install(FILES ${ARG_MIME_INFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME ${ID}.xml
+            COMPONENT ${ARG_COMPONENT} PERMISSIONS ${VESSIK_FILE_PERMISSIONS})
+    endif()
 
     set_property(GLOBAL APPEND PROPERTY VESSIK_PACKAGES ${ARG_COMPONENT})
     set_property(GLOBAL PROPERTY VESSIK_PACKAGE_${ARG_COMPONENT}_VERSION ${ARG_FILE_VERSION})

@@ -18,12 +18,22 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
     set(ENV{SOURCE_DATE_EPOCH} ${VESSIK_SOURCE_DATE_EPOCH})
 endif()
 
+# cpack gives the parts of a package (debian-binary, control.tar.gz, data.tar.gz) the modes of the files it made
+# them in, which its umask sets: the umask of Debian's own builds, whatever the caller's.
 foreach(package IN LISTS VESSIK_PACKAGES)
     execute_process(
-        COMMAND ${CMAKE_CPACK_COMMAND} --config "${BUILD_DIR}/CPackConfig.cmake" -B "${OUTPUT_DIR}"
+        COMMAND sh -c "umask 022 && exec \"$@\"" sh
+                ${CMAKE_CPACK_COMMAND} --config "${BUILD_DIR}/CPackConfig.cmake" -B "${OUTPUT_DIR}"
                 -D VESSIK_PACKAGE=${package}
         RESULT_VARIABLE status)
     if(NOT status EQUAL 0)
         message(FATAL_ERROR "cpack could not make the package ${package}")
     endif()
 endforeach()
+
+# The packages are read by whoever installs them (apt reads them as its own unprivileged user), whatever the
+# umask they were made under.
+file(GLOB made "${OUTPUT_DIR}/*.deb")
+if(made)
+    file(CHMOD ${made} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endif()

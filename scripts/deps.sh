@@ -12,6 +12,7 @@ vessik_test_packages=(
     groff-base # the manual pages' check
     help2man   # the check that --help reads as a manual page
     lintian    # the packages' check against Debian's policy
+    qt6-translations-l10n shared-mime-info # the toolkit's words in Russian, and the .vkf file type, in their tests
     bash-completion
 )
 # What making the Debian packages needs, for ./package and ./test.

@@ -18,6 +18,7 @@
 #include "window_command.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -264,6 +265,15 @@ void Tmain_f::Open1Click()
 void Tmain_f::OpCanClose(QWidget *, bool &)
 {
     openInto(this, *st, Op->fileName());
+}
+
+void Tmain_f::openFile(const QString &path)
+{
+    const bool encrypted = path.endsWith(QLatin1String(".vkf"), Qt::CaseInsensitive);
+    platform::FileDialog &dialog = encrypted ? *op1 : *Op;
+    // A dialog gives a whole path, and so does the error box.
+    dialog.setFileName(QFileInfo(path).absoluteFilePath());
+    platform::runCommand(this, [&] { tovrin::loadArea(encrypted ? *res : *st, dialog.fileName()); });
 }
 
 void Tmain_f::Save1Click()

@@ -34,6 +34,11 @@ public:
     // The dialogs are created after the main window and live beside it for the program's life.
     void attachDialogs(TAboutBox *aboutBox, Twar *reminder);
 
+    // Opens a file as Open would, by its name: a .vkf file (in any case) as Open Encrypted into "Encrypted Text",
+    // any other as Open Original into "Original Text"; that command's dialog then starts from it. A file that
+    // fails shows the default error box.
+    void openFile(const QString &path);
+
 signals:
     // The window was closed: the program ends.
     void closed();

@@ -8,7 +8,7 @@ int main(int argc, char *argv[])
     TovrinForms forms;
     // Closing the main window ends the program, also while a dialog is still shown.
     QObject::connect(&forms.main_f, &Tmain_f::closed, &application, &QCoreApplication::quit);
-    forms.main_f.show();
+    forms.start(QCoreApplication::arguments());
     QApplication::exec();
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace encoder {
@@ -19,7 +20,7 @@ class LineCoder final : public platform::LineWorker
 public:
     LineCoder(const CodeSettings &settings, bool converts)
         : m_coding(settings.coding), m_encoder(settings.coding == Coding::Encode ? settings.key : std::string()),
-          m_decoder(settings.coding == Coding::Decode ? settings.key : std::string())
+          m_decoder(settings.coding == Coding::Decode ? settings.key : std::string()), m_lineEnd(settings.lineEnd)
     {
         if (converts) {
             const platform::CodePage &cp1251 = platform::CodePage::windows(1251);
@@ -71,9 +72,13 @@ private:
     {
         if (size == 0)
             return;
+        std::size_t from = 0; // the piece's bytes that go out after the line end before them
         if (m_heldCr) {
             m_heldCr = false;
-            if (bytes[0] == '\n') {
+            if (bytes[0] == '\n' && m_lineEnd) {
+                writeCoded("\r\n", out);
+                from = 1;
+            } else if (bytes[0] == '\n') {
                 write("\r", out);
             } else {
                 char cr = '\r';
@@ -91,7 +96,7 @@ private:
                     --end;
                 }
                 codeMessage(bytes + at, end - at);
-                write(std::string_view(bytes, end), out);
+                writeCoded(std::string_view(bytes + from, end - from), out);
                 return;
             }
             const auto lf = static_cast<std::size_t>(static_cast<const char *>(found) - bytes);
@@ -101,7 +106,29 @@ private:
             startMessage();
             at = lf + 1;
         }
-        write(std::string_view(bytes, size), out);
+        writeCoded(std::string_view(bytes + from, size - from), out);
+    }
+
+    // Writes coded bytes with their line ends as they are, or each made the one asked for.
+    void writeCoded(std::string_view coded, std::string &out)
+    {
+        if (!m_lineEnd) {
+            write(coded, out);
+            return;
+        }
+        const std::string_view lineEnd = *m_lineEnd == platform::LineEnd::Lf ? "\n" : "\r\n";
+        m_rewritten.clear();
+        for (std::size_t at = 0; at < coded.size();) {
+            const std::size_t lf = coded.find('\n', at);
+            if (lf == std::string_view::npos) {
+                m_rewritten.append(coded.substr(at));
+                break;
+            }
+            const std::size_t end = lf > at && coded[lf - 1] == '\r' ? lf - 1 : lf;
+            m_rewritten.append(coded.substr(at, end - at)).append(lineEnd);
+            at = lf + 1;
+        }
+        write(m_rewritten, out);
     }
 
     void startMessage()
@@ -133,6 +160,8 @@ private:
     std::unique_ptr<platform::Recoder> m_output;
     std::string m_converted;
     bool m_heldCr = false;
+    std::optional<platform::LineEnd> m_lineEnd;
+    std::string m_rewritten;
 };
 
 class LineCodingWork final : public platform::LineWork

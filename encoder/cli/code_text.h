@@ -1,6 +1,7 @@
 #pragma once
 
 #include "byte_streams.h"
+#include "line_ends.h"
 
 #include <cstddef>
 #include <optional>
@@ -23,6 +24,8 @@ struct CodeSettings
     // for Windows-1251 bytes as they are.
     std::optional<std::string> encoding = "UTF-8";
     unsigned workers = 0; // threads coding lines at once; 0: as many as the machine has to spare
+    // The line end every line end of the text becomes; none keeps each as it is.
+    std::optional<platform::LineEnd> lineEnd;
 };
 
 struct CodeReport
@@ -31,9 +34,9 @@ struct CodeReport
 };
 
 // Codes a text line by line, each line one message coded as the window codes its field: the line ends (LF, or
-// CR LF) are kept as they are, and everything between them is the message. The text streams through buffers
-// of a fixed size, however long the text or its lines, and its lines are coded by several threads at once.
-// Needs a built square. Throws what the source and the sink throw.
+// CR LF) are kept as they are or made settings.lineEnd, and everything between them is the message. The text streams
+// through buffers of a fixed size, however long the text or its lines, and its lines are coded by several threads at
+// once. Needs a built square. Throws what the source and the sink throw.
 CodeReport codeText(platform::ByteSource &source, platform::ByteSink &sink, const CodeSettings &settings);
 
 } // namespace encoder

@@ -10,6 +10,7 @@
 #include "file_jobs.h"
 #include "file_messages.h"
 #include "key_file.h"
+#include "line_ends.h"
 #include "program_info.h"
 #include "text_recoding.h"
 
@@ -25,12 +26,13 @@ namespace {
 
 constexpr std::string_view kProgram = "encoder-cli";
 
-constexpr std::array<platform::CommandOption, 7> kOptions = {{
+constexpr std::array<platform::CommandOption, 8> kOptions = {{
     {"key", 'k', true},
     {"key-file", 0, true},
     {"output", 'o', true},
     {"force", 'f', false},
     {"encoding", 0, true},
+    {"line-ends", 0, true},
     {"help", 'h', false},
     {"version", 0, false},
 }};
@@ -40,8 +42,8 @@ constexpr std::string_view kHelp =
   or:  encoder-cli decode (-k PHRASE | --key-file FILE) [OPTION]... [INPUT]...
 Encode or decode text with Encoder's alphabet square and a key phrase.  Every
 line of an input is one message, coded as the Encoder window codes its field;
-line ends (LF or CR LF) stay as they are.  With no INPUT, or when INPUT is -,
-read standard input.
+line ends (LF or CR LF) stay as they are, unless --line-ends says otherwise.
+With no INPUT, or when INPUT is -, read standard input.
 
 The square holds the space and the 33 Russian letters, capitals counting as
 small letters.  Any other character is coded as the letter or space before
@@ -63,6 +65,9 @@ Options:
                               phrase, any that ICU knows, such as utf-8
                               (the default), koi8-r or cp1251; characters
                               that Windows-1251 lacks become "?"
+      --line-ends=END       make every line end lf or crlf; by default each
+                              stays as it is, since the window codes one
+                              line and has no line ends of its own
   -h, --help                display this help and exit
       --version             output version information and exit
 
@@ -154,6 +159,7 @@ int runCoding(const platform::CommandLine &line, Coding coding, const std::vecto
               platform::Diagnostics &diagnostics)
 {
     const std::optional<std::string> encoding = textEncoding(line);
+    const std::optional<platform::LineEnd> lineEnd = platform::lineEndOption(line);
     const std::vector<platform::FileJob> jobs =
         platform::planFileJobs(inputs, line.value("output"), [](std::string_view name) { return std::string(name); });
     platform::refuseKeyAndTextOnStandardInput(line.value("key-file"), jobs, "key phrase");
@@ -164,7 +170,7 @@ int runCoding(const platform::CommandLine &line, Coding coding, const std::vecto
         diagnostics.note(*note);
 
     BuildAlphabetSquare();
-    const CodeSettings settings{coding, *key, encoding, 0};
+    const CodeSettings settings{coding, *key, encoding, 0, lineEnd};
     platform::StandardOutput standardOutput;
     platform::runFileJobs(jobs, line.has("force"), standardOutput, diagnostics,
                           [&](platform::ByteSource &input, platform::ByteSink &output, const std::string &label) {

@@ -1,5 +1,8 @@
 #include "command_program.h"
 
+#include "byte_streams.h"
+#include "file_messages.h"
+
 #include <cstdio>
 #include <new>
 
@@ -7,10 +10,16 @@ namespace platform {
 
 namespace {
 
-void writeStandardOutput(std::string_view text)
+// The text of --help or --version, written as every other output is: a write that fails (a full disk, a closed
+// standard output) is an error of the program, as it is for a GNU program.
+int writeStandardOutput(std::string_view text, Diagnostics &diagnostics)
 {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    try {
+        StandardOutput().write(text);
+    } catch (const FileError &error) {
+        diagnostics.error(fileErrorMessage(error, "standard output"));
+    }
+    return diagnostics.status();
 }
 
 } // namespace
@@ -22,14 +31,10 @@ int runCommandProgram(const CommandProgram &program, const std::vector<std::stri
     Diagnostics diagnostics{name};
     try {
         const CommandLine line(arguments, program.options);
-        if (line.has("help")) {
-            writeStandardOutput(program.help);
-            return 0;
-        }
-        if (line.has("version")) {
-            writeStandardOutput(name + " " + std::string(program.version) + "\n");
-            return 0;
-        }
+        if (line.has("help"))
+            return writeStandardOutput(program.help, diagnostics);
+        if (line.has("version"))
+            return writeStandardOutput(name + " " + std::string(program.version) + "\n", diagnostics);
         if (line.operands().empty())
             throw UsageError("no command given: " + std::string(program.commands));
         const std::string &command = line.operands().front();

@@ -28,7 +28,8 @@ using CommandRunner =
     std::function<std::optional<int>(const CommandLine &line, const std::string &command,
                                      const std::vector<std::string> &inputs, Diagnostics &diagnostics)>;
 
-// Runs a command-line program on its arguments: --help and --version print their text and end with status 0;
+// Runs a command-line program on its arguments: --help and --version print their text and end with status 0 (1,
+// with the reason on standard error, when it cannot be written);
 // a mistake in the command (a UsageError, a missing or unknown command) is one line on standard error with a
 // hint at --help, status 2; any other error goes through the program's diagnostics, status 1.
 int runCommandProgram(const CommandProgram &program, const std::vector<std::string> &arguments,

@@ -1,20 +1,40 @@
 #include "user_messages.h"
 
+#include <initializer_list>
+
 namespace platform::messages {
+
+namespace {
+
+// The message's pieces appended in order to one string sized for them all. (A literal put before a string with
+// operator+ inserts at its front, which GCC 12 at -O3 wrongly warns of as an overlapping copy.)
+std::string joined(std::initializer_list<std::string_view> pieces)
+{
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces)
+        size += piece.size();
+    std::string message;
+    message.reserve(size);
+    for (const std::string_view piece : pieces)
+        message.append(piece);
+    return message;
+}
+
+} // namespace
 
 std::string cannotOpenFile(std::string_view path)
 {
-    return "Cannot open file " + std::string(path);
+    return joined({"Cannot open file ", path});
 }
 
 std::string cannotCreateFile(std::string_view path)
 {
-    return "Cannot create file " + std::string(path);
+    return joined({"Cannot create file ", path});
 }
 
 std::string notAValidInteger(std::string_view text)
 {
-    return "'" + std::string(text) + "' is not a valid integer value";
+    return joined({"'", text, "' is not a valid integer value"});
 }
 
 std::string withFullStop(std::string message)

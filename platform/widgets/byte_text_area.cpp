@@ -561,16 +561,19 @@ std::unique_ptr<QMenu> ByteTextArea::makeContextMenu()
         action->setEnabled(enabled);
         connect(action, &QAction::triggered, this, slot);
     };
+    // The words of the toolkit's own text edits, so that the toolkit's translations name them in the user's
+    // language as in every other text field.
+    const auto caption = [](const char *text) { return QCoreApplication::translate("QWidgetTextControl", text); };
     const QMimeData *clipboard = QApplication::clipboard()->mimeData();
-    add(tr("&Undo"), QKeySequence::Undo, m_edits.canUndo(), &ByteTextArea::undo);
-    add(tr("&Redo"), QKeySequence::Redo, m_edits.canRedo(), &ByteTextArea::redo);
+    add(caption("&Undo"), QKeySequence::Undo, m_edits.canUndo(), &ByteTextArea::undo);
+    add(caption("&Redo"), QKeySequence::Redo, m_edits.canRedo(), &ByteTextArea::redo);
     menu->addSeparator();
-    add(tr("Cu&t"), QKeySequence::Cut, hasSelection(), &ByteTextArea::cut);
-    add(tr("&Copy"), QKeySequence::Copy, hasSelection(), &ByteTextArea::copy);
-    add(tr("&Paste"), QKeySequence::Paste, clipboard && clipboard->hasText(), &ByteTextArea::paste);
-    add(tr("Delete"), QKeySequence::UnknownKey, hasSelection(), &ByteTextArea::deleteSelection);
+    add(caption("Cu&t"), QKeySequence::Cut, hasSelection(), &ByteTextArea::cut);
+    add(caption("&Copy"), QKeySequence::Copy, hasSelection(), &ByteTextArea::copy);
+    add(caption("&Paste"), QKeySequence::Paste, clipboard && clipboard->hasText(), &ByteTextArea::paste);
+    add(caption("Delete"), QKeySequence::UnknownKey, hasSelection(), &ByteTextArea::deleteSelection);
     menu->addSeparator();
-    add(tr("Select All"), QKeySequence::SelectAll, !m_edits.text().empty(), &ByteTextArea::selectAll);
+    add(caption("Select All"), QKeySequence::SelectAll, !m_edits.text().empty(), &ByteTextArea::selectAll);
     return menu;
 }
 

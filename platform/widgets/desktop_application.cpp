@@ -2,6 +2,7 @@
 
 #include "program_icon.h"
 #include "save_signals.h"
+#include "toolkit_translation.h"
 
 #include <QByteArray>
 #include <QString>
@@ -115,6 +116,7 @@ DesktopApplication::DesktopApplication(int &argc, char **argv, const ProgramIden
     setApplicationVersion(QString::fromLatin1(identity.version));
     setDesktopFileName(QString::fromLatin1(identity.desktopFileName));
     setWindowIcon(programIcon());
+    installToolkitTranslation(*this);
 }
 
 } // namespace platform

@@ -32,10 +32,10 @@ private:
 
 } // namespace detail
 
-// The application object of a desktop program: the program's version, the desktop entry its windows belong to
-// and the program icon; the ending signals wait while a save puts its file in place, and a file larger than the
-// file-size limit fails as a write error (see save_signals.h). Without a graphical display the program prints one line
-// that says it needs one and ends with status 1.
+// The application object of a desktop program: the program's version, the desktop entry its windows belong to,
+// the program icon and the toolkit's words in the user's language; the ending signals wait while a save puts its
+// file in place, and a file larger than the file-size limit fails as a write error (see save_signals.h). Without a
+// graphical display the program prints one line that says it needs one and ends with status 1.
 class DesktopApplication : private detail::StartMessages, public QApplication
 {
 public:

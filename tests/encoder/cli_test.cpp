@@ -118,6 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NoCommand", {}, "no command given"},
         UsageCase{"UnknownCommand", {"encrypt", "-k", "ключ"}, "unknown command 'encrypt'"},
         UsageCase{"UnknownOption", {"encode", "-k", "ключ", "--strict"}, "unknown option '--strict'"},
+        UsageCase{"LineEndsOfNoKind", {"encode", "-k", "ключ", "--line-ends", "cr"}, "lf or crlf, not 'cr'"},
         UsageCase{"NoKey", {"encode", "@in.txt"}, "no key phrase given"},
         UsageCase{"KeyAndKeyFile", {"decode", "-k", "a", "--key-file", "@key"}, "give one"},
         UsageCase{"UnknownEncoding", {"encode", "-k", "a", "--encoding", "klingon"}, "unknown encoding 'klingon'"},
@@ -164,6 +165,23 @@ TEST_P(LineEnds, StayAsTheyAre)
     const ProcessResult result = encoderCli({"encode", "-k", "шифр", path("in.txt")});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, codedAsTheWindow(GetParam().text, "шифр", true));
+}
+
+// Every line end LF or CR LF, as --line-ends asks; a last line without one stays so.
+TEST_P(LineEnds, BecomeTheKindAskedFor)
+{
+    writeBytes(path("in.txt"), GetParam().text);
+    std::string asLf = codedAsTheWindow(GetParam().text, "шифр", true);
+    for (std::size_t at; (at = asLf.find("\r\n")) != std::string::npos;)
+        asLf.erase(at, 1);
+    std::string asCrLf;
+    for (const char c : asLf)
+        asCrLf += c == '\n' ? "\r\n" : std::string(1, c);
+    for (const auto &[option, expected] : {std::pair{"--line-ends=lf", asLf}, std::pair{"--line-ends=crlf", asCrLf}}) {
+        const ProcessResult result = encoderCli({"encode", "-k", "шифр", option, path("in.txt")});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, expected) << option;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LineEnds,
@@ -451,5 +469,34 @@ TEST_F(EncoderCli, HelpAndVersion)
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "encoder-cli 1.0.0.9\n");
 }
+
+// What cannot be written fails the program, as for cat: the text of --help and --version too.
+struct UnwrittenOutputCase
+{
+    const char *name;
+    const char *argument;
+    const char *redirection; // of the shell that starts the program
+    const char *reason;
+};
+
+class UnwrittenOutput : public testing::TestWithParam<UnwrittenOutputCase>
+{
+};
+
+TEST_P(UnwrittenOutput, FailsWithTheReason)
+{
+    const UnwrittenOutputCase &row = GetParam();
+    const ProcessResult result =
+        runProcess("/bin/sh", {"-c", "\"$@\" "s + row.redirection, "sh", kProgram, row.argument});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "encoder-cli: standard output: Stream write error: "s + row.reason + ".\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnwrittenOutput,
+    testing::Values(UnwrittenOutputCase{"HelpToAFullDisk", "--help", ">/dev/full", "No space left on device"},
+                    UnwrittenOutputCase{"VersionToAFullDisk", "--version", ">/dev/full", "No space left on device"},
+                    UnwrittenOutputCase{"HelpToAClosedOutput", "--help", ">&-", "Bad file descriptor"}),
+    [](const testing::TestParamInfo<UnwrittenOutputCase> &row) { return std::string(row.param.name); });
 
 } // namespace

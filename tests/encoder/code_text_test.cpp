@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -15,8 +16,9 @@ using testing_support::MemorySource;
 
 namespace {
 
-// Each line coded whole, its LF or CR LF kept.
-std::string lineByLine(const std::string &text, const std::string &key)
+// Each line coded whole, its LF or CR LF kept, or made `lineEnd`.
+std::string lineByLine(const std::string &text, const std::string &key,
+                       std::optional<platform::LineEnd> lineEnd = std::nullopt)
 {
     encoder::BuildAlphabetSquare();
     std::string result;
@@ -26,16 +28,18 @@ std::string lineByLine(const std::string &text, const std::string &key)
         if (!ended)
             end = text.size();
         const std::size_t messageEnd = ended && end > from && text[end - 1] == '\r' ? end - 1 : end;
-        result += encoder::EncodeMessage(text.substr(from, messageEnd - from), key) +
-                  text.substr(messageEnd, end - messageEnd);
-        if (ended)
-            result += '\n';
+        result += encoder::EncodeMessage(text.substr(from, messageEnd - from), key);
+        if (ended && lineEnd)
+            result += *lineEnd == platform::LineEnd::Lf ? "\n" : "\r\n";
+        else if (ended)
+            result += text.substr(messageEnd, end - messageEnd) + '\n';
         from = end + 1;
     }
     return result;
 }
 
-std::string coded(const std::string &text, std::size_t chunk, unsigned workers)
+std::string coded(const std::string &text, std::size_t chunk, unsigned workers,
+                  std::optional<platform::LineEnd> lineEnd = std::nullopt)
 {
     encoder::BuildAlphabetSquare();
     MemorySource source(text, chunk);
@@ -44,6 +48,7 @@ std::string coded(const std::string &text, std::size_t chunk, unsigned workers)
     settings.key = "\xEA\xEB\xFE\xF7"; // "ключ"
     settings.encoding = std::nullopt;
     settings.workers = workers;
+    settings.lineEnd = lineEnd;
     encoder::codeText(source, sink, settings);
     return sink.bytes();
 }
@@ -61,9 +66,17 @@ class CrLfAcrossPieces : public testing::TestWithParam<BoundaryCase>
 
 TEST_P(CrLfAcrossPieces, IsALineEnd)
 {
-    for (const char *after : {"\n", "x\n", ""}) {
-        const std::string text = std::string(GetParam().crAt, '\xE0') + "\r" + after + "\xE1\xE2\r\n";
-        EXPECT_EQ(coded(text, GetParam().chunk, 2), lineByLine(text, "\xEA\xEB\xFE\xF7")) << "then '" << after << "'";
+    using platform::LineEnd;
+    for (const std::optional<LineEnd> lineEnd :
+         {std::optional<LineEnd>(), std::optional(LineEnd::Lf), std::optional(LineEnd::CrLf)}) {
+        for (const char *after : {"\n", "x\n", "", "\n\n"}) {
+            const std::string text = std::string(GetParam().crAt, '\xE0') + "\r" + after + "\xE1\xE2\r\n";
+            EXPECT_EQ(coded(text, GetParam().chunk, 2, lineEnd), lineByLine(text, "\xEA\xEB\xFE\xF7", lineEnd))
+                << "then '" << after << "', line ends "
+                << (!lineEnd                  ? "as they are"
+                    : *lineEnd == LineEnd::Lf ? "LF"
+                                              : "CR LF");
+        }
     }
 }
 

@@ -27,9 +27,15 @@ cases=(
     "tovrin-cli decrypt -k 7 $root/files/l => $root/files/letter.vkf"
     "tovrin-cli encrypt -o $root/files/n => $root/files/notes.txt"
     "tovrin-cli encrypt --key 5 => "
+    "tovrin-cli decrypt --line-ends '' => lf crlf"
+    "tovrin-cli decrypt --line-ends=c => crlf"
+    "tovrin-cli --line-ends lf '' => encrypt decrypt find-key"
+    "tovrin-cli decrypt --li => --line-ends="
     "encoder-cli '' => encode decode"
     "encoder-cli encode --enc => --encoding="
     "encoder-cli --encoding koi8 => koi8-r koi8-u"
+    "encoder-cli encode --line-ends l => lf"
+    "encoder-cli --line-ends crlf '' => encode decode"
     "encoder-cli decode --key-file $root/files/no => $root/files/notes.txt"
 )
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the Debian packages of a build tree in a throwaway folder and checks each: its name, version and the
-# libraries it depends on, exactly the files it holds, that no file is in two packages, that lintian finds nothing
+# libraries it depends on, exactly the files it holds and the mode and owner of each (made under umask 077, which
+# must not show in them), that no file is in two packages, that lintian finds nothing
 # to say of it, that its changelog and manual pages name its version and release date, and that its program,
 # unpacked into a throwaway root, opens its main window and ends with status 0 when that window is closed.
 # Nothing is installed into the system.
@@ -13,10 +14,12 @@ plugins=$3
 tovrin_version=$4
 encoder_version=$5
 
-# package | version | desktop program | its desktop entry | its main window's title | its command-line program
+# package | version | desktop program | its desktop entry | its main window's title | its command-line program |
+# the files it holds besides those of every package
 packages=(
-    "tovrin|$tovrin_version|Tovrin|com.vessiksoft.Tovrin|Vessik - line cipher by Vessik Soft|tovrin-cli"
-    "encoder|$encoder_version|Encoder|com.vessiksoft.Encoder|Тарвелин 1.0|encoder-cli"
+    "tovrin|$tovrin_version|Tovrin|com.vessiksoft.Tovrin|Vessik - line cipher by Vessik Soft|tovrin-cli|\
+./usr/share/doc/tovrin/file-format.md.gz ./usr/share/mime/packages/com.vessiksoft.Tovrin.xml"
+    "encoder|$encoder_version|Encoder|com.vessiksoft.Encoder|Тарвелин 1.0|encoder-cli|"
 )
 
 # The files every package holds besides folders: @package@, @program@, @cli@ and @id@ stand for the package, its
@@ -39,8 +42,9 @@ files_of_every_package='./usr/bin/@program@
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-if ! cmake -D BUILD_DIR="$build" -D OUTPUT_DIR="$work/packages" -P "$source_tree/cmake/make_packages.cmake" \
-    >"$work/cpack.log" 2>&1; then
+# Whoever makes the packages, with whatever umask, gives every user the same files.
+if ! (umask 077 && cmake -D BUILD_DIR="$build" -D OUTPUT_DIR="$work/packages" \
+    -P "$source_tree/cmake/make_packages.cmake" >"$work/cpack.log" 2>&1); then
     cat "$work/cpack.log"
     echo "FAIL: the packages could not be made"
     exit 1
@@ -56,12 +60,13 @@ fail()
 }
 
 for row in "${packages[@]}"; do
-    IFS='|' read -r package version program id title cli <<<"$row"
+    IFS='|' read -r package version program id title cli own_files <<<"$row"
     deb="$work/packages/${package}_${version}_${architecture}.deb"
     if [ ! -f "$deb" ]; then
         fail "no $(basename "$deb") was made; there are: $(cd "$work/packages" && echo *.deb)"
         continue
     fi
+    [ "$(stat -c %a "$deb")" = 644 ] || fail "$(basename "$deb") has the mode $(stat -c %a "$deb"), not 644"
     [ "$(dpkg-deb -f "$deb" Package)" = "$package" ] || fail "its control file names $(dpkg-deb -f "$deb" Package)"
     [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "has version $(dpkg-deb -f "$deb" Version)"
     depends=$(dpkg-deb -f "$deb" Depends)
@@ -69,13 +74,21 @@ for row in "${packages[@]}"; do
         grep -q "\\b$library" <<<"$depends" || fail "does not depend on $library: $depends"
     done
 
-    expected=$(sed -e "s|@package@|$package|g" -e "s|@program@|$program|g" -e "s|@cli@|$cli|g" -e "s|@id@|$id|g" \
-        <<<"$files_of_every_package" | sort)
+    expected=$({
+        sed -e "s|@package@|$package|g" -e "s|@program@|$program|g" -e "s|@cli@|$cli|g" -e "s|@id@|$id|g" \
+            <<<"$files_of_every_package"
+        [ -z "$own_files" ] || tr ' ' '\n' <<<"$own_files"
+    } | sort)
     dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort >"$work/$package.files"
     if ! diff <(printf '%s\n' "$expected") "$work/$package.files" >"$work/$package.diff"; then
         fail "holds other files than expected (< missing, > unexpected):"
         cat "$work/$package.diff"
     fi
+    # Folders and programs rwxr-xr-x, every other file rw-r--r--, all of root.
+    modes=$(dpkg-deb -c "$deb" | awk '{
+        wanted = $1 ~ /^d/ || $6 ~ /^\.\/usr\/bin\/./ ? "rwxr-xr-x" : "rw-r--r--"
+        if (substr($1, 2) != wanted || $2 != "root/root") print $1, $2, $6 }')
+    [ -z "$modes" ] || fail "holds files or folders of other modes or owners:"$'\n'"$modes"
 
     # Every tag lintian knows, informational, pedantic and experimental ones included, fails the test; a tag that
     # is wrong about a package is overridden in data/lintian/<package>, with the reason.
@@ -87,6 +100,24 @@ for row in "${packages[@]}"; do
 
     root="$work/root-$package"
     dpkg-deb -x "$deb" "$root"
+
+    # A reason that names calls (read(), getcwd()) names calls its program makes: a stale one fails.
+    overrides="$root/usr/share/lintian/overrides/$package"
+    reason=""
+    while IFS= read -r line; do
+        if [[ $line == "#"* ]]; then
+            reason+="$line"$'\n'
+            continue
+        fi
+        if [[ $line =~ \[(usr/bin/[^]]+)\] ]]; then
+            calls=$(readelf --dyn-syms -W "$root/${BASH_REMATCH[1]}" | awk '{ sub(/@.*/, "", $8); print $8 }')
+            for call in $(grep -oE '\b[a-z_]+\(\)' <<<"$reason" | tr -d '()' | sort -u); do
+                grep -qx "$call" <<<"$calls" ||
+                    fail "its lintian override of ${BASH_REMATCH[1]} names $call(), which the program does not call"
+            done
+        fi
+        reason=""
+    done <"$overrides"
 
     # The changelog's newest entry is of this version; each manual page's footer gives the release date of the
     # metainfo and the program's version, the same on the window program's page and the command-line one's; the

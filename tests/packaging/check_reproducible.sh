@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the packaged programs a second time, from a copy of the source tree in another folder, at another time
-# and with no build tree to start from, makes the packages of both builds and checks that they are byte for byte
-# the same, as Debian's reproducible builds expect of two builds of one commit.
+# Builds the packaged programs a second time, from a copy of the source tree in another folder, at another time,
+# in another time zone, under another umask and with no build tree to start from, makes the packages of both
+# builds and checks that they are byte for byte the same, as Debian's reproducible builds expect of two builds of
+# one commit.
 # Usage: check_reproducible.sh <source tree> <build tree>
 set -euo pipefail
 source_tree=$(cd "$1" && pwd)
@@ -26,17 +27,24 @@ else
     tar -cf - -C "$source_tree" --exclude=./build . | tar -xf - -C "$copy" -m
 fi
 
-if ! cmake -S "$copy" -B "$copy_build" -G "$(cache CMAKE_GENERATOR)" -D CMAKE_BUILD_TYPE="$(cache CMAKE_BUILD_TYPE)" \
+# The second build and its packages: files and folders made 0600 and 0700, clocks fourteen hours ahead of UTC.
+second()
+{
+    (umask 077 && TZ=UTC-14 "$@")
+}
+if ! second cmake -S "$copy" -B "$copy_build" -G "$(cache CMAKE_GENERATOR)" -D CMAKE_BUILD_TYPE="$(cache CMAKE_BUILD_TYPE)" \
     -D CMAKE_CXX_COMPILER="$(cache CMAKE_CXX_COMPILER)" -D VESSIK_TESTS=OFF -D VESSIK_BENCH=OFF \
     >"$work/build.log" 2>&1 ||
-    ! cmake --build "$copy_build" --parallel "$(nproc)" >>"$work/build.log" 2>&1; then
+    ! second cmake --build "$copy_build" --parallel "$(nproc)" >>"$work/build.log" 2>&1; then
     cat "$work/build.log"
     echo "FAIL: the second build failed"
     exit 1
 fi
 for tree in "$build" "$copy_build"; do
     name=$([ "$tree" = "$build" ] && echo first || echo second)
-    if ! cmake -D BUILD_DIR="$tree" -D OUTPUT_DIR="$work/$name" -P "$source_tree/cmake/make_packages.cmake" \
+    made_by=()
+    [ "$name" = first ] || made_by=(second)
+    if ! "${made_by[@]}" cmake -D BUILD_DIR="$tree" -D OUTPUT_DIR="$work/$name" -P "$source_tree/cmake/make_packages.cmake" \
         >"$work/$name.log" 2>&1; then
         cat "$work/$name.log"
         echo "FAIL: the packages of the $name build could not be made"

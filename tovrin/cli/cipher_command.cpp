@@ -13,6 +13,7 @@
 #include "key_search.h"
 #include "key_text.h"
 #include "line_cipher.h"
+#include "line_ends.h"
 #include "prose_models.h"
 #include "stored_input.h"
 #include "stored_text_reader.h"
@@ -38,6 +39,7 @@ struct Settings
     const platform::CommandLine &line;
     const platform::CodePage &codePage;
     std::optional<std::string> textEncoding; // canonical name
+    platform::LineEnd lineEnd;
 };
 
 void refuseOptions(const platform::CommandLine &line, std::string_view command,
@@ -159,6 +161,7 @@ private:
         }
         CipherSettings settings{m_direction, m_key, recoder.get()};
         settings.repairModels = m_repairModels ? &*m_repairModels : nullptr;
+        settings.lineEnd = m_settings.lineEnd;
         // A converted input is no stored text, and is read as it comes.
         std::unique_ptr<StoredInput> stored;
         if (!(recoder && m_direction == Direction::Encrypt)) {
@@ -197,9 +200,18 @@ private:
             return false;
         if (report.linesNeedingTrailer == 0)
             return true;
+        const bool lf = m_settings.lineEnd == platform::LineEnd::Lf;
         const std::string lines =
             platform::plural(report.linesNeedingTrailer, "line of the result holds", "lines of the result hold") +
-            " a zero, CR or LF byte";
+            (lf ? " an LF byte" : " a zero, CR or LF byte");
+        if (lf) {
+            const std::string loss = label + ": " + lines + ", which a text with LF line ends cannot keep";
+            if (m_strict)
+                m_diagnostics.error(loss + "; nothing written (--strict)");
+            else
+                m_diagnostics.note(loss + ": such a line will read back as two");
+            return !m_strict;
+        }
         if (m_strict) {
             m_diagnostics.error(label + ": " + lines +
                                 (report.trailerWritten
@@ -267,10 +279,13 @@ int runCipherCommand(const platform::CommandLine &line, Direction direction, std
                      const std::vector<std::string> &inputs, const platform::CodePage &codePage,
                      const std::optional<std::string> &textEncoding, platform::Diagnostics &diagnostics)
 {
-    const Settings settings{line, codePage, textEncoding};
+    const std::optional<platform::LineEnd> lineEnd = platform::lineEndOption(line);
+    const Settings settings{line, codePage, textEncoding, lineEnd.value_or(platform::LineEnd::CrLf)};
     refuseOptions(line, command, {"top", "starts-with"});
     if (direction == Direction::Encrypt)
         refuseOptions(line, command, {"repair"});
+    if (direction == Direction::Encrypt && lineEnd == platform::LineEnd::Lf)
+        throw platform::UsageError("--line-ends lf goes with decrypt: enciphered text is stored with CR LF line ends");
     if (line.has("code-page") && !line.has("text-encoding") && !line.has("repair"))
         throw platform::UsageError("--code-page converts only with --text-encoding; " + std::string(command) +
                                    " passes bytes as they are without it");

@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tovrin {
@@ -126,7 +127,7 @@ public:
                     m_stream.restart();
                 m_stream.process(segment.bytes, mutableBytes(segment));
             }
-            m_writer.addPiece(segment.bytes, out);
+            addPiece(segment.bytes, out);
             if (segment.endsLine)
                 endLine(out);
         }
@@ -143,7 +144,7 @@ public:
             if (segment.startsLine)
                 m_stream.restart();
             m_stream.process(segment.bytes, mutableBytes(segment));
-            m_writer.addPiece(segment.bytes, out);
+            addPiece(segment.bytes, out);
         }
         if (open)
             endLine(out);
@@ -154,6 +155,7 @@ public:
     {
         auto notes = std::make_unique<TrailerNotes>();
         notes->part = m_writer.takePart();
+        notes->part.linesNeedingTrailer += std::exchange(m_linesWithLf, 0);
         notes->crc = m_crc;
         notes->restsCrc = stored_format::crc32Of(0, notes->part.rests);
         m_crc = 0;
@@ -166,9 +168,26 @@ private:
     // The segments point into the piece, which the worker may change.
     static char *mutableBytes(const TextSegment &segment) { return const_cast<char *>(segment.bytes.data()); }
 
+    bool lfLineEnds() const { return m_settings.lineEnd == platform::LineEnd::Lf; }
+
+    void addPiece(std::string_view bytes, std::string &out)
+    {
+        if (!lfLineEnds()) {
+            m_writer.addPiece(bytes, out);
+            return;
+        }
+        out.append(bytes);
+        m_lineHoldsLf = m_lineHoldsLf || bytes.find('\n') != std::string_view::npos;
+    }
+
     void endLine(std::string &out)
     {
-        m_writer.endLine(out);
+        if (lfLineEnds()) {
+            out += '\n';
+            m_linesWithLf += std::exchange(m_lineHoldsLf, false) ? 1 : 0;
+        } else {
+            m_writer.endLine(out);
+        }
         ++m_lines;
     }
 
@@ -182,13 +201,16 @@ private:
     std::vector<TextSegment> m_segments;
     std::vector<std::span<char>> m_whole;
     std::size_t m_lines = 0;
+    // With LF line ends: whether the current line holds an LF byte, and the lines since the last notes that did.
+    bool m_lineHoldsLf = false;
+    std::size_t m_linesWithLf = 0;
 };
 
 class TextCipherWork final : public platform::LineWork
 {
 public:
-    TextCipherWork(const CipherSettings &settings, Input input, bool outputConverted)
-        : m_settings(settings), m_input(input), m_outputConverted(outputConverted)
+    TextCipherWork(const CipherSettings &settings, Input input, bool withoutTrailer)
+        : m_settings(settings), m_input(input), m_withoutTrailer(withoutTrailer)
     {
     }
 
@@ -226,8 +248,8 @@ public:
     {
         sink.write(bytes);
         auto &trailerNotes = static_cast<TrailerNotes &>(*notes);
-        // A converted text keeps no trailer; its lines that would need one are only counted.
-        if (m_outputConverted)
+        // A converted text, or one with LF line ends, keeps no trailer; its lines that would need one are only counted.
+        if (m_withoutTrailer)
             m_linesNeedingTrailer += trailerNotes.part.linesNeedingTrailer;
         else
             m_trailer.add(std::move(trailerNotes.part), trailerNotes.crc, trailerNotes.restsCrc);
@@ -242,14 +264,14 @@ public:
     {
         for (const std::unique_ptr<TextCipher> &worker : m_workers)
             report.lines += worker->lines();
-        report.linesNeedingTrailer = m_outputConverted ? m_linesNeedingTrailer : m_trailer.linesNeedingTrailer();
+        report.linesNeedingTrailer = m_withoutTrailer ? m_linesNeedingTrailer : m_trailer.linesNeedingTrailer();
         report.trailerWritten = m_trailer.needed();
     }
 
 private:
     const CipherSettings &m_settings;
     Input m_input;
-    bool m_outputConverted;
+    bool m_withoutTrailer;
     std::vector<std::unique_ptr<TextCipher>> m_workers;
     SpillingStore m_records{std::size_t(8) << 20};
     SpillingStore m_rests{std::size_t(32) << 20};
@@ -273,7 +295,8 @@ CipherReport cipherText(const CipherInput &input, platform::ByteSink &sink, cons
 
     CipherReport report;
     const auto run = [&](platform::ByteSource &source, Input kind) {
-        TextCipherWork work(settings, kind, options.output != nullptr);
+        // A converted text and one with LF line ends keep no trailer.
+        TextCipherWork work(settings, kind, options.output != nullptr || settings.lineEnd == platform::LineEnd::Lf);
         const platform::PipelineResult result = platform::runLinePipeline(source, sink, work, options);
         work.report(report);
         return result;

@@ -3,6 +3,7 @@
 #include "byte_streams.h"
 #include "key_search.h"
 #include "line_cipher_stream.h"
+#include "line_ends.h"
 #include "stored_text_reader.h"
 #include "text_recoding.h"
 
@@ -26,12 +27,16 @@ struct CipherSettings
     // For an input without a trailer that matches: lines end only at CR LF, and a CR LF that reads better as two
     // bytes of its line under these models stays in it (see RepairedLines). None: the reading rules.
     const std::vector<TextModel> *repairModels = nullptr;
+    // What follows every line of the result. CR LF gives the stored form; LF gives a plain text for Unix programs
+    // instead: every line whole, whatever its bytes, with no trailer (a line that holds an LF byte is counted in
+    // linesNeedingTrailer, as it reads back as two).
+    platform::LineEnd lineEnd = platform::LineEnd::CrLf;
 };
 
 struct CipherReport
 {
     std::size_t lines = 0;
-    std::size_t linesNeedingTrailer = 0; // results that hold a zero, CR or LF byte
+    std::size_t linesNeedingTrailer = 0; // results that hold a zero, CR or LF byte (with LF line ends: an LF byte)
     bool trailerWritten = false;
     std::size_t substituted = 0; // characters the conversion made "?"
     // How the input was read: with its trailer, or by the reading rules (where its text ended at a zero byte, and
@@ -52,7 +57,8 @@ struct CipherInput
 // Enciphers or deciphers a text as opening it into an area, pressing Encrypt or Decrypt and saving the other
 // area does: the input read in its stored form (exactly, where its trailer matches; else by the reading rules:
 // lines end at CR LF, a lone CR or a lone LF, the text at the first zero byte), every line put through the
-// cipher from the key, and the result written in the stored form with CR LF after every line. The text streams
+// cipher from the key, and the result written in the stored form with CR LF after every line (or as a plain text
+// with LF after every line, see CipherSettings::lineEnd). The text streams
 // through buffers of a fixed size, however long the file or its lines, and its lines are worked on by several
 // threads at once; a trailer too large for memory waits in a temporary file. Throws what the source and the sink
 // throw, platform::FileError for a temporary file that cannot be made, and StoredFileChanged.
