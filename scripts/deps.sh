@@ -8,6 +8,8 @@ vessik_build_packages=(
 vessik_test_packages=(
     libgtest-dev libbenchmark-dev
     xvfb openbox # the window tests under a real window manager
+    # The window tests with a screen reader: a session bus, the accessibility bus, and a listener on it.
+    dbus-daemon dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0
     desktop-file-utils appstream binutils-mingw-w64-x86-64
     groff-base # the manual pages' check
     help2man   # the check that --help reads as a manual page

@@ -1,11 +1,14 @@
 #include "flat_line_edit.h"
 
+#include "line_edit_accessible.h"
+
 #include <QPainter>
 
 namespace platform {
 
 FlatLineEdit::FlatLineEdit(QWidget *parent) : QLineEdit(parent)
 {
+    installLineEditAccessibility();
     setFrame(false);
     // Room for the line, so the text never runs under it.
     setTextMargins(1, 1, 1, 1);

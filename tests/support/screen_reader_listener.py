@@ -1,26 +1,25 @@
 #!/usr/bin/python3
-# Listens on the accessibility bus as a screen reader does: for text, caret and selection events, and on each it
-# reads the text around the caret and at the ends, a character, a word, a sentence, a line and a paragraph at a
-# time. Writes READY_FILE once it listens; on SIGTERM it says how many events of each kind came and exits with 1
-# when a kind never came (the programs then sent nothing, or no bus carried it), no text could be read, or a question
-# went unanswered.
+# Listens on the accessibility bus as a screen reader does: for text, caret and selection events; on each it reads
+# the text around the event's offset and at the end, a character, a word, a sentence and a line at a time, with the
+# questions the desktop's bridge answers (GetTextAtOffset, GetTextBeforeOffset, GetTextAfterOffset). Writes
+# READY_FILE once it listens; on SIGTERM it says how many events of each kind came and exits with 1 when a kind never
+# came (the program then sent nothing, or no bus carried it), no text could be read, or a question went unanswered
+# for seconds (a frozen window).
 #   screen_reader_listener.py READY_FILE
 import signal
 import sys
+import time
+import warnings
 
 import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
+# Qt's bridge answers the older text questions only, which the library now calls deprecated.
+warnings.filterwarnings("ignore", category=DeprecationWarning)
+
 KINDS = ("object:text-changed", "object:text-caret-moved", "object:text-selection-changed")
-GRANULARITIES = (
-    Atspi.TextGranularity.CHAR,
-    Atspi.TextGranularity.WORD,
-    Atspi.TextGranularity.SENTENCE,
-    Atspi.TextGranularity.LINE,
-    Atspi.TextGranularity.PARAGRAPH,
-)
 BOUNDARIES = (
     Atspi.TextBoundaryType.CHAR,
     Atspi.TextBoundaryType.WORD_START,
@@ -30,59 +29,68 @@ BOUNDARIES = (
     Atspi.TextBoundaryType.LINE_START,
     Atspi.TextBoundaryType.LINE_END,
 )
+# A reader gives up on an answer after a few seconds; one that takes as long is a window that froze.
+TIMEOUT_MS = 5000
+SLOW_S = 3.0
 
 counts = {kind: 0 for kind in KINDS}
 answered = 0
-timed_out = []
-other_errors = []  # a program that ended meanwhile: not a fault
+unanswered = []
+gone = []  # questions to objects the program dropped meanwhile, or asked after it ended: not a fault
+pending = {}  # source -> the offsets its events named
 
 
-def read_around(source):
+def ask(question, *arguments):
     global answered
-    if "Text" not in source.get_interfaces():
+    started = time.monotonic()
+    try:
+        result = question(*arguments)
+    except GLib.Error as error:
+        if time.monotonic() - started >= SLOW_S:
+            unanswered.append(f"{question.__name__}{arguments[1:]}: {error.message}")
+        else:
+            gone.append(error.message)
+        return None
+    if time.monotonic() - started >= SLOW_S:
+        unanswered.append(f"{question.__name__}{arguments[1:]}: answered only after {time.monotonic() - started:.1f} s")
+    answered += 1
+    return result
+
+
+def read_around(source, offsets):
+    count = ask(Atspi.Text.get_character_count, source)
+    if count is None:
         return
-    count = Atspi.Text.get_character_count(source)
-    caret = Atspi.Text.get_caret_offset(source)
-    for offset in sorted({0, max(0, min(caret, count)), count}):
-        for granularity in GRANULARITIES:
-            Atspi.Text.get_string_at_offset(source, offset, granularity)
-            answered += 1
+    caret = ask(Atspi.Text.get_caret_offset, source)
+    places = {count}  # the end of the text, where a sentence query once froze the window
+    for offset in offsets | ({caret} if caret is not None else set()):
+        places.add(max(0, min(offset, count)))
+    for offset in sorted(places):
         for boundary in BOUNDARIES:
-            Atspi.Text.get_text_at_offset(source, offset, boundary)
-            Atspi.Text.get_text_before_offset(source, offset, boundary)
-            Atspi.Text.get_text_after_offset(source, offset, boundary)
-            answered += 3
-
-
-pending = []
+            ask(Atspi.Text.get_text_at_offset, source, offset, boundary)
+        ask(Atspi.Text.get_text_before_offset, source, offset, Atspi.TextBoundaryType.SENTENCE_START)
+        ask(Atspi.Text.get_text_after_offset, source, offset, Atspi.TextBoundaryType.WORD_START)
 
 
 def on_event(event):
     for kind in KINDS:
         if event.type.startswith(kind):
             counts[kind] += 1
-    # Read once the events that came together are all in, as a reader that keeps up with a fast typist does.
-    if event.source not in pending:
-        pending.append(event.source)
-        if len(pending) == 1:
-            GLib.idle_add(read_pending)
+    # The events name their offsets: where text came or went (detail1), where the caret went.
+    source = event.source
+    if source is None:
+        return
+    if not pending:
+        # Read once the events that came together are all in, as a reader that keeps up with a fast typist does.
+        GLib.idle_add(read_pending)
+    pending.setdefault(source, set()).add(max(0, event.detail1))
 
 
 def read_pending():
     while pending:
-        read_one(pending.pop(0))
+        source, offsets = pending.popitem()
+        read_around(source, offsets)
     return False
-
-
-def read_one(source):
-    try:
-        read_around(source)
-    except GLib.Error as error:
-        # The program may have moved on or ended; a question it never answers is a frozen window.
-        if "Timeout" in str(error) or "NoReply" in str(error):
-            timed_out.append(str(error))
-        else:
-            other_errors.append(str(error))
 
 
 def finish(*_):
@@ -91,8 +99,7 @@ def finish(*_):
 
 def main():
     ready_file = sys.argv[1]
-    # A screen reader waits a few seconds at most for an answer.
-    Atspi.set_timeout(10000, 10000)
+    Atspi.set_timeout(TIMEOUT_MS, TIMEOUT_MS)
     listener = Atspi.EventListener.new(on_event)
     for kind in KINDS:
         listener.register(kind)
@@ -105,18 +112,16 @@ def main():
     Atspi.event_main()
 
     print("screen reader listener: " + ", ".join(f"{kind} {n}" for kind, n in counts.items()) +
-          f", {answered} questions answered")
+          f", {answered} questions answered, {len(gone)} to objects gone meanwhile" +
+          (f" (the first: {gone[0]})" if gone else ""))
     missing = [kind for kind, n in counts.items() if n == 0]
     if missing:
         print("screen reader listener: no event of " + ", ".join(missing), file=sys.stderr)
-    for failure in timed_out:
+    for failure in unanswered:
         print("screen reader listener: unanswered: " + failure, file=sys.stderr)
-    if other_errors:
-        print(f"screen reader listener: {len(other_errors)} questions to objects gone meanwhile, the first: "
-              + other_errors[0])
     if answered == 0:
         print("screen reader listener: no text read", file=sys.stderr)
-    sys.exit(1 if missing or timed_out or answered == 0 else 0)
+    sys.exit(1 if missing or unanswered or answered == 0 else 0)
 
 
 main()

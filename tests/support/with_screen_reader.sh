@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs a window test as a screen reader's user runs the programs: on a virtual X display under a window manager,
-# with an accessibility bus of its own and a listener on it that takes text, caret and selection events and reads the text around them.
-# Fails when the program fails or crashes, and when the listener heard nothing or got no answer:
+# with an accessibility bus of its own and a listener on it that takes text, caret and selection events and reads
+# the text around them. Fails when the program fails or crashes, when the listener missed a kind of event or got
+# no answer, and when a question went unanswered for seconds:
 #   with_screen_reader.sh PROGRAM [ARGUMENT...]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -12,11 +13,9 @@ if [ -z "${VESSIK_OWN_SESSION_BUS:-}" ]; then
 fi
 
 folder=$(mktemp -d)
-launcher=
 listener=
 finish() {
     [ -z "$listener" ] || kill "$listener" 2>/dev/null || true
-    [ -z "$launcher" ] || kill "$launcher" 2>/dev/null || true
     wait 2>/dev/null || true
     rm -rf "$folder"
 }
@@ -31,7 +30,7 @@ wait_for() {
     until "$@"; do
         if [ "$waited" -ge 100 ] || ! kill -0 "$process" 2>/dev/null; then
             echo "$what did not start:" >&2
-            cat "$folder"/*.log >&2 || true
+            cat "$folder/listener.out" >&2 || true
             exit 1
         fi
         sleep 0.1
@@ -39,10 +38,14 @@ wait_for() {
     done
 }
 
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$folder/launcher.log" 2>&1 &
-launcher=$!
-wait_for "The accessibility bus" "$launcher" dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
-    org.a11y.Bus.GetAddress >/dev/null 2>&1
+# The session bus starts the accessibility bus's launcher when first asked for its address; it ends with the
+# session bus.
+if ! dbus-send --session --print-reply --reply-timeout=10000 --dest=org.a11y.Bus /org/a11y/bus \
+    org.a11y.Bus.GetAddress >"$folder/bus.log" 2>&1; then
+    echo "The accessibility bus did not start:" >&2
+    cat "$folder/bus.log" >&2
+    exit 1
+fi
 
 /usr/bin/python3 "$here/screen_reader_listener.py" "$folder/listening" >"$folder/listener.out" 2>&1 &
 listener=$!

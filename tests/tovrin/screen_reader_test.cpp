@@ -1,5 +1,6 @@
 #include "byte_text_area.h"
 #include "forms.h"
+#include "held_keys.h"
 #include "typing.h"
 #include "window_session.h"
 
@@ -12,16 +13,16 @@
 
 using platform::ByteTextArea;
 
-// Tovrin's commands as a screen reader's user gives them, run on a desktop with an accessibility bus and a listener
-// on it: every command that changes an area's text tells the reader what changed, and none of them takes the
-// program down.
+// Tovrin's commands as a screen reader's user gives them, run by with_screen_reader.sh on a desktop with an
+// accessibility bus and a listener on it that reads the text around every change: each command that changes an
+// area, typing and selecting too, tells the reader what changed, and none of them takes the program down.
 class ScreenReaderTest : public QObject
 {
     Q_OBJECT
 
 private slots:
     void init() { m_session.start(); }
-    void cleanup() { m_session.finish(); }
+    void cleanup();
 
     void everyCommandThatChangesAnArea();
 
@@ -29,9 +30,8 @@ private:
     Tmain_f &window() { return m_session.forms->main_f; }
     ByteTextArea *area(const char *name) { return window().findChild<ByteTextArea *>(QLatin1String(name)); }
 
-    void chooseMenu(char menuLetter, char itemLetter)
+    void activate()
     {
-        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
         QVERIFY(QTest::qWaitFor(
             [this] {
                 if (!window().isActiveWindow())
@@ -39,43 +39,61 @@ private:
                 return window().isActiveWindow();
             },
             5000));
+    }
+    void chooseMenu(char menuLetter, char itemLetter)
+    {
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+        activate();
         QTest::keyClick(&window(), Qt::Key(menuLetter), Qt::AltModifier);
         QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
-        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key(itemLetter));
+        QWidget *menu = QApplication::activePopupWidget();
+        QTest::keyClick(menu, Qt::Key(itemLetter));
         QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
         QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY(testing_support::waitForHeldKeys(&window()));
     }
-    void cipher(const char *button)
+    void click(const char *button)
     {
         QTest::mouseClick(window().findChild<QPushButton *>(QLatin1String(button)), Qt::LeftButton);
         m_session.forms->war.hide();
-        QTest::qWait(50); // the reader reads the text around the change meanwhile
     }
-    void keys(ByteTextArea *target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    void keys(QWidget *target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         target->setFocus();
         QTest::keyClick(target, key, modifiers);
-        QTest::qWait(20);
+        QVERIFY(testing_support::waitForHeldKeys(target));
+    }
+    void type(QWidget *target, const QString &text)
+    {
+        target->setFocus();
+        testing_support::typeText(target, text);
+        QVERIFY(testing_support::waitForHeldKeys(target));
     }
 
     testing_support::WindowSession m_session;
 };
 
+void ScreenReaderTest::cleanup()
+{
+    // The reader's questions about the last changes are answered before the window goes.
+    QTest::qWait(100);
+    m_session.finish();
+}
+
 void ScreenReaderTest::everyCommandThatChangesAnArea()
 {
     ByteTextArea *original = area("st");
     ByteTextArea *encrypted = area("res");
-    auto *key = window().findChild<QLineEdit *>(QStringLiteral("key"));
-    testing_support::typeText(key, QStringLiteral("12345"));
+    type(window().findChild<QLineEdit *>(QStringLiteral("key")), QStringLiteral("12345"));
 
     // Typing, moving and selecting.
-    original->setFocus();
-    testing_support::typeText(original, QStringLiteral("First line. Two sentences."));
+    type(original, QStringLiteral("First line. Two sentences."));
     keys(original, Qt::Key_Return);
-    testing_support::typeText(original, QStringLiteral("second line"));
+    type(original, QStringLiteral("second line"));
     keys(original, Qt::Key_Left, Qt::ShiftModifier);
     keys(original, Qt::Key_Left, Qt::ShiftModifier);
-    testing_support::typeText(original, QStringLiteral("NE"));
+    type(original, QStringLiteral("NE"));
+    QCOMPARE(original->toPlainText(), QStringLiteral("First line. Two sentences.\nsecond liNE"));
     keys(original, Qt::Key_Home, Qt::ShiftModifier);
     keys(original, Qt::Key_Up);
     keys(original, Qt::Key_End, Qt::ControlModifier);
@@ -83,32 +101,53 @@ void ScreenReaderTest::everyCommandThatChangesAnArea()
     keys(original, Qt::Key_Right);
     keys(original, Qt::Key_Backspace);
     keys(original, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(original->toPlainText(), QStringLiteral("First line. Two sentences.\nsecond liNE"));
     keys(original, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     const std::string typed = original->bytes();
 
     // Encrypt and Decrypt, from the buttons and the menu, and their undo.
-    cipher("Button1");
+    click("Button1");
     QVERIFY(!encrypted->bytes().empty());
+    const std::string cipherText = encrypted->bytes();
     keys(encrypted, Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(encrypted->bytes().empty());
     keys(encrypted, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(encrypted->bytes(), cipherText);
     chooseMenu('V', 'E');
     m_session.forms->war.hide();
+    QCOMPARE(encrypted->bytes(), cipherText);
     original->clearText();
-    cipher("Button2");
-    QCOMPARE(original->bytes(), typed);
+    click("Button2");
+    // Each line comes back with its line break.
+    QCOMPARE(original->bytes(), typed + "\r\n");
     keys(original, Qt::Key_Z, Qt::ControlModifier);
-    keys(original, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(original->bytes().empty());
+    chooseMenu('V', 'D');
+    QCOMPARE(original->bytes(), typed + "\r\n");
 
-    // The Clear commands.
-    for (const char item : {'C', 'L', 'E'}) {
+    // The Clear commands, and their undo.
+    struct Clearing
+    {
+        char item;
+        bool original;
+        bool encrypted;
+    };
+    for (const Clearing clearing :
+         {Clearing{'C', true, false}, Clearing{'L', false, true}, Clearing{'E', true, true}}) {
         original->setBytes("to be cleared");
         encrypted->setBytes("this too");
-        chooseMenu('W', item);
-        keys(original, Qt::Key_Z, Qt::ControlModifier);
+        chooseMenu('W', clearing.item);
+        QCOMPARE(original->bytes().empty(), clearing.original);
+        QCOMPARE(encrypted->bytes().empty(), clearing.encrypted);
+        if (clearing.original)
+            keys(original, Qt::Key_Z, Qt::ControlModifier);
+        if (clearing.encrypted)
+            keys(encrypted, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(original->bytes(), std::string("to be cleared"));
+        QCOMPARE(encrypted->bytes(), std::string("this too"));
     }
 
-    // Open, into each area.
+    // Open, into each area, and its undo.
     const QString path = QDir(m_session.dir->path()).filePath(QStringLiteral("opened.txt"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -117,12 +156,13 @@ void ScreenReaderTest::everyCommandThatChangesAnArea()
     for (const char item : {'O', 'P'}) {
         m_session.dialogs->confirm(path);
         chooseMenu('F', item);
-        QTest::qWait(50);
+        QTRY_VERIFY(m_session.dialogs->idle());
     }
     QCOMPARE(original->bytes(), std::string("Opened text.\r\nIts second line.\r\n"));
+    QCOMPARE(encrypted->bytes(), std::string("Opened text.\r\nIts second line.\r\n"));
     keys(original, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(original->bytes(), std::string("to be cleared"));
     keys(original, Qt::Key_End, Qt::ControlModifier);
-    QTest::qWait(200);
 }
 
 QTEST_MAIN(ScreenReaderTest)

@@ -1,5 +1,6 @@
 #include "byte_text_area.h"
 #include "code_page.h"
+#include "held_keys.h"
 #include "typing.h"
 #include "visible_bytes.h"
 
@@ -283,9 +284,10 @@ void ByteTextAreaAccessibleTest::eventsFollowEdits()
 {
     QFETCH(QString, steps);
     QFETCH(QStringList, expected);
-    // The area tells only when a screen reader listens, as a bridge to one says.
+    // The area tells only when a screen reader listens, as a bridge to one says; no public call makes Qt say so
+    // under the offscreen platform, so these rows run in the test's run with an accessibility bus.
     if (!QAccessible::isActive())
-        QSKIP("needs an accessibility bus");
+        QSKIP("needs an accessibility bus: see platform_byte_text_area_accessible_screen_reader_test");
     auto *area = new ByteTextArea(m_map, m_window.get());
     area->setGeometry(0, 0, 400, 200);
     area->show();
@@ -319,6 +321,8 @@ void ByteTextAreaAccessibleTest::eventsFollowEdits()
             QTest::keyClick(area, Qt::Key_Backspace);
         else
             QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+        // With a bus, the desktop's bridge hands keys on only once its registry has seen them.
+        QVERIFY(testing_support::waitForHeldKeys(area));
     }
     QCOMPARE(heard, expected);
 }
