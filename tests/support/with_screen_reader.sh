@@ -8,7 +8,10 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 if [ -z "${VESSIK_OWN_SESSION_BUS:-}" ]; then
     # A session bus of the test's own, gone with it, and a display under a window manager, which activates windows
-    # as a desktop does; then this script again, inside them.
+    # as a desktop does; then this script again, inside them. The accessibility bus puts its socket in the user's
+    # runtime folder: each run gets a folder of its own, so that tests run side by side never share a bus.
+    XDG_RUNTIME_DIR=$(mktemp -d)
+    export XDG_RUNTIME_DIR
     VESSIK_OWN_SESSION_BUS=1 exec dbus-run-session -- "$here/with_window_manager.sh" 1280x1024 "$0" "$@"
 fi
 
@@ -18,6 +21,7 @@ finish() {
     [ -z "$listener" ] || kill "$listener" 2>/dev/null || true
     wait 2>/dev/null || true
     rm -rf "$folder"
+    case "$XDG_RUNTIME_DIR" in "${TMPDIR:-/tmp}"/tmp.*) rm -rf "$XDG_RUNTIME_DIR" ;; esac
 }
 trap finish EXIT
 
