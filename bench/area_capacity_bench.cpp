@@ -8,7 +8,7 @@
 
 #include "area_capacity.h"
 #include "byte_text_area.h"
-#include "forms.h"
+#include "program_windows.h"
 #include "text_file_io.h"
 #include "window_bench_support.h"
 

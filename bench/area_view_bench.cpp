@@ -8,9 +8,9 @@
 
 #include "byte_text_area.h"
 #include "code_page.h"
-#include "forms.h"
 #include "line_cipher_batch.h"
 #include "previous_area.h"
+#include "program_windows.h"
 #include "text_file.h"
 #include "text_file_io.h"
 #include "window_bench_support.h"

@@ -9,8 +9,8 @@
 
 #include "area_lines.h"
 #include "byte_text_area.h"
-#include "forms.h"
 #include "line_cipher_batch.h"
+#include "program_windows.h"
 #include "text_file_io.h"
 #include "window_bench_support.h"
 

@@ -6,7 +6,7 @@
 //   QT_QPA_PLATFORM=offscreen open_memory_bench
 
 #include "byte_text_area.h"
-#include "forms.h"
+#include "program_windows.h"
 #include "text_file_io.h"
 #include "window_bench_support.h"
 

@@ -7,8 +7,8 @@
 
 #include "area_lines.h"
 #include "byte_text_area.h"
-#include "forms.h"
 #include "line_cipher.h"
+#include "program_windows.h"
 #include "window_bench_support.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 #include "alphabet_square.h"
-#include "main.h"
+#include "main_window.h"
 #include "modal_boxes.h"
 #include "typing.h"
 

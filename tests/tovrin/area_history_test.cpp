@@ -1,9 +1,9 @@
 #include "area_history.h"
 #include "byte_text_area.h"
 #include "file_dialog_driver.h"
-#include "forms.h"
 #include "line_cipher.h"
 #include "modal_boxes.h"
+#include "program_windows.h"
 #include "typing.h"
 #include "window_session.h"
 

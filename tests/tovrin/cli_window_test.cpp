@@ -3,8 +3,8 @@
 // trailer alike, and the program says nothing about lines.
 
 #include "byte_text_area.h"
-#include "forms.h"
 #include "modal_boxes.h"
+#include "program_windows.h"
 #include "run_process.h"
 #include "temporary_folder.h"
 #include "text_file_io.h"

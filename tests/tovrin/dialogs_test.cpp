@@ -1,7 +1,7 @@
-#include "about.h"
+#include "about_box.h"
+#include "key_reminder.h"
 #include "modal_boxes.h"
 #include "program_icon.h"
-#include "warning.h"
 
 #include <QApplication>
 #include <QLabel>

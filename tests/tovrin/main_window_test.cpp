@@ -2,11 +2,11 @@
 #include "byte_text_area.h"
 #include "context_menu.h"
 #include "file_dialog_driver.h"
-#include "forms.h"
 #include "key_text.h"
 #include "line_cipher.h"
 #include "message_boxes.h"
 #include "modal_boxes.h"
+#include "program_windows.h"
 #include "typing.h"
 #include "window_session.h"
 

@@ -1,5 +1,5 @@
 #include "byte_text_area.h"
-#include "forms.h"
+#include "program_windows.h"
 #include "typing.h"
 #include "window_session.h"
 

@@ -3,8 +3,8 @@
 
 #include "byte_text_area.h"
 #include "file_dialog.h"
-#include "forms.h"
 #include "message_boxes.h"
+#include "program_windows.h"
 #include "window_session.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "forms.h"
 #include "modal_boxes.h"
+#include "program_windows.h"
 #include "typing.h"
 
 #include <QApplication>

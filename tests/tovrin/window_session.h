@@ -1,8 +1,8 @@
 #pragma once
 
 #include "file_dialog_driver.h"
-#include "forms.h"
 #include "modal_boxes.h"
+#include "program_windows.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,12 +1,13 @@
-#include "main.h"
+#include "main_window.h"
 
-#include "about.h"
+#include "about_box.h"
 #include "area_rewrite.h"
 #include "byte_text_area.h"
 #include "classic_font.h"
 #include "column_menu.h"
 #include "flat_group_box.h"
 #include "flat_line_edit.h"
+#include "key_reminder.h"
 #include "key_text.h"
 #include "line_cipher_batch.h"
 #include "message_boxes.h"
@@ -14,7 +15,6 @@
 #include "screen_place.h"
 #include "text_file_io.h"
 #include "user_messages.h"
-#include "warning.h"
 #include "window_command.h"
 
 #include <QCloseEvent>

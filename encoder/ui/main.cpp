@@ -1,5 +1,5 @@
 #include "desktop_application.h"
-#include "main.h"
+#include "main_window.h"
 #include "program_info.h"
 
 int main(int argc, char *argv[])

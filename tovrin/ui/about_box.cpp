@@ -1,4 +1,4 @@
-#include "about.h"
+#include "about_box.h"
 
 #include "program_icon.h"
 #include "program_info.h"

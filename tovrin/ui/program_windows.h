@@ -1,8 +1,8 @@
 #pragma once
 
-#include "about.h"
-#include "main.h"
-#include "warning.h"
+#include "about_box.h"
+#include "key_reminder.h"
+#include "main_window.h"
 
 #include <QStringList>
 #include <QTimer>

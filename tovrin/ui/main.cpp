@@ -1,6 +1,6 @@
 #include "desktop_application.h"
-#include "forms.h"
 #include "program_info.h"
+#include "program_windows.h"
 
 int main(int argc, char *argv[])
 {

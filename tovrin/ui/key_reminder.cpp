@@ -1,4 +1,4 @@
-#include "warning.h"
+#include "key_reminder.h"
 
 #include "screen_place.h"
 

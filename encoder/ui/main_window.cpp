@@ -1,4 +1,4 @@
-#include "main.h"
+#include "main_window.h"
 
 #include "classic_font.h"
 #include "coding.h"
