@@ -5,8 +5,8 @@
 int main(int argc, char *argv[])
 {
     platform::DesktopApplication application(argc, argv, {program_info::fileVersion, program_info::desktopFileName});
-    Tmn mn;
-    mn.show();
+    encoder::MainWindow window;
+    window.show();
     QApplication::exec();
     return 0;
 }

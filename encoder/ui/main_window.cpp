@@ -16,6 +16,8 @@
 
 #include <limits>
 
+namespace encoder {
+
 namespace {
 
 // The window was designed with an outer size of 338 x 228, of which a narrow sizeable tool-window frame leaves
@@ -74,108 +76,106 @@ QWidget *seenAsAWindow(QWidget *parent)
 
 // One control per line, in the order the class declares them.
 // clang-format off
-Tmn::Tmn(QWidget *parent)
+MainWindow::MainWindow(QWidget *parent)
     : QWidget(seenAsAWindow(parent), Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      encc(makePanel(this, "encc", "Кодировщик")),
-      Label1(makeLabel(encc, "Label1", {16, 27}, "Ключ", "Лозунг")),
-      Label2(makeLabel(encc, "Label2", {8, 50}, "Строка", "Строка для кодирования")),
-      loz(makeEdit(encc, "loz", {48, 24}, "Сюда нужно ввести ключ.")),
-      str(makeEdit(encc, "str", {48, 48}, "Сюда нужно ввести сообщение для кодирования.")),
-      Button1(makeButton(encc, "Button1", {208, 112, 89, 25}, "Кодировать")),
-      Edit1(makeEdit(encc, "Edit1", {48, 72}, "Результат кодирования.")),
-      enc(makePanel(this, "enc", "Раскодировщик")),
-      Edit2(makeEdit(enc, "Edit2", {48, 24}, "Сюда нужно ввести ключ")),
-      Edit3(makeEdit(enc, "Edit3", {48, 48}, "Сюда нужно ввести сообщение для раскодирования.")),
-      Edit4(makeEdit(enc, "Edit4", {48, 72}, "Результат раскодирования.")),
-      Button2(makeButton(enc, "Button2", {208, 112, 89, 25}, "Раскодировать")),
-      Label3(makeLabel(enc, "Label3", {16, 27}, "Ключ")),
-      Label4(makeLabel(enc, "Label4", {8, 74}, "Строка")),
-      Label5(makeLabel(encc, "Label5", {24, 76}, "Код")),
-      Label6(makeLabel(enc, "Label6", {24, 52}, "Код")),
-      Button3(makeButton(this, "Button3", {248, 168, 75, 25}, "Выход")),
-      Label7(makeLabel(this, "Label7", {0, 0}, "Тарвелин версия 1.0. (c) Vessik Soft")),
-      Button4(makeButton(this, "Button4", {8, 168, 97, 25}, "Кодировщик")),
-      Button5(makeButton(this, "Button5", {112, 168, 97, 25}, "Раскодировщик"))
+      m_encodingPanel(makePanel(this, "encc", "Кодировщик")),
+      m_keyLabel(makeLabel(m_encodingPanel, "Label1", {16, 27}, "Ключ", "Лозунг")),
+      m_messageLabel(makeLabel(m_encodingPanel, "Label2", {8, 50}, "Строка", "Строка для кодирования")),
+      m_keyField(makeEdit(m_encodingPanel, "loz", {48, 24}, "Сюда нужно ввести ключ.")),
+      m_messageField(makeEdit(m_encodingPanel, "str", {48, 48}, "Сюда нужно ввести сообщение для кодирования.")),
+      m_encodeButton(makeButton(m_encodingPanel, "Button1", {208, 112, 89, 25}, "Кодировать")),
+      m_codeField(makeEdit(m_encodingPanel, "Edit1", {48, 72}, "Результат кодирования.")),
+      m_decodingPanel(makePanel(this, "enc", "Раскодировщик")),
+      m_decodingKeyField(makeEdit(m_decodingPanel, "Edit2", {48, 24}, "Сюда нужно ввести ключ")),
+      m_codeToDecodeField(makeEdit(m_decodingPanel, "Edit3", {48, 48}, "Сюда нужно ввести сообщение для раскодирования.")),
+      m_decodedField(makeEdit(m_decodingPanel, "Edit4", {48, 72}, "Результат раскодирования.")),
+      m_decodeButton(makeButton(m_decodingPanel, "Button2", {208, 112, 89, 25}, "Раскодировать")),
+      m_decodingKeyLabel(makeLabel(m_decodingPanel, "Label3", {16, 27}, "Ключ")),
+      m_decodedLabel(makeLabel(m_decodingPanel, "Label4", {8, 74}, "Строка")),
+      m_codeLabel(makeLabel(m_encodingPanel, "Label5", {24, 76}, "Код")),
+      m_codeToDecodeLabel(makeLabel(m_decodingPanel, "Label6", {24, 52}, "Код")),
+      m_exitButton(makeButton(this, "Button3", {248, 168, 75, 25}, "Выход")),
+      m_versionLabel(makeLabel(this, "Label7", {0, 0}, "Тарвелин версия 1.0. (c) Vessik Soft")),
+      m_encodingPanelButton(makeButton(this, "Button4", {8, 168, 97, 25}, "Кодировщик")),
+      m_decodingPanelButton(makeButton(this, "Button5", {112, 168, 97, 25}, "Раскодировщик"))
 // clang-format on
 {
     setObjectName(QStringLiteral("mn"));
     setWindowTitle(QStringLiteral("Тарвелин 1.0"));
     setFont(platform::classicFont(11));
     // Labels take the size of their caption in the window's font.
-    for (QLabel *label : {Label1, Label2, Label3, Label4, Label5, Label6, Label7})
+    for (QLabel *label : {m_keyLabel, m_messageLabel, m_decodingKeyLabel, m_decodedLabel, m_codeLabel,
+                          m_codeToDecodeLabel, m_versionLabel})
         label->adjustSize();
     // Screen readers announce each field by the label beside it, and its hint as its description.
-    Label1->setBuddy(loz);
-    Label2->setBuddy(str);
-    Label5->setBuddy(Edit1);
-    Label3->setBuddy(Edit2);
-    Label6->setBuddy(Edit3);
-    Label4->setBuddy(Edit4);
+    m_keyLabel->setBuddy(m_keyField);
+    m_messageLabel->setBuddy(m_messageField);
+    m_codeLabel->setBuddy(m_codeField);
+    m_decodingKeyLabel->setBuddy(m_decodingKeyField);
+    m_codeToDecodeLabel->setBuddy(m_codeToDecodeField);
+    m_decodedLabel->setBuddy(m_decodedField);
 
-    enc->hide();
-    Button4->setEnabled(false);
+    m_decodingPanel->hide();
+    m_encodingPanelButton->setEnabled(false);
     setTabOrderOfControls();
     resize(ClientSize);
     platform::centreOnScreen(*this);
 
-    connect(Button1, &QPushButton::clicked, this, &Tmn::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &Tmn::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &Tmn::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &Tmn::Button4Click);
-    connect(Button5, &QPushButton::clicked, this, &Tmn::Button5Click);
+    connect(m_encodeButton, &QPushButton::clicked, this, &MainWindow::encode);
+    connect(m_decodeButton, &QPushButton::clicked, this, &MainWindow::decode);
+    connect(m_exitButton, &QPushButton::clicked, this, &MainWindow::close);
+    connect(m_encodingPanelButton, &QPushButton::clicked, this, &MainWindow::showEncodingPanel);
+    connect(m_decodingPanelButton, &QPushButton::clicked, this, &MainWindow::showDecodingPanel);
 
-    FormCreate();
+    // The square the coding looks symbols up in, built once before the window is first shown.
+    BuildAlphabetSquare();
 }
 
-void Tmn::FormCreate()
-{
-    encoder::BuildAlphabetSquare();
-}
-
-void Tmn::Button1Click()
+void MainWindow::encode()
 {
     platform::runCommand(this, [this] {
-        const std::string message = encoder::fieldBytes(str->text());
-        const std::string key = encoder::fieldBytes(loz->text());
-        Edit1->setText(encoder::fieldText(encoder::EncodeMessage(message, key)));
+        const std::string message = fieldBytes(m_messageField->text());
+        const std::string key = fieldBytes(m_keyField->text());
+        m_codeField->setText(fieldText(EncodeMessage(message, key)));
     });
 }
 
-void Tmn::Button2Click()
+void MainWindow::decode()
 {
     platform::runCommand(this, [this] {
-        const std::string code = encoder::fieldBytes(Edit3->text());
-        const std::string key = encoder::fieldBytes(Edit2->text());
-        Edit4->setText(encoder::fieldText(encoder::DecodeMessage(code, key)));
+        const std::string code = fieldBytes(m_codeToDecodeField->text());
+        const std::string key = fieldBytes(m_decodingKeyField->text());
+        m_decodedField->setText(fieldText(DecodeMessage(code, key)));
     });
 }
 
-void Tmn::Button3Click()
+// Each switch enables the other panel's button, shows its own panel in place of the other, and disables its own
+// button, in that order.
+void MainWindow::showEncodingPanel()
 {
-    close();
+    m_decodingPanelButton->setEnabled(true);
+    m_encodingPanel->setVisible(true);
+    m_decodingPanel->setVisible(false);
+    m_encodingPanelButton->setEnabled(false);
 }
 
-void Tmn::Button4Click()
+void MainWindow::showDecodingPanel()
 {
-    Button5->setEnabled(true);
-    encc->setVisible(true);
-    enc->setVisible(false);
-    Button4->setEnabled(false);
+    m_encodingPanelButton->setEnabled(true);
+    m_encodingPanel->setVisible(false);
+    m_decodingPanel->setVisible(true);
+    m_decodingPanelButton->setEnabled(false);
 }
 
-void Tmn::Button5Click()
+void MainWindow::setTabOrderOfControls()
 {
-    Button4->setEnabled(true);
-    encc->setVisible(false);
-    enc->setVisible(true);
-    Button5->setEnabled(false);
-}
-
-void Tmn::setTabOrderOfControls()
-{
-    // Window: encc, enc, Button3, Button4, Button5; encc: loz, str, Button1, Edit1; enc: Edit2, Edit3, Edit4,
-    // Button2.
-    QWidget *const order[] = {loz, str, Button1, Edit1, Edit2, Edit3, Edit4, Button2, Button3, Button4, Button5};
+    // The encoding panel's key, message, button and code, then the decoding panel's key, code, message and
+    // button, then the buttons below the panels.
+    QWidget *const order[] = {m_keyField,         m_messageField,        m_encodeButton,       m_codeField,
+                              m_decodingKeyField, m_codeToDecodeField,   m_decodedField,       m_decodeButton,
+                              m_exitButton,       m_encodingPanelButton, m_decodingPanelButton};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         QWidget::setTabOrder(order[i], order[i + 1]);
 }
+
+} // namespace encoder

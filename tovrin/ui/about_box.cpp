@@ -9,6 +9,8 @@
 #include <QPixmap>
 #include <QPushButton>
 
+namespace tovrin {
+
 namespace {
 
 QLabel *panelLabel(QWidget *panel, const char *name, const QString &text, QPoint place)
@@ -23,59 +25,61 @@ QLabel *panelLabel(QWidget *panel, const char *name, const QString &text, QPoint
 
 } // namespace
 
-TAboutBox::TAboutBox(QWidget *parent) : FixedDialog(parent, QSize(298, 185), {})
+AboutBox::AboutBox(QWidget *parent) : FixedDialog(parent, QSize(298, 185), {})
 {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("About"));
 
     // A lowered outer bevel around a raised inner one: the etched box line.
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(8, 8, 281, 137);
-    Panel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    Panel1->setLineWidth(1);
-    Panel1->setMidLineWidth(0);
+    auto *panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setGeometry(8, 8, 281, 137);
+    panel->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    panel->setLineWidth(1);
+    panel->setMidLineWidth(0);
 
-    ProgramIcon = new QLabel(Panel1);
-    ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
-    ProgramIcon->setGeometry(8, 8, 65, 57);
-    ProgramIcon->setPixmap(QPixmap::fromImage(
-        platform::programIconImage().scaled(ProgramIcon->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+    auto *picture = new QLabel(panel);
+    picture->setObjectName(QStringLiteral("ProgramIcon"));
+    picture->setGeometry(8, 8, 65, 57);
+    picture->setPixmap(QPixmap::fromImage(
+        platform::programIconImage().scaled(picture->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)));
 
-    ProductName = panelLabel(Panel1, "ProductName", QStringLiteral("Product Name: Vessik Soft"), QPoint(88, 16));
-    Version = panelLabel(Panel1, "Version", QStringLiteral("Version %1").arg(QLatin1String(program_info::fileVersion)),
-                         QPoint(88, 40));
+    panelLabel(panel, "ProductName", QStringLiteral("Product Name: Vessik Soft"), QPoint(88, 16));
+    panelLabel(panel, "Version", QStringLiteral("Version %1").arg(QLatin1String(program_info::fileVersion)),
+               QPoint(88, 40));
     // Below the picture, in the room between it and the comment.
-    Copyright = panelLabel(Panel1, "Copyright", QStringLiteral("Copyright \u00A9 Vessik Soft"), QPoint(8, 80));
+    panelLabel(panel, "Copyright", QStringLiteral("Copyright \u00A9 Vessik Soft"), QPoint(8, 80));
 
-    Comments = new QLabel(QStringLiteral("A simple line cipher: not for real secrets."), Panel1);
-    Comments->setObjectName(QStringLiteral("Comments"));
-    Comments->setTextFormat(Qt::PlainText);
-    Comments->setWordWrap(true);
-    Comments->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Comments->move(8, 104);
-    Comments->resize(111, Comments->heightForWidth(111));
+    auto *comment = new QLabel(QStringLiteral("A simple line cipher: not for real secrets."), panel);
+    comment->setObjectName(QStringLiteral("Comments"));
+    comment->setTextFormat(Qt::PlainText);
+    comment->setWordWrap(true);
+    comment->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    comment->move(8, 104);
+    comment->resize(111, comment->heightForWidth(111));
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setGeometry(111, 156, 75, 25);
-    OKButton->setDefault(true);
-    connect(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
+    m_okButton = new QPushButton(QStringLiteral("OK"), this);
+    m_okButton->setObjectName(QStringLiteral("OKButton"));
+    m_okButton->setGeometry(111, 156, 75, 25);
+    m_okButton->setDefault(true);
+    connect(m_okButton, &QPushButton::clicked, this, &AboutBox::closeWithOk);
 }
 
-void TAboutBox::showAbout()
+void AboutBox::showAbout()
 {
     if (!m_placed) {
         // Centred on the screen the first time only; afterwards the box keeps the place the user gave it.
         platform::centreOnScreen(*this);
         m_placed = true;
     }
-    showAndActivate(OKButton);
+    showAndActivate(m_okButton);
 }
 
-void TAboutBox::OKButtonClick()
+void AboutBox::closeWithOk()
 {
     // The button's modal result; nothing reads it, as the box is never shown modally.
     setResult(QDialog::Accepted);
     close();
 }
+
+} // namespace tovrin

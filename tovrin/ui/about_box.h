@@ -2,33 +2,28 @@
 
 #include "fixed_dialog.h"
 
-class QFrame;
-class QLabel;
 class QPushButton;
 
+namespace tovrin {
+
 // The about box: the program picture, the product name and the version; shown without blocking the main window.
-class TAboutBox : public FixedDialog
+class AboutBox : public FixedDialog
 {
     Q_OBJECT
 
 public:
-    explicit TAboutBox(QWidget *parent = nullptr);
+    explicit AboutBox(QWidget *parent = nullptr);
 
     // Shows the box, centred on the screen the first time and where it was left afterwards, or brings it to the
     // front if it is already shown.
     void showAbout();
 
-    // The components, in their declared order; owned by the window.
-    QFrame *Panel1 = nullptr;
-    QLabel *ProgramIcon = nullptr;
-    QLabel *ProductName = nullptr;
-    QLabel *Version = nullptr;
-    QLabel *Copyright = nullptr;
-    QLabel *Comments = nullptr;
-    QPushButton *OKButton = nullptr;
-
 private:
-    void OKButtonClick();
+    // Records the OK result and hides the box.
+    void closeWithOk();
 
+    QPushButton *m_okButton = nullptr;
     bool m_placed = false;
 };
+
+} // namespace tovrin

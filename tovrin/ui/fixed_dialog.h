@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+namespace tovrin {
+
 // A secondary window with a fixed dialog border: a client area of fixed size, a title bar with only a close
 // box, shown without blocking the main window and hidden, never destroyed, when it is closed. Enter presses
 // the focused or default button; Escape does nothing, since these dialogs have no cancel button.
@@ -54,3 +56,5 @@ protected:
         event->accept();
     }
 };
+
+} // namespace tovrin

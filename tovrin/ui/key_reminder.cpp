@@ -8,7 +8,8 @@
 #include <QPushButton>
 #include <QWindow>
 
-// The key picture is compiled into this static library; register it so the linker keeps it.
+// The key picture is compiled into this static library; register it so the linker keeps it. Outside any
+// namespace, where the resource's registration function lies.
 static void registerReminderIcons()
 {
     static const bool registered = [] {
@@ -17,6 +18,8 @@ static void registerReminderIcons()
     }();
     Q_UNUSED(registered);
 }
+
+namespace tovrin {
 
 namespace {
 
@@ -60,48 +63,43 @@ QLabel *oneLineLabel(QWidget *parent, const char *name, const QString &text, QPo
 
 } // namespace
 
-Twar::Twar(QWidget *parent) : FixedDialog(parent, QSize(341, 104), Qt::WindowStaysOnTopHint)
+KeyReminder::KeyReminder(QWidget *parent) : FixedDialog(parent, QSize(341, 104), Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("war"));
     setWindowTitle(QStringLiteral("Warning !"));
 
-    Label1 = oneLineLabel(this, "Label1", QStringLiteral("Warning !"), QPoint(128, 8), 16);
-    Label2 = oneLineLabel(this, "Label2", QStringLiteral("Remember your key for decryption:"), QPoint(64, 40), 13);
-    Label3 = oneLineLabel(this, "Label3", QString(), QPoint(283, 40), 13);
+    oneLineLabel(this, "Label1", QStringLiteral("Warning !"), QPoint(128, 8), 16);
+    oneLineLabel(this, "Label2", QStringLiteral("Remember your key for decryption:"), QPoint(64, 40), 13);
+    m_keyLabel = oneLineLabel(this, "Label3", QString(), QPoint(283, 40), 13);
 
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(144, 72, 75, 25);
-    Button1->setAutoDefault(true);
-    connect(Button1, &QPushButton::clicked, this, &Twar::Button1Click);
+    m_okButton = new QPushButton(QStringLiteral("OK"), this);
+    m_okButton->setObjectName(QStringLiteral("Button1"));
+    m_okButton->setGeometry(144, 72, 75, 25);
+    m_okButton->setAutoDefault(true);
+    connect(m_okButton, &QPushButton::clicked, this, &KeyReminder::close);
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(8, 16, 49, 49);
-    Image1->setPixmap(keyPicture(Image1->size()));
+    auto *picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("Image1"));
+    picture->setGeometry(8, 16, 49, 49);
+    picture->setPixmap(keyPicture(picture->size()));
 
     // Where the window was designed, as far as the screen allows; from then on it reappears wherever it was last.
     platform::placeOnScreen(*this, {504, 414});
 }
 
-void Twar::setKeyText(const QString &decimalText)
+void KeyReminder::setKeyText(const QString &decimalText)
 {
-    Label3->setText(decimalText);
+    m_keyLabel->setText(decimalText);
     // The label grows to one line of the text; what passes the window's right edge is cut off there.
-    Label3->adjustSize();
+    m_keyLabel->adjustSize();
 }
 
-void Twar::showReminder()
+void KeyReminder::showReminder()
 {
-    showAndActivate(Button1);
+    showAndActivate(m_okButton);
 }
 
-void Twar::Button1Click()
-{
-    close();
-}
-
-bool Twar::event(QEvent *event)
+bool KeyReminder::event(QEvent *event)
 {
     // While a modal box or dialog is open, it blocks the reminder: the reminder gives up its place on top, so
     // that the box comes above it, and takes it back once the box is closed.
@@ -112,7 +110,7 @@ bool Twar::event(QEvent *event)
     return FixedDialog::event(event);
 }
 
-void Twar::setStaysOnTop(bool onTop)
+void KeyReminder::setStaysOnTop(bool onTop)
 {
     Qt::WindowFlags flags = windowFlags();
     flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
@@ -123,3 +121,5 @@ void Twar::setStaysOnTop(bool onTop)
     if (QWindow *handle = windowHandle())
         handle->setFlags(flags);
 }
+
+} // namespace tovrin

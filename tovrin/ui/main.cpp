@@ -5,10 +5,10 @@
 int main(int argc, char *argv[])
 {
     platform::DesktopApplication application(argc, argv, {program_info::fileVersion, program_info::desktopFileName});
-    TovrinForms forms;
+    tovrin::ProgramWindows windows;
     // Closing the main window ends the program, also while a dialog is still shown.
-    QObject::connect(&forms.main_f, &Tmain_f::closed, &application, &QCoreApplication::quit);
-    forms.start(QCoreApplication::arguments());
+    QObject::connect(&windows.mainWindow, &tovrin::MainWindow::closed, &application, &QCoreApplication::quit);
+    windows.start(QCoreApplication::arguments());
     QApplication::exec();
     return 0;
 }

@@ -27,7 +27,10 @@
 #include <QPushButton>
 
 #include <limits>
+#include <optional>
 #include <span>
+
+namespace tovrin {
 
 namespace {
 
@@ -44,7 +47,7 @@ platform::LineBatchRewrite withKey(void (*cipher)(std::span<std::string>, std::u
 // read it, and the user is told that the rest of it is lost.
 void openInto(QWidget *window, platform::ByteTextArea &area, const QString &path)
 {
-    if (tovrin::loadArea(area, path) == tovrin::TrailerState::Mismatch)
+    if (loadArea(area, path) == TrailerState::Mismatch)
         platform::showWarning(window, QStringLiteral("File %1 is damaged: its stored lines do not match its text (it "
                                                      "was changed or cut short, or is of a later version). Only its "
                                                      "text up to the first zero byte has been read.")
@@ -60,7 +63,7 @@ template <typename Control> Control *place(Control *control, const char *name, Q
 
 } // namespace
 
-Tmain_f::Tmain_f(QWidget *parent)
+MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_codePage(platform::CodePage::windows(platform::systemAnsiCodePage())), m_byteMap(m_codePage)
 {
@@ -77,255 +80,235 @@ Tmain_f::Tmain_f(QWidget *parent)
     platform::placeOnScreen(*this, designedPlace);
 }
 
-Tmain_f::~Tmain_f() = default;
+MainWindow::~MainWindow() = default;
 
-void Tmain_f::attachDialogs(TAboutBox *aboutBox, Twar *reminder)
+void MainWindow::attachDialogs(AboutBox *aboutBox, KeyReminder *reminder)
 {
     m_aboutBox = aboutBox;
     m_reminder = reminder;
 }
 
-void Tmain_f::createControls()
+void MainWindow::createControls()
 {
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
 
-    GroupBox1 =
+    auto *originalBox =
         place(new platform::FlatGroupBox(QStringLiteral("Original Text"), client), "GroupBox1", {5, 16, 350, 370});
-    st = place(new platform::ByteTextArea(m_byteMap, GroupBox1), "st", {5, 16, 340, 345});
-    GroupBox2 =
+    m_originalArea = place(new platform::ByteTextArea(m_byteMap, originalBox), "st", {5, 16, 340, 345});
+    auto *encryptedBox =
         place(new platform::FlatGroupBox(QStringLiteral("Encrypted Text"), client), "GroupBox2", {360, 16, 350, 369});
-    res = place(new platform::ByteTextArea(m_byteMap, GroupBox2), "res", {5, 16, 340, 345});
-    GroupBox3 = place(new platform::FlatGroupBox(client), "GroupBox3", {5, 392, 705, 65});
-    Label1 = place(new QLabel(QStringLiteral("Key (Numbers only)."), GroupBox3), "Label1", {8, 16, 94, 13});
-    Label1->adjustSize(); // labels size themselves to their text, whatever the font's widths on this desktop
-    key = place(new platform::FlatLineEdit(GroupBox3), "key", {8, 36, 121, 19});
-    Label1->setBuddy(key); // screen readers announce the field by its label
-    key->setMaxLength(std::numeric_limits<int>::max());
-    Button1 = place(new QPushButton(QStringLiteral("Encrypt"), GroupBox3), "Button1", {152, 20, 73, 25});
-    Button2 = place(new QPushButton(QStringLiteral("Decrypt"), GroupBox3), "Button2", {232, 20, 75, 25});
-    pr = place(new QProgressBar(GroupBox3), "pr", {336, 24, 265, 17});
-    pr->setRange(0, 100);
-    pr->setTextVisible(false);
-    pr->hide();
-    Button3 = place(new QPushButton(QStringLiteral("Exit"), GroupBox3), "Button3", {616, 20, 75, 25});
+    m_encryptedArea = place(new platform::ByteTextArea(m_byteMap, encryptedBox), "res", {5, 16, 340, 345});
+    auto *commandBox = place(new platform::FlatGroupBox(client), "GroupBox3", {5, 392, 705, 65});
+    auto *keyLabel = place(new QLabel(QStringLiteral("Key (Numbers only)."), commandBox), "Label1", {8, 16, 94, 13});
+    keyLabel->adjustSize(); // labels size themselves to their text, whatever the font's widths on this desktop
+    m_keyField = place(new platform::FlatLineEdit(commandBox), "key", {8, 36, 121, 19});
+    keyLabel->setBuddy(m_keyField); // screen readers announce the field by its label
+    m_keyField->setMaxLength(std::numeric_limits<int>::max());
+    auto *encryptButton = place(new QPushButton(QStringLiteral("Encrypt"), commandBox), "Button1", {152, 20, 73, 25});
+    auto *decryptButton = place(new QPushButton(QStringLiteral("Decrypt"), commandBox), "Button2", {232, 20, 75, 25});
+    m_progressBar = place(new QProgressBar(commandBox), "pr", {336, 24, 265, 17});
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setTextVisible(false);
+    m_progressBar->hide();
+    auto *exitButton = place(new QPushButton(QStringLiteral("Exit"), commandBox), "Button3", {616, 20, 75, 25});
 
-    for (auto *area : {st, res}) {
+    for (auto *area : {m_originalArea, m_encryptedArea}) {
         area->setFrameStyle(QFrame::Box | QFrame::Plain);
         area->setLineWidth(1);
     }
-    for (auto *button : {Button1, Button2, Button3})
+    for (auto *button : {encryptButton, decryptButton, exitButton})
         button->setAutoDefault(false);
 
-    setTabOrder(st, res);
-    setTabOrder(res, key);
-    setTabOrder(key, Button1);
-    setTabOrder(Button1, Button2);
-    setTabOrder(Button2, Button3);
+    setTabOrder(m_originalArea, m_encryptedArea);
+    setTabOrder(m_encryptedArea, m_keyField);
+    setTabOrder(m_keyField, encryptButton);
+    setTabOrder(encryptButton, decryptButton);
+    setTabOrder(decryptButton, exitButton);
 
-    connect(Button1, &QPushButton::clicked, this, &Tmain_f::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &Tmain_f::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &Tmain_f::Button3Click);
+    connect(encryptButton, &QPushButton::clicked, this, &MainWindow::encrypt);
+    connect(decryptButton, &QPushButton::clicked, this, &MainWindow::decrypt);
+    connect(exitButton, &QPushButton::clicked, this, &MainWindow::close);
 }
 
-void Tmain_f::createMenu()
+void MainWindow::createMenu()
 {
-    QMenuBar *MainMenu1 = menuBar();
-    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    MainMenu1->setNativeMenuBar(false);
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    bar->setNativeMenuBar(false);
 
     const auto item = [this](platform::ColumnMenu *menu, const char *name, const char *caption, bool newColumn,
-                             void (Tmain_f::*handler)()) {
+                             auto command) {
         QAction *action = menu->addItem(QString::fromLatin1(caption), newColumn);
         action->setObjectName(QString::fromLatin1(name));
-        connect(action, &QAction::triggered, this, handler);
-        return action;
+        connect(action, &QAction::triggered, this, command);
     };
-    const auto menu = [MainMenu1](const char *name, const char *caption) {
-        auto *dropDown = new platform::ColumnMenu(QString::fromLatin1(caption), MainMenu1);
+    const auto menu = [bar](const char *name, const char *caption) {
+        auto *dropDown = new platform::ColumnMenu(QString::fromLatin1(caption), bar);
         dropDown->setObjectName(QString::fromLatin1(name));
-        MainMenu1->addMenu(dropDown);
+        bar->addMenu(dropDown);
         return dropDown;
     };
 
-    auto *File1 = menu("File1", "File");
-    Open1 = item(File1, "Open1", "Open Original...", false, &Tmain_f::Open1Click);
-    Save1 = item(File1, "Save1", "Save Encrypted...", false, &Tmain_f::Save1Click);
-    OpenEncrypted1 = item(File1, "OpenEncrypted1", "Open Encrypted...", true, &Tmain_f::OpenEncrypted1Click);
-    SaveOriginal1 = item(File1, "SaveOriginal1", "Save Original...", false, &Tmain_f::SaveOriginal1Click);
-    Exit1 = item(File1, "Exit1", "Exit", true, &Tmain_f::Exit1Click);
+    auto *fileMenu = menu("File1", "File");
+    item(fileMenu, "Open1", "Open Original...", false, &MainWindow::openOriginal);
+    item(fileMenu, "Save1", "Save Encrypted...", false, &MainWindow::saveEncrypted);
+    item(fileMenu, "OpenEncrypted1", "Open Encrypted...", true, &MainWindow::openEncrypted);
+    item(fileMenu, "SaveOriginal1", "Save Original...", false, &MainWindow::saveOriginal);
+    item(fileMenu, "Exit1", "Exit", true, &MainWindow::close);
 
-    auto *Vessik1 = menu("Vessik1", "Vessik");
-    Encrypt1 = item(Vessik1, "Encrypt1", "Encrypt", false, &Tmain_f::Encrypt1Click);
-    Decrypt1 = item(Vessik1, "Decrypt1", "Decrypt", false, &Tmain_f::Decrypt1Click);
+    auto *cipherMenu = menu("Vessik1", "Vessik");
+    item(cipherMenu, "Encrypt1", "Encrypt", false, &MainWindow::encrypt);
+    item(cipherMenu, "Decrypt1", "Decrypt", false, &MainWindow::decrypt);
 
-    auto *Window1 = menu("Window1", "Window");
-    ClearOriginal1 = item(Window1, "ClearOriginal1", "Clear Original", false, &Tmain_f::ClearOriginal1Click);
-    ClearEncrypted1 = item(Window1, "ClearEncrypted1", "Clear Encrypted", false, &Tmain_f::ClearEncrypted1Click);
-    ClearAll1 = item(Window1, "ClearAll1", "Clear All", true, &Tmain_f::ClearAll1Click);
+    auto *windowMenu = menu("Window1", "Window");
+    item(windowMenu, "ClearOriginal1", "Clear Original", false, &MainWindow::clearOriginal);
+    item(windowMenu, "ClearEncrypted1", "Clear Encrypted", false, &MainWindow::clearEncrypted);
+    item(windowMenu, "ClearAll1", "Clear All", true, &MainWindow::clearAll);
 
-    auto *Help1 = menu("Help1", "Help");
-    About1 = item(Help1, "About1", "About", false, &Tmain_f::About1Click);
+    auto *helpMenu = menu("Help1", "Help");
+    item(helpMenu, "About1", "About", false, &MainWindow::showAbout);
 
-    platform::assignAccessLetters(MainMenu1);
+    platform::assignAccessLetters(bar);
 }
 
-void Tmain_f::createFileDialogs()
+void MainWindow::createFileDialogs()
 {
     using platform::FileDialog;
-    Op = new FileDialog(FileDialog::Kind::Open, "Op", "All Text Files|*.txt;*.rtf|All Files|*.*", this,
-                        &Tmain_f::OpCanClose);
-    SD = new FileDialog(FileDialog::Kind::Save, "SD", "Vudavoda Files|*.vkf", this, &Tmain_f::SDCanClose);
-    op1 = new FileDialog(FileDialog::Kind::Open, "op1", "All Zivevav Files|*.vkf|All Files|*.*", this,
-                         &Tmain_f::op1CanClose);
-    SD1 =
-        new FileDialog(FileDialog::Kind::Save, "SD1", "Text Files|*.txt|Doc Files|*.doc", this, &Tmain_f::SD1CanClose);
+    m_openOriginalDialog = new FileDialog(FileDialog::Kind::Open, "Op", "All Text Files|*.txt;*.rtf|All Files|*.*",
+                                          this, &MainWindow::readOriginal);
+    m_saveEncryptedDialog =
+        new FileDialog(FileDialog::Kind::Save, "SD", "Vudavoda Files|*.vkf", this, &MainWindow::writeEncrypted);
+    m_openEncryptedDialog = new FileDialog(FileDialog::Kind::Open, "op1", "All Zivevav Files|*.vkf|All Files|*.*", this,
+                                           &MainWindow::readEncrypted);
+    m_saveOriginalDialog = new FileDialog(FileDialog::Kind::Save, "SD1", "Text Files|*.txt|Doc Files|*.doc", this,
+                                          &MainWindow::writeOriginal);
 }
 
-void Tmain_f::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
     emit closed();
 }
 
-std::optional<Tmain_f::KeyValue> Tmain_f::readKeyValue()
+MainWindow::KeyValue MainWindow::readKeyValue() const
 {
-    const QString keyText = key->text();
-    if (keyText.isEmpty()) {
-        platform::showWarning(this, QString::fromUtf8(platform::messages::kKeyValueIsBad));
-        return std::nullopt;
-    }
-    const std::optional<std::int32_t> value = tovrin::StrToInt(m_codePage.encode(keyText.toStdU16String()));
+    const QString keyText = m_keyField->text();
+    if (keyText.isEmpty())
+        throw platform::CommandWarning(QString::fromUtf8(platform::messages::kKeyValueIsBad));
+    const std::optional<std::int32_t> value = StrToInt(m_codePage.encode(keyText.toStdU16String()));
     if (!value)
         throw platform::CommandError(
             QString::fromStdString(platform::messages::notAValidInteger(keyText.toStdString())));
-    return KeyValue{*value, tovrin::sixteenBitKey(*value)};
+    return KeyValue{*value, sixteenBitKey(*value)};
 }
 
-void Tmain_f::showReminder(const KeyValue &keyValue)
+void MainWindow::showReminder(const KeyValue &keyValue)
 {
     if (m_reminder) {
-        m_reminder->setKeyText(QString::fromStdString(tovrin::IntToStr(keyValue.value)));
+        m_reminder->setKeyText(QString::fromStdString(IntToStr(keyValue.value)));
         m_reminder->showReminder();
     }
 }
 
-void Tmain_f::Button1Click()
+void MainWindow::encrypt()
 {
     platform::runCommand(this, [this] {
         // The order is the program's own: Encrypt sets the bar's range before it empties its target and reads the
         // key, Decrypt only after, so a rejected key leaves each bar with a range of its own. Keep both orders.
-        pr->setValue(0);
-        pr->setMaximum(st->lineCount());
-        platform::AreaRewrite encrypted(*res);
-        if (const std::optional<KeyValue> keyValue = readKeyValue()) {
-            encrypted.fill(*st, withKey(tovrin::EncryptLines, keyValue->sixteenBits), *pr);
-            showReminder(*keyValue);
-        }
+        m_progressBar->setValue(0);
+        m_progressBar->setMaximum(m_originalArea->lineCount());
+        platform::AreaRewrite encrypted(*m_encryptedArea);
+        const KeyValue keyValue = readKeyValue();
+        encrypted.fill(*m_originalArea, withKey(EncryptLines, keyValue.sixteenBits), *m_progressBar);
+        showReminder(keyValue);
     });
 }
 
-void Tmain_f::Button2Click()
+void MainWindow::decrypt()
 {
     platform::runCommand(this, [this] {
-        // Empties its target first and sets the bar's range only with a good key (see Button1Click).
-        platform::AreaRewrite decrypted(*st);
-        pr->setValue(0);
-        if (const std::optional<KeyValue> keyValue = readKeyValue())
-            decrypted.fill(*res, withKey(tovrin::DecryptLines, keyValue->sixteenBits), *pr);
+        // Empties its target first and sets the bar's range only with a good key (see encrypt()).
+        platform::AreaRewrite decrypted(*m_originalArea);
+        m_progressBar->setValue(0);
+        const KeyValue keyValue = readKeyValue();
+        decrypted.fill(*m_encryptedArea, withKey(DecryptLines, keyValue.sixteenBits), *m_progressBar);
     });
 }
 
-void Tmain_f::Button3Click()
+void MainWindow::openOriginal()
 {
-    close();
+    m_openOriginalDialog->execute();
 }
 
-void Tmain_f::Encrypt1Click()
+void MainWindow::readOriginal()
 {
-    Button1Click();
+    openInto(this, *m_originalArea, m_openOriginalDialog->fileName());
 }
 
-void Tmain_f::Decrypt1Click()
-{
-    Button2Click();
-}
-
-void Tmain_f::Exit1Click()
-{
-    close();
-}
-
-void Tmain_f::Open1Click()
-{
-    Op->execute();
-}
-
-void Tmain_f::OpCanClose(QWidget *, bool &)
-{
-    openInto(this, *st, Op->fileName());
-}
-
-void Tmain_f::openFile(const QString &path)
+void MainWindow::openFile(const QString &path)
 {
     const bool encrypted = path.endsWith(QLatin1String(".vkf"), Qt::CaseInsensitive);
-    platform::FileDialog &dialog = encrypted ? *op1 : *Op;
+    platform::FileDialog &dialog = encrypted ? *m_openEncryptedDialog : *m_openOriginalDialog;
     // A dialog gives a whole path, and so does the error box.
     dialog.setFileName(QFileInfo(path).absoluteFilePath());
-    platform::runCommand(this, [&] { tovrin::loadArea(encrypted ? *res : *st, dialog.fileName()); });
+    platform::runCommand(this, [&] { loadArea(encrypted ? *m_encryptedArea : *m_originalArea, dialog.fileName()); });
 }
 
-void Tmain_f::Save1Click()
+void MainWindow::saveEncrypted()
 {
-    SD->execute();
+    m_saveEncryptedDialog->execute();
 }
 
-void Tmain_f::OpenEncrypted1Click()
+void MainWindow::openEncrypted()
 {
-    op1->execute();
+    m_openEncryptedDialog->execute();
 }
 
-void Tmain_f::op1CanClose(QWidget *, bool &)
+void MainWindow::readEncrypted()
 {
-    openInto(this, *res, op1->fileName());
+    openInto(this, *m_encryptedArea, m_openEncryptedDialog->fileName());
 }
 
-void Tmain_f::SaveOriginal1Click()
+void MainWindow::saveOriginal()
 {
-    SD1->execute();
+    m_saveOriginalDialog->execute();
 }
 
-void Tmain_f::SD1CanClose(QWidget *, bool &)
+void MainWindow::writeOriginal()
 {
     // The extension goes behind the name as confirmed, whatever it ends with.
-    const QString extension = SD1->filterIndex() == 2 ? QStringLiteral(".doc") : QStringLiteral(".txt");
-    tovrin::saveArea(*st, SD1->fileName() + extension);
+    const QString extension =
+        m_saveOriginalDialog->filterIndex() == 2 ? QStringLiteral(".doc") : QStringLiteral(".txt");
+    saveArea(*m_originalArea, m_saveOriginalDialog->fileName() + extension);
 }
 
-void Tmain_f::SDCanClose(QWidget *, bool &)
+void MainWindow::writeEncrypted()
 {
-    tovrin::saveArea(*res, SD->fileName() + QStringLiteral(".vkf"));
+    saveArea(*m_encryptedArea, m_saveEncryptedDialog->fileName() + QStringLiteral(".vkf"));
 }
 
-void Tmain_f::ClearOriginal1Click()
+void MainWindow::clearOriginal()
 {
-    st->clearText();
+    m_originalArea->clearText();
 }
 
-void Tmain_f::ClearEncrypted1Click()
+void MainWindow::clearEncrypted()
 {
-    res->clearText();
+    m_encryptedArea->clearText();
 }
 
-void Tmain_f::ClearAll1Click()
+void MainWindow::clearAll()
 {
-    st->clearText();
-    res->clearText();
+    m_originalArea->clearText();
+    m_encryptedArea->clearText();
 }
 
-void Tmain_f::About1Click()
+void MainWindow::showAbout()
 {
     if (m_aboutBox)
         m_aboutBox->showAbout();
 }
+
+} // namespace tovrin

@@ -6,33 +6,30 @@
 #include <QMainWindow>
 
 #include <cstdint>
-#include <optional>
 
-class QAction;
-class QGroupBox;
-class QLabel;
 class QLineEdit;
-class QMenu;
 class QProgressBar;
-class QPushButton;
-class TAboutBox;
-class Twar;
 
 namespace platform {
 class ByteTextArea;
 }
 
+namespace tovrin {
+
+class AboutBox;
+class KeyReminder;
+
 // The main window of the line cipher tool: the two text areas, the key, the commands and the main menu.
-class Tmain_f : public QMainWindow
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    explicit Tmain_f(QWidget *parent = nullptr);
-    ~Tmain_f() override;
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // The dialogs are created after the main window and live beside it for the program's life.
-    void attachDialogs(TAboutBox *aboutBox, Twar *reminder);
+    void attachDialogs(AboutBox *aboutBox, KeyReminder *reminder);
 
     // Opens a file as Open would, by its name: a .vkf file (in any case) as Open Encrypted into "Encrypted Text",
     // any other as Open Original into "Original Text"; that command's dialog then starts from it. A file that
@@ -57,62 +54,43 @@ private:
         std::int32_t value;
         std::uint16_t sixteenBits;
     };
-    // None after the warning box for an empty key field. Throws platform::CommandError on a text that is no
-    // integer.
-    std::optional<KeyValue> readKeyValue();
+    // Throws platform::CommandWarning for an empty key field, platform::CommandError for a text that is no
+    // integer: either ends the command.
+    KeyValue readKeyValue() const;
     void showReminder(const KeyValue &keyValue);
 
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void Encrypt1Click();
-    void Decrypt1Click();
-    void Exit1Click();
-    void Open1Click();
-    void Save1Click();
-    void OpenEncrypted1Click();
-    void SaveOriginal1Click();
+    // The commands of the buttons and the menu.
+    void encrypt();
+    void decrypt();
+    void openOriginal();
+    void saveEncrypted();
+    void openEncrypted();
+    void saveOriginal();
+    void clearOriginal();
+    void clearEncrypted();
+    void clearAll();
+    void showAbout();
     // The file dialogs' confirmations: the file is read or written while the dialog is still shown.
-    void OpCanClose(QWidget *Sender, bool &CanClose);
-    void op1CanClose(QWidget *Sender, bool &CanClose);
-    void SDCanClose(QWidget *Sender, bool &CanClose);
-    void SD1CanClose(QWidget *Sender, bool &CanClose);
-    void ClearOriginal1Click();
-    void ClearEncrypted1Click();
-    void ClearAll1Click();
-    void About1Click();
+    void readOriginal();
+    void readEncrypted();
+    void writeEncrypted();
+    void writeOriginal();
 
     const platform::CodePage &m_codePage;
     const platform::VisibleByteMap m_byteMap;
 
     // Controls and file dialogs, owned by the window.
-    QGroupBox *GroupBox1 = nullptr;
-    QGroupBox *GroupBox2 = nullptr;
-    QGroupBox *GroupBox3 = nullptr;
-    QLabel *Label1 = nullptr;
-    QLineEdit *key = nullptr;
-    QPushButton *Button1 = nullptr;
-    QPushButton *Button2 = nullptr;
-    QAction *Open1 = nullptr;
-    QAction *Save1 = nullptr;
-    QAction *Exit1 = nullptr;
-    QAction *Encrypt1 = nullptr;
-    QAction *Decrypt1 = nullptr;
-    platform::FileDialog *Op = nullptr;
-    platform::ByteTextArea *st = nullptr;
-    platform::ByteTextArea *res = nullptr;
-    QProgressBar *pr = nullptr;
-    platform::FileDialog *SD = nullptr;
-    QAction *OpenEncrypted1 = nullptr;
-    QAction *SaveOriginal1 = nullptr;
-    platform::FileDialog *op1 = nullptr;
-    platform::FileDialog *SD1 = nullptr;
-    QAction *ClearOriginal1 = nullptr;
-    QAction *ClearEncrypted1 = nullptr;
-    QAction *ClearAll1 = nullptr;
-    QAction *About1 = nullptr;
-    QPushButton *Button3 = nullptr;
+    QLineEdit *m_keyField = nullptr;
+    platform::ByteTextArea *m_originalArea = nullptr;
+    platform::ByteTextArea *m_encryptedArea = nullptr;
+    QProgressBar *m_progressBar = nullptr;
+    platform::FileDialog *m_openOriginalDialog = nullptr;
+    platform::FileDialog *m_saveEncryptedDialog = nullptr;
+    platform::FileDialog *m_openEncryptedDialog = nullptr;
+    platform::FileDialog *m_saveOriginalDialog = nullptr;
 
-    TAboutBox *m_aboutBox = nullptr;
-    Twar *m_reminder = nullptr;
+    AboutBox *m_aboutBox = nullptr;
+    KeyReminder *m_reminder = nullptr;
 };
+
+} // namespace tovrin

@@ -44,7 +44,7 @@ class CliWindowTest : public QObject
 private slots:
     void init()
     {
-        m_window = std::make_unique<Tmn>();
+        m_window = std::make_unique<encoder::MainWindow>();
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
@@ -57,7 +57,7 @@ private:
     QLineEdit *edit(const char *name) const { return m_window->findChild<QLineEdit *>(QLatin1String(name)); }
     QPushButton *button(const char *name) const { return m_window->findChild<QPushButton *>(QLatin1String(name)); }
 
-    std::unique_ptr<Tmn> m_window;
+    std::unique_ptr<encoder::MainWindow> m_window;
 };
 
 void CliWindowTest::linesAreCodedAsTheWindowCodesItsFields_data()

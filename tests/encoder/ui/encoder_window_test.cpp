@@ -74,7 +74,7 @@ private:
     void checkEncodingState() const;
     void checkDecodingState() const;
 
-    std::unique_ptr<Tmn> m_window;
+    std::unique_ptr<encoder::MainWindow> m_window;
     std::unique_ptr<testing_support::BoxAnswerer> m_boxes;
 };
 
@@ -92,7 +92,7 @@ QString u(const char *utf8)
 void EncoderWindowTest::init()
 {
     m_boxes = std::make_unique<testing_support::BoxAnswerer>();
-    m_window = std::make_unique<Tmn>();
+    m_window = std::make_unique<encoder::MainWindow>();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }

@@ -76,7 +76,7 @@ private slots:
     void letterTypedBeforeAMistakenDecryptComesBack();
 
 private:
-    Tmain_f &window() { return m_session.forms->main_f; }
+    tovrin::MainWindow &window() { return m_session.windows->mainWindow; }
     ByteTextArea *area(const char *name) { return window().findChild<ByteTextArea *>(QLatin1String(name)); }
     QString path(const QString &name) const { return QDir(m_session.dir->path()).filePath(name); }
     void typeKey(const QString &text);
@@ -183,7 +183,7 @@ void AreaHistoryTest::run(Command command)
         chooseMenu('W', 'E');
         break;
     }
-    m_session.forms->war.hide();
+    m_session.windows->keyReminder.hide();
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
 }
 

@@ -56,13 +56,13 @@ class CliWindowTest : public QObject
 private slots:
     void init()
     {
-        m_forms = std::make_unique<TovrinForms>();
+        m_windows = std::make_unique<tovrin::ProgramWindows>();
         window().show();
         QVERIFY(QTest::qWaitForWindowExposed(&window()));
     }
     void cleanup()
     {
-        m_forms.reset();
+        m_windows.reset();
         QCOMPARE(testing_support::strayTopLevelWindows(), QStringList());
     }
 
@@ -70,10 +70,10 @@ private slots:
     void commandsGiveTheBytesTheWindowSaves();
 
 private:
-    Tmain_f &window() { return m_forms->main_f; }
+    tovrin::MainWindow &window() { return m_windows->mainWindow; }
     ByteTextArea &area(const char *name) { return *window().findChild<ByteTextArea *>(QLatin1String(name)); }
 
-    std::unique_ptr<TovrinForms> m_forms;
+    std::unique_ptr<tovrin::ProgramWindows> m_windows;
 };
 
 void CliWindowTest::commandsGiveTheBytesTheWindowSaves_data()
@@ -101,7 +101,7 @@ void CliWindowTest::commandsGiveTheBytesTheWindowSaves()
         window().findChild<QLineEdit *>(QStringLiteral("key"))->setText(keyText);
         QTest::mouseClick(window().findChild<QPushButton *>(QLatin1String(encrypt ? "Button1" : "Button2")),
                           Qt::LeftButton);
-        m_forms->war.hide();
+        m_windows->keyReminder.hide();
         BoxAnswerer boxes;
         tovrin::saveArea(target, QString::fromStdString(folder / "window"));
         QCOMPARE(boxes.unexpectedCount(), 0);
@@ -122,7 +122,7 @@ void CliWindowTest::commandsGiveTheBytesTheWindowSaves()
         tovrin::loadArea(target, QString::fromStdString(folder / "window"));
         QTest::mouseClick(window().findChild<QPushButton *>(QLatin1String(encrypt ? "Button2" : "Button1")),
                           Qt::LeftButton);
-        m_forms->war.hide();
+        m_windows->keyReminder.hide();
         const testing_support::ProcessResult back =
             testing_support::runProcess(kProgram, {encrypt ? "decrypt" : "encrypt", "-k", keyText.toStdString(), "-o",
                                                    folder / "back", folder / "window"});

@@ -86,9 +86,9 @@ private:
 
 void DialogsTest::showDialog(QDialog &dialog)
 {
-    if (auto *reminder = qobject_cast<Twar *>(&dialog))
+    if (auto *reminder = qobject_cast<tovrin::KeyReminder *>(&dialog))
         reminder->showReminder();
-    else if (auto *about = qobject_cast<TAboutBox *>(&dialog))
+    else if (auto *about = qobject_cast<tovrin::AboutBox *>(&dialog))
         about->showAbout();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 }
@@ -100,8 +100,8 @@ void DialogsTest::cleanup()
 
 void DialogsTest::bothAreCreatedHiddenWithTheirCaptionsAndSizes()
 {
-    TAboutBox about;
-    Twar war;
+    tovrin::AboutBox about;
+    tovrin::KeyReminder war;
     QVERIFY(!about.isVisible());
     QVERIFY(!war.isVisible());
     QCOMPARE(about.objectName(), QStringLiteral("AboutBox"));
@@ -119,8 +119,8 @@ void DialogsTest::bothAreCreatedHiddenWithTheirCaptionsAndSizes()
 
 void DialogsTest::borderIsFixedWithOnlyACloseBox()
 {
-    TAboutBox about;
-    Twar war;
+    tovrin::AboutBox about;
+    tovrin::KeyReminder war;
     for (QDialog *dialog : {static_cast<QDialog *>(&about), static_cast<QDialog *>(&war)}) {
         const Qt::WindowFlags flags = dialog->windowFlags();
         QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
@@ -135,8 +135,8 @@ void DialogsTest::borderIsFixedWithOnlyACloseBox()
 
 void DialogsTest::onlyTheReminderStaysOnTop()
 {
-    TAboutBox about;
-    Twar war;
+    tovrin::AboutBox about;
+    tovrin::KeyReminder war;
     QVERIFY(war.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(!about.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
@@ -185,7 +185,7 @@ void DialogsTest::reminderComponents_data()
 
 void DialogsTest::reminderComponents()
 {
-    Twar war;
+    tovrin::KeyReminder war;
     checkComponent(war);
 }
 
@@ -204,7 +204,7 @@ void DialogsTest::aboutComponents_data()
 
 void DialogsTest::aboutComponents()
 {
-    TAboutBox about;
+    tovrin::AboutBox about;
     checkComponent(about);
     QFETCH(QString, name);
     const QWidget *panel = about.findChild<QWidget *>(QStringLiteral("Panel1"));
@@ -216,7 +216,7 @@ void DialogsTest::aboutComponents()
 
 void DialogsTest::promptEndsLeftOfTheKey()
 {
-    Twar war;
+    tovrin::KeyReminder war;
     war.setKeyText(QStringLiteral("65535"));
     const auto *prompt = war.findChild<QLabel *>(QStringLiteral("Label2"));
     const auto *key = war.findChild<QLabel *>(QStringLiteral("Label3"));
@@ -228,7 +228,7 @@ void DialogsTest::promptEndsLeftOfTheKey()
 
 void DialogsTest::commentWrapsInsideThePanel()
 {
-    TAboutBox about;
+    tovrin::AboutBox about;
     const auto *comments = about.findChild<QLabel *>(QStringLiteral("Comments"));
     const auto *panel = about.findChild<QWidget *>(QStringLiteral("Panel1"));
     QCOMPARE(comments->parentWidget(), panel);
@@ -252,8 +252,8 @@ void DialogsTest::shownDialogIsActiveWithOkFocused_data()
 void DialogsTest::shownDialogIsActiveWithOkFocused()
 {
     QFETCH(bool, reminder);
-    std::unique_ptr<QDialog> dialog =
-        reminder ? std::unique_ptr<QDialog>(std::make_unique<Twar>()) : std::make_unique<TAboutBox>();
+    std::unique_ptr<QDialog> dialog = reminder ? std::unique_ptr<QDialog>(std::make_unique<tovrin::KeyReminder>())
+                                               : std::make_unique<tovrin::AboutBox>();
     showDialog(*dialog);
     QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
     QCOMPARE(dialog->focusWidget()->objectName(), reminder ? QStringLiteral("Button1") : QStringLiteral("OKButton"));
@@ -280,11 +280,11 @@ void DialogsTest::hidingKeepsTheWindow()
     QFETCH(bool, reminder);
     QFETCH(HideBy, hideBy);
 
-    std::unique_ptr<QDialog> dialog =
-        reminder ? std::unique_ptr<QDialog>(std::make_unique<Twar>()) : std::make_unique<TAboutBox>();
+    std::unique_ptr<QDialog> dialog = reminder ? std::unique_ptr<QDialog>(std::make_unique<tovrin::KeyReminder>())
+                                               : std::make_unique<tovrin::AboutBox>();
     QPointer<QDialog> watch(dialog.get());
     if (reminder)
-        static_cast<Twar *>(dialog.get())->setKeyText(QStringLiteral("4711"));
+        static_cast<tovrin::KeyReminder *>(dialog.get())->setKeyText(QStringLiteral("4711"));
     showDialog(*dialog);
     QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
 
@@ -326,8 +326,8 @@ void DialogsTest::escapeDoesNothing_data()
 void DialogsTest::escapeDoesNothing()
 {
     QFETCH(bool, reminder);
-    std::unique_ptr<QDialog> dialog =
-        reminder ? std::unique_ptr<QDialog>(std::make_unique<Twar>()) : std::make_unique<TAboutBox>();
+    std::unique_ptr<QDialog> dialog = reminder ? std::unique_ptr<QDialog>(std::make_unique<tovrin::KeyReminder>())
+                                               : std::make_unique<tovrin::AboutBox>();
     showDialog(*dialog);
     QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
     QSignalSpy rejected(dialog.get(), &QDialog::rejected);
@@ -341,7 +341,7 @@ void DialogsTest::escapeDoesNothing()
 
 void DialogsTest::reminderFirstOpensAtItsDesignedPlace()
 {
-    Twar war;
+    tovrin::KeyReminder war;
     showDialog(war);
     QCOMPARE(war.frameGeometry().topLeft(), QPoint(504, 414));
     war.close();
@@ -349,7 +349,7 @@ void DialogsTest::reminderFirstOpensAtItsDesignedPlace()
 
 void DialogsTest::reminderReopensWhereItWasLeft()
 {
-    Twar war;
+    tovrin::KeyReminder war;
     showDialog(war);
     war.move(120, 90);
     QTest::mouseClick(war.findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
@@ -377,8 +377,8 @@ void DialogsTest::dialogsReopenWhereTheyWereLeft()
 {
     QFETCH(QString, dialogName);
     QFETCH(QPoint, place);
-    Twar war;
-    TAboutBox about;
+    tovrin::KeyReminder war;
+    tovrin::AboutBox about;
     QDialog &dialog = dialogName == QLatin1String("war") ? static_cast<QDialog &>(war) : about;
     showDialog(dialog);
     dialog.move(place);
@@ -392,7 +392,7 @@ void DialogsTest::dialogsReopenWhereTheyWereLeft()
 
 void DialogsTest::aboutIsCentredTheFirstTime()
 {
-    TAboutBox about;
+    tovrin::AboutBox about;
     showDialog(about);
     const QPoint offCentre = about.frameGeometry().center() - about.screen()->availableGeometry().center();
     QVERIFY2(offCentre.manhattanLength() <= 1,
@@ -402,7 +402,7 @@ void DialogsTest::aboutIsCentredTheFirstTime()
 
 void DialogsTest::aboutReopensWhereItWasMovedNotCentred()
 {
-    TAboutBox about;
+    tovrin::AboutBox about;
     showDialog(about);
     about.move(30, 40);
     about.close();
@@ -413,7 +413,7 @@ void DialogsTest::aboutReopensWhereItWasMovedNotCentred()
 
 void DialogsTest::secondReminderReusesTheWindowWithTheSecondKey()
 {
-    Twar war;
+    tovrin::KeyReminder war;
     war.setKeyText(QStringLiteral("111"));
     showDialog(war);
     war.setKeyText(QStringLiteral("2024"));
@@ -421,7 +421,7 @@ void DialogsTest::secondReminderReusesTheWindowWithTheSecondKey()
 
     int shownReminders = 0;
     for (const QWidget *window : QApplication::topLevelWidgets())
-        shownReminders += qobject_cast<const Twar *>(window) && window->isVisible() ? 1 : 0;
+        shownReminders += qobject_cast<const tovrin::KeyReminder *>(window) && window->isVisible() ? 1 : 0;
     QCOMPARE(shownReminders, 1);
     const auto *key = war.findChild<QLabel *>(QStringLiteral("Label3"));
     QCOMPARE(key->text(), QStringLiteral("2024"));
@@ -435,7 +435,7 @@ void DialogsTest::reminderComesToFrontOverTheMainWindow()
     mainWindow.setObjectName(QStringLiteral("main_f"));
     mainWindow.resize(400, 300);
     mainWindow.show();
-    Twar war;
+    tovrin::KeyReminder war;
     war.setKeyText(QStringLiteral("7"));
     showDialog(war);
     QVERIFY(QTest::qWaitForWindowActive(&war));
@@ -454,7 +454,7 @@ void DialogsTest::reminderComesToFrontOverTheMainWindow()
 
 void DialogsTest::keyTooWideIsCutOffAndWindowKeepsItsSize()
 {
-    Twar war;
+    tovrin::KeyReminder war;
     const QString longKey = QStringLiteral("-92233720368547758089223372036854775808");
     war.setKeyText(longKey);
     showDialog(war);
@@ -471,7 +471,7 @@ void DialogsTest::keyTooWideIsCutOffAndWindowKeepsItsSize()
 
 void DialogsTest::keyPictureBackgroundIsTransparent()
 {
-    Twar war;
+    tovrin::KeyReminder war;
     const auto *picture = war.findChild<QLabel *>(QStringLiteral("Image1"));
     QVERIFY(!picture->hasScaledContents() || picture->pixmap().size() == picture->size());
     const QImage shown = shownPicture(picture);
@@ -512,7 +512,7 @@ void DialogsTest::programIconHasSixteenColoursAt32()
     QVERIFY(transparent);
     QVERIFY(!platform::programIcon().isNull());
 
-    TAboutBox about;
+    tovrin::AboutBox about;
     const QImage shown = shownPicture(about.findChild<QLabel *>(QStringLiteral("ProgramIcon")));
     QCOMPARE(shown.size(), QSize(65, 57));
 }
@@ -521,8 +521,8 @@ void DialogsTest::openDialogsDoNotKeepTheProgramAlive()
 {
     QWidget mainWindow;
     mainWindow.setObjectName(QStringLiteral("main_f"));
-    TAboutBox about;
-    Twar war;
+    tovrin::AboutBox about;
+    tovrin::KeyReminder war;
     // Run the program's loop: show everything, then close the main window while both dialogs are open.
     QTimer::singleShot(0, &mainWindow, [&] {
         mainWindow.show();

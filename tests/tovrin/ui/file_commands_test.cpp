@@ -254,7 +254,7 @@ private:
         SaveOriginal,
     };
 
-    Tmain_f &window() { return m_session.forms->main_f; }
+    tovrin::MainWindow &window() { return m_session.windows->mainWindow; }
     ByteTextArea &area(const char *name) { return *window().findChild<ByteTextArea *>(QLatin1String(name)); }
     QString path(const QString &name) const { return QDir(m_session.dir->path()).filePath(name); }
     QStringList filesInDir() const
@@ -320,7 +320,7 @@ void FileCommandsTest::cipher(const char *button, const QString &keyText)
     key->clear();
     testing_support::typeText(key, keyText);
     QTest::mouseClick(window().findChild<QPushButton *>(QLatin1String(button)), Qt::LeftButton);
-    m_session.forms->war.hide();
+    m_session.windows->keyReminder.hide();
 }
 
 void FileCommandsTest::run(Command command, const QString &name, const QString &fileType)

@@ -121,12 +121,12 @@ private slots:
     void keyFieldIsDrawnFlatLikeItsGroupBox();
 
 private:
-    Tmain_f &window() { return m_session.forms->main_f; }
+    tovrin::MainWindow &window() { return m_session.windows->mainWindow; }
     ByteTextArea *area(const char *name) { return window().findChild<ByteTextArea *>(QLatin1String(name)); }
     QLineEdit *keyField() { return window().findChild<QLineEdit *>(QStringLiteral("key")); }
     QPushButton *button(const char *name) { return window().findChild<QPushButton *>(QLatin1String(name)); }
     QProgressBar *progress() { return window().findChild<QProgressBar *>(QStringLiteral("pr")); }
-    QLabel *reminderKey() { return m_session.forms->war.findChild<QLabel *>(QStringLiteral("Label3")); }
+    QLabel *reminderKey() { return m_session.windows->keyReminder.findChild<QLabel *>(QStringLiteral("Label3")); }
     void typeKey(const QString &text)
     {
         keyField()->clear();
@@ -241,8 +241,8 @@ void MainWindowTest::windowFrame()
     QCOMPARE(progress()->maximum(), 100);
     QCOMPARE(area("st")->lineCount(), 0);
     QCOMPARE(area("res")->lineCount(), 0);
-    QVERIFY(!m_session.forms->war.isVisible());
-    QVERIFY(!m_session.forms->AboutBox.isVisible());
+    QVERIFY(!m_session.windows->keyReminder.isVisible());
+    QVERIFY(!m_session.windows->aboutBox.isVisible());
 }
 
 void MainWindowTest::tabOrder()
@@ -302,9 +302,9 @@ void MainWindowTest::encryptEachLine()
     }
     QCOMPARE(area("res")->bytes(), expected);
     QCOMPARE(area("st")->bytes(), bytesOf(original));
-    QTRY_VERIFY(m_session.forms->war.isVisible());
+    QTRY_VERIFY(m_session.windows->keyReminder.isVisible());
     QCOMPARE(reminderKey()->text(), keyText);
-    m_session.forms->war.hide();
+    m_session.windows->keyReminder.hide();
 }
 
 void MainWindowTest::encryptThenDecryptKeepsEveryByte()
@@ -314,7 +314,7 @@ void MainWindowTest::encryptThenDecryptKeepsEveryByte()
     area("st")->setBytes(original);
     typeKey(QStringLiteral("31337"));
     QTest::mouseClick(button("Button1"), Qt::LeftButton);
-    m_session.forms->war.hide();
+    m_session.windows->keyReminder.hide();
 
     const std::vector<std::string> encrypted = testing_support::linesOf(*area("res"));
     QCOMPARE(encrypted.size(), lines.size());
@@ -340,7 +340,7 @@ void MainWindowTest::clipboardKeepsEncryptedBytes()
     area("st")->setBytes(original);
     typeKey(QStringLiteral("4711"));
     QTest::mouseClick(button("Button1"), Qt::LeftButton);
-    m_session.forms->war.hide();
+    m_session.windows->keyReminder.hide();
     QVERIFY(QTest::qWaitForWindowActive(&window()));
     const std::string encrypted = area("res")->bytes();
     QVERIFY(encrypted.find('\xA0') != std::string::npos);
@@ -434,10 +434,10 @@ void MainWindowTest::typedTextBecomesCodePageBytes()
 
 void MainWindowTest::codePageFollowsTheLocale()
 {
-    m_session.forms.reset();
+    m_session.windows.reset();
     const QByteArray saved = qgetenv("LC_ALL");
     qputenv("LC_ALL", "ru_RU.UTF-8");
-    m_session.forms = std::make_unique<TovrinForms>();
+    m_session.windows = std::make_unique<tovrin::ProgramWindows>();
     qputenv("LC_ALL", saved);
     window().show();
     QVERIFY(QTest::qWaitForWindowActive(&window()));
@@ -482,7 +482,7 @@ void MainWindowTest::emptyKey()
     QCOMPARE(progress()->value(), 0);
     if (encrypt)
         QCOMPARE(progress()->maximum(), 3);
-    QVERIFY(!m_session.forms->war.isVisible());
+    QVERIFY(!m_session.windows->keyReminder.isVisible());
 }
 
 void MainWindowTest::rejectedKey_data()
@@ -524,7 +524,7 @@ void MainWindowTest::rejectedKey()
     QCOMPARE(area(encrypt ? "st" : "res")->bytes(), std::string(encrypt ? "plain\r\n" : "cipher\r\n"));
     QVERIFY(!progress()->isVisible());
     QCOMPARE(progress()->value(), 0);
-    QVERIFY(!m_session.forms->war.isVisible());
+    QVERIFY(!m_session.windows->keyReminder.isVisible());
 }
 
 void MainWindowTest::reminderShowsTheKeyValue_data()
@@ -552,9 +552,9 @@ void MainWindowTest::reminderShowsTheKeyValue()
     area("st")->setBytes("text\r\n");
     typeKey(keyText);
     QTest::mouseClick(button("Button1"), Qt::LeftButton);
-    QTRY_VERIFY(m_session.forms->war.isVisible());
+    QTRY_VERIFY(m_session.windows->keyReminder.isVisible());
     QCOMPARE(reminderKey()->text(), shown);
-    m_session.forms->war.hide();
+    m_session.windows->keyReminder.hide();
 }
 
 void MainWindowTest::keysDifferingBy65536EncipherAlike()
@@ -572,7 +572,7 @@ void MainWindowTest::keysDifferingBy65536EncipherAlike()
     typeKey(QStringLiteral("-1"));
     QTest::mouseClick(button("Button1"), Qt::LeftButton);
     QCOMPARE(testing_support::linesOf(*area("res")).front(), tovrin::EncryptLine("The same text", 65535));
-    m_session.forms->war.hide();
+    m_session.windows->keyReminder.hide();
 }
 
 void MainWindowTest::progressBarFollowsTheLoop_data()
@@ -615,7 +615,7 @@ void MainWindowTest::progressBarFollowsTheLoop()
     QCOMPARE(maximumSeen, lines);
     QVERIFY(!progress()->isVisible());
     QCOMPARE(progress()->value(), lines - 1);
-    m_session.forms->war.hide();
+    m_session.windows->keyReminder.hide();
 }
 
 void MainWindowTest::menuItemsActLikeButtons()
@@ -624,12 +624,12 @@ void MainWindowTest::menuItemsActLikeButtons()
     typeKey(QStringLiteral("1000"));
     chooseMenu('V', 'E');
     QCOMPARE(testing_support::linesOf(*area("res")), std::vector<std::string>{tovrin::EncryptLine("menu", 1000)});
-    QTRY_VERIFY(m_session.forms->war.isVisible());
-    m_session.forms->war.hide();
+    QTRY_VERIFY(m_session.windows->keyReminder.isVisible());
+    m_session.windows->keyReminder.hide();
     QVERIFY(QTest::qWaitForWindowActive(&window()));
     chooseMenu('V', 'D');
     QCOMPARE(area("st")->bytes(), std::string("menu\r\n"));
-    QVERIFY(!m_session.forms->war.isVisible());
+    QVERIFY(!m_session.windows->keyReminder.isVisible());
 }
 
 void MainWindowTest::reminderIsReusedAndStaysOnTop()
@@ -637,8 +637,8 @@ void MainWindowTest::reminderIsReusedAndStaysOnTop()
     area("st")->setBytes("x\r\n");
     typeKey(QStringLiteral("1"));
     QTest::mouseClick(button("Button1"), Qt::LeftButton);
-    QTRY_VERIFY(m_session.forms->war.isVisible());
-    QVERIFY(m_session.forms->war.windowFlags() & Qt::WindowStaysOnTopHint);
+    QTRY_VERIFY(m_session.windows->keyReminder.isVisible());
+    QVERIFY(m_session.windows->keyReminder.windowFlags() & Qt::WindowStaysOnTopHint);
 
     // The main window stays usable beside the reminder.
     typeKey(QStringLiteral("2"));
@@ -649,7 +649,7 @@ void MainWindowTest::reminderIsReusedAndStaysOnTop()
     for (QWidget *widget : QApplication::topLevelWidgets())
         reminders += widget->isVisible() && widget->objectName() == QLatin1String("war") ? 1 : 0;
     QCOMPARE(reminders, 1);
-    m_session.forms->war.hide();
+    m_session.windows->keyReminder.hide();
 }
 
 namespace {
@@ -678,14 +678,14 @@ void MainWindowTest::reminderGivesWayToEveryModalBox()
     area("st")->setBytes("x\r\n");
     typeKey(QStringLiteral("1"));
     QTest::mouseClick(button("Button1"), Qt::LeftButton);
-    QTRY_VERIFY(m_session.forms->war.isVisible());
-    QVERIFY(staysOnTop(m_session.forms->war));
+    QTRY_VERIFY(m_session.windows->keyReminder.isVisible());
+    QVERIFY(staysOnTop(m_session.windows->keyReminder));
 
     // What the reminder does while each box is open.
     QStringList whileOpen;
     const auto look = [this, &whileOpen] {
-        whileOpen << QStringLiteral("%1, %2").arg(m_session.forms->war.isVisible() ? "shown" : "hidden",
-                                                  staysOnTop(m_session.forms->war) ? "on top" : "not on top");
+        whileOpen << QStringLiteral("%1, %2").arg(m_session.windows->keyReminder.isVisible() ? "shown" : "hidden",
+                                                  staysOnTop(m_session.windows->keyReminder) ? "on top" : "not on top");
     };
     m_session.boxes->lookAtEachBox([look](const QMessageBox &) { look(); });
     testing_support::FileDialogDriver &files = *m_session.dialogs;
@@ -711,9 +711,9 @@ void MainWindowTest::reminderGivesWayToEveryModalBox()
     }
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QCOMPARE(files.unexpectedCount(), 0);
-    QTRY_VERIFY(staysOnTop(m_session.forms->war));
-    QVERIFY(m_session.forms->war.isVisible());
-    m_session.forms->war.hide();
+    QTRY_VERIFY(staysOnTop(m_session.windows->keyReminder));
+    QVERIFY(m_session.windows->keyReminder.isVisible());
+    m_session.windows->keyReminder.hide();
 }
 
 void MainWindowTest::clearCommands_data()
@@ -743,8 +743,8 @@ void MainWindowTest::clearCommands()
 void MainWindowTest::aboutShowsTheAboutBox()
 {
     chooseMenu('H', 'A');
-    QTRY_VERIFY(m_session.forms->AboutBox.isVisible());
-    m_session.forms->AboutBox.hide();
+    QTRY_VERIFY(m_session.windows->aboutBox.isVisible());
+    m_session.windows->aboutBox.hide();
 }
 
 void MainWindowTest::exitWays_data()
@@ -762,7 +762,7 @@ void MainWindowTest::exitWays()
     typeKey(QStringLiteral("1"));
     QTest::mouseClick(button("Button1"), Qt::LeftButton); // the reminder is showing too
     QVERIFY(QTest::qWaitForWindowActive(&window()));
-    QSignalSpy closed(&window(), &Tmain_f::closed);
+    QSignalSpy closed(&window(), &tovrin::MainWindow::closed);
     if (how == QLatin1String("button"))
         QTest::mouseClick(button("Button3"), Qt::LeftButton);
     else if (how == QLatin1String("menu"))
@@ -771,7 +771,7 @@ void MainWindowTest::exitWays()
         window().close();
     QCOMPARE(closed.count(), 1);
     QVERIFY(!window().isVisible());
-    m_session.forms->war.hide();
+    m_session.windows->keyReminder.hide();
 }
 
 void MainWindowTest::screenReadersNameTheKeyFieldByItsLabel()

@@ -26,7 +26,7 @@ private slots:
     void everyCommandThatChangesAnArea();
 
 private:
-    Tmain_f &window() { return m_session.forms->main_f; }
+    tovrin::MainWindow &window() { return m_session.windows->mainWindow; }
     ByteTextArea *area(const char *name) { return window().findChild<ByteTextArea *>(QLatin1String(name)); }
 
     void chooseMenu(char menuLetter, char itemLetter)
@@ -48,7 +48,7 @@ private:
     void cipher(const char *button)
     {
         QTest::mouseClick(window().findChild<QPushButton *>(QLatin1String(button)), Qt::LeftButton);
-        m_session.forms->war.hide();
+        m_session.windows->keyReminder.hide();
         QTest::qWait(50); // the reader reads the text around the change meanwhile
     }
     void keys(ByteTextArea *target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -93,7 +93,7 @@ void ScreenReaderTest::everyCommandThatChangesAnArea()
     QVERIFY(encrypted->bytes().empty());
     keys(encrypted, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     chooseMenu('V', 'E');
-    m_session.forms->war.hide();
+    m_session.windows->keyReminder.hide();
     original->clearText();
     cipher("Button2");
     QCOMPARE(original->bytes(), typed);

@@ -25,10 +25,10 @@ private slots:
     void aboutBoxIsCentredOnTheWorkArea();
 
 private:
-    QRect workArea() const { return m_session.forms->main_f.screen()->availableGeometry(); }
+    QRect workArea() const { return m_session.windows->mainWindow.screen()->availableGeometry(); }
     template <typename T> T *control(const char *name) const
     {
-        return m_session.forms->main_f.findChild<T *>(QLatin1String(name));
+        return m_session.windows->mainWindow.findChild<T *>(QLatin1String(name));
     }
     static QRect onScreen(const QWidget *widget) { return {widget->mapToGlobal(QPoint(0, 0)), widget->size()}; }
 
@@ -48,7 +48,7 @@ void SmallScreenTest::cleanup()
 
 void SmallScreenTest::mainWindowStartsOnTheScreenWithItsControlsWithinReach()
 {
-    const QRect frame = m_session.forms->main_f.frameGeometry();
+    const QRect frame = m_session.windows->mainWindow.frameGeometry();
     const QRect area = workArea();
     // Wider than the area: its left edge at the area's. Not as tall: moved up just enough to fit.
     QVERIFY(frame.width() > area.width());
@@ -60,7 +60,7 @@ void SmallScreenTest::mainWindowStartsOnTheScreenWithItsControlsWithinReach()
     auto *exit = control<QPushButton>("Button3");
     const QRect shown = onScreen(exit) & area;
     QVERIFY(!shown.isEmpty());
-    QSignalSpy closed(&m_session.forms->main_f, &Tmain_f::closed);
+    QSignalSpy closed(&m_session.windows->mainWindow, &tovrin::MainWindow::closed);
     QTest::mouseClick(exit, Qt::LeftButton, {}, exit->mapFromGlobal(shown.center()));
     QCOMPARE(closed.count(), 1);
 }
@@ -69,24 +69,24 @@ void SmallScreenTest::reminderOpensWhollyOnTheScreen()
 {
     testing_support::typeText(control<QLineEdit>("key"), QStringLiteral("1234"));
     QTest::mouseClick(control<QPushButton>("Button1"), Qt::LeftButton);
-    QTRY_VERIFY(m_session.forms->war.isVisible());
-    const QRect frame = m_session.forms->war.frameGeometry();
+    QTRY_VERIFY(m_session.windows->keyReminder.isVisible());
+    const QRect frame = m_session.windows->keyReminder.frameGeometry();
     const QRect area = workArea();
     // Its designed place, 504, 414, would put it past the right and the bottom edge.
     QVERIFY(area.contains(frame));
     QCOMPARE(frame.right(), area.right());
     QCOMPARE(frame.bottom(), area.bottom());
-    m_session.forms->war.hide();
+    m_session.windows->keyReminder.hide();
 }
 
 void SmallScreenTest::aboutBoxIsCentredOnTheWorkArea()
 {
-    m_session.forms->AboutBox.showAbout();
-    QVERIFY(QTest::qWaitForWindowExposed(&m_session.forms->AboutBox));
-    const QPoint offCentre = m_session.forms->AboutBox.frameGeometry().center() - workArea().center();
+    m_session.windows->aboutBox.showAbout();
+    QVERIFY(QTest::qWaitForWindowExposed(&m_session.windows->aboutBox));
+    const QPoint offCentre = m_session.windows->aboutBox.frameGeometry().center() - workArea().center();
     QVERIFY2(offCentre.manhattanLength() <= 1,
              qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
-    m_session.forms->AboutBox.hide();
+    m_session.windows->aboutBox.hide();
 }
 
 QTEST_MAIN(SmallScreenTest)

@@ -36,7 +36,7 @@ private:
     void start(const QStringList &arguments);
     ByteTextArea &area(const char *name)
     {
-        return *m_session.forms->main_f.findChild<ByteTextArea *>(QLatin1String(name));
+        return *m_session.windows->mainWindow.findChild<ByteTextArea *>(QLatin1String(name));
     }
     QString path(const QString &name) const { return QDir(m_session.dir->path()).filePath(name); }
 
@@ -63,9 +63,9 @@ void StartFileTest::cleanup()
 
 void StartFileTest::start(const QStringList &arguments)
 {
-    m_session.forms = std::make_unique<TovrinForms>();
-    m_session.forms->start(QStringList{QStringLiteral("Tovrin")} + arguments);
-    QVERIFY(QTest::qWaitForWindowExposed(&m_session.forms->main_f));
+    m_session.windows = std::make_unique<tovrin::ProgramWindows>();
+    m_session.windows->start(QStringList{QStringLiteral("Tovrin")} + arguments);
+    QVERIFY(QTest::qWaitForWindowExposed(&m_session.windows->mainWindow));
 }
 
 void StartFileTest::fileGivenAtStartOpensAsOpenWould_data()
@@ -137,7 +137,7 @@ void StartFileTest::fileThatFailsShowsOpensErrorBox()
     QCOMPARE(box.buttons, QStringList{"OK"});
     QCOMPARE(area("st").bytes(), std::string());
     QCOMPARE(area("res").bytes(), std::string());
-    QVERIFY(m_session.forms->main_f.isVisible());
+    QVERIFY(m_session.windows->mainWindow.isVisible());
 }
 
 void StartFileTest::dialogOfTheOpenCommandStartsFromTheFile()
@@ -146,8 +146,8 @@ void StartFileTest::dialogOfTheOpenCommandStartsFromTheFile()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
     start({QStringLiteral("letter.vkf")});
-    auto *openEncrypted = m_session.forms->main_f.findChild<platform::FileDialog *>(QStringLiteral("op1"));
-    auto *openOriginal = m_session.forms->main_f.findChild<platform::FileDialog *>(QStringLiteral("Op"));
+    auto *openEncrypted = m_session.windows->mainWindow.findChild<platform::FileDialog *>(QStringLiteral("op1"));
+    auto *openOriginal = m_session.windows->mainWindow.findChild<platform::FileDialog *>(QStringLiteral("Op"));
     QVERIFY(openEncrypted && openOriginal);
     QTRY_COMPARE(openEncrypted->fileName(), path(QStringLiteral("letter.vkf")));
     QCOMPARE(openOriginal->fileName(), QString());

@@ -30,11 +30,11 @@ private slots:
     void warningBoxIsCentredByItsFrame();
 
 private:
-    QRect workArea() const { return m_forms->main_f.screen()->availableGeometry(); }
+    QRect workArea() const { return m_windows->mainWindow.screen()->availableGeometry(); }
     bool smallScreen() const { return workArea().height() < 600; }
     template <typename T> T *control(const char *name) const
     {
-        return m_forms->main_f.findChild<T *>(QLatin1String(name));
+        return m_windows->mainWindow.findChild<T *>(QLatin1String(name));
     }
 
     // The frame, once the window manager has put one around the window.
@@ -52,28 +52,28 @@ private:
     QPoint offCentre(const QRect &frame) const { return frame.center() - workArea().center(); }
 
     std::unique_ptr<testing_support::BoxAnswerer> m_boxes;
-    std::unique_ptr<TovrinForms> m_forms;
+    std::unique_ptr<tovrin::ProgramWindows> m_windows;
 };
 
 void WindowManagerTest::init()
 {
     m_boxes = std::make_unique<testing_support::BoxAnswerer>();
-    m_forms = std::make_unique<TovrinForms>();
-    m_forms->main_f.show();
+    m_windows = std::make_unique<tovrin::ProgramWindows>();
+    m_windows->mainWindow.show();
 }
 
 void WindowManagerTest::cleanup()
 {
     QCOMPARE(m_boxes->unexpectedCount(), 0);
-    m_forms.reset();
+    m_windows.reset();
     m_boxes.reset();
     QCOMPARE(testing_support::strayTopLevelWindows(), QStringList());
 }
 
 void WindowManagerTest::mainWindowFrameIsAtItsDesignedPlace()
 {
-    const QRect frame = frameOnceFramed(m_forms->main_f);
-    QVERIFY2(frame != m_forms->main_f.geometry(), "the window manager gave the window no frame");
+    const QRect frame = frameOnceFramed(m_windows->mainWindow);
+    QVERIFY2(frame != m_windows->mainWindow.geometry(), "the window manager gave the window no frame");
     const QRect area = workArea();
     if (!smallScreen()) {
         QCOMPARE(frame.topLeft(), QPoint(287, 182));
@@ -88,12 +88,12 @@ void WindowManagerTest::mainWindowFrameIsAtItsDesignedPlace()
 
 void WindowManagerTest::reminderFrameIsAtItsDesignedPlace()
 {
-    QVERIFY(QTest::qWaitForWindowExposed(&m_forms->main_f));
+    QVERIFY(QTest::qWaitForWindowExposed(&m_windows->mainWindow));
     testing_support::typeText(control<QLineEdit>("key"), QStringLiteral("1234"));
     QTest::mouseClick(control<QPushButton>("Button1"), Qt::LeftButton);
-    QTRY_VERIFY(m_forms->war.isVisible());
-    const QRect frame = frameOnceFramed(m_forms->war);
-    QVERIFY2(frame != m_forms->war.geometry(), "the window manager gave the window no frame");
+    QTRY_VERIFY(m_windows->keyReminder.isVisible());
+    const QRect frame = frameOnceFramed(m_windows->keyReminder);
+    QVERIFY2(frame != m_windows->keyReminder.geometry(), "the window manager gave the window no frame");
     if (!smallScreen()) {
         QCOMPARE(frame.topLeft(), QPoint(504, 414));
     } else {
@@ -101,22 +101,22 @@ void WindowManagerTest::reminderFrameIsAtItsDesignedPlace()
         QCOMPARE(frame.right(), workArea().right());
         QCOMPARE(frame.bottom(), workArea().bottom());
     }
-    m_forms->war.hide();
+    m_windows->keyReminder.hide();
 }
 
 void WindowManagerTest::aboutBoxIsCentredByItsFrame()
 {
-    m_forms->AboutBox.showAbout();
-    const QRect frame = frameOnceFramed(m_forms->AboutBox);
-    QVERIFY2(frame != m_forms->AboutBox.geometry(), "the window manager gave the window no frame");
+    m_windows->aboutBox.showAbout();
+    const QRect frame = frameOnceFramed(m_windows->aboutBox);
+    QVERIFY2(frame != m_windows->aboutBox.geometry(), "the window manager gave the window no frame");
     const QPoint off = offCentre(frame);
     QVERIFY2(off.manhattanLength() <= 1, qPrintable(QStringLiteral("%1, %2").arg(off.x()).arg(off.y())));
-    m_forms->AboutBox.hide();
+    m_windows->aboutBox.hide();
 }
 
 void WindowManagerTest::warningBoxIsCentredByItsFrame()
 {
-    QVERIFY(QTest::qWaitForWindowExposed(&m_forms->main_f));
+    QVERIFY(QTest::qWaitForWindowExposed(&m_windows->mainWindow));
     // The box is looked at while it is open, then closed with Enter, once it has had its frame for a while.
     m_boxes.reset();
     QRect frame;

@@ -22,9 +22,9 @@ struct WindowSession
         QVERIFY(dir->isValid());
         boxes = std::make_unique<BoxAnswerer>();
         dialogs = std::make_unique<FileDialogDriver>();
-        forms = std::make_unique<TovrinForms>();
-        forms->main_f.show();
-        QVERIFY(QTest::qWaitForWindowActive(&forms->main_f));
+        windows = std::make_unique<tovrin::ProgramWindows>();
+        windows->mainWindow.show();
+        QVERIFY(QTest::qWaitForWindowActive(&windows->mainWindow));
     }
 
     void finish()
@@ -32,7 +32,7 @@ struct WindowSession
         QCOMPARE(boxes->unexpectedCount(), 0);
         QCOMPARE(dialogs->unexpectedCount(), 0);
         QVERIFY(dialogs->idle());
-        forms.reset();
+        windows.reset();
         dialogs.reset();
         boxes.reset();
         QCOMPARE(strayTopLevelWindows(), QStringList());
@@ -41,7 +41,7 @@ struct WindowSession
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<BoxAnswerer> boxes;
     std::unique_ptr<FileDialogDriver> dialogs;
-    std::unique_ptr<TovrinForms> forms;
+    std::unique_ptr<tovrin::ProgramWindows> windows;
 };
 
 } // namespace testing_support
