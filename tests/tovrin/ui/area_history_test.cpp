@@ -2,6 +2,7 @@
 #include "byte_text_area.h"
 #include "file_dialog_driver.h"
 #include "line_cipher.h"
+#include "main_menu.h"
 #include "modal_boxes.h"
 #include "program_windows.h"
 #include "typing.h"
@@ -80,7 +81,10 @@ private:
     ByteTextArea *area(const char *name) { return window().findChild<ByteTextArea *>(QLatin1String(name)); }
     QString path(const QString &name) const { return QDir(m_session.dir->path()).filePath(name); }
     void typeKey(const QString &text);
-    void chooseMenu(char menuLetter, char itemLetter);
+    void chooseMenu(char menuLetter, char itemLetter)
+    {
+        testing_support::chooseMenuItem(window(), menuLetter, itemLetter);
+    }
     void run(Command command);
 
     testing_support::WindowSession m_session;
@@ -101,24 +105,6 @@ void AreaHistoryTest::typeKey(const QString &text)
     auto *field = window().findChild<QLineEdit *>(QStringLiteral("key"));
     field->clear();
     testing_support::typeText(field, text);
-}
-
-// Opens a drop-down of the menu bar by its access letter and chooses an item by its letter, as from the keyboard.
-void AreaHistoryTest::chooseMenu(char menuLetter, char itemLetter)
-{
-    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
-    QVERIFY(QTest::qWaitFor(
-        [this] {
-            if (!window().isActiveWindow())
-                window().activateWindow();
-            return window().isActiveWindow();
-        },
-        5000));
-    QTest::keyClick(&window(), Qt::Key(menuLetter), Qt::AltModifier);
-    QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
-    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key(itemLetter));
-    QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
-    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
 void AreaHistoryTest::run(Command command)

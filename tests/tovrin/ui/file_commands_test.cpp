@@ -3,6 +3,7 @@
 #include "desktop_application.h"
 #include "file_dialog_driver.h"
 #include "line_cipher.h"
+#include "main_menu.h"
 #include "modal_boxes.h"
 #include "program_windows.h"
 #include "stored_text.h"
@@ -269,7 +270,10 @@ private:
     // Chooses the command from the File menu by its access letter, as from the keyboard.
     void choose(Command command);
     // Opens a drop-down of the menu bar by its access letter and chooses an item by its letter.
-    void chooseMenu(char menuLetter, char itemLetter);
+    void chooseMenu(char menuLetter, char itemLetter)
+    {
+        testing_support::chooseMenuItem(window(), menuLetter, itemLetter);
+    }
     // The command, with a name typed (and a file type picked) in its dialog and confirmed.
     void run(Command command, const QString &name, const QString &fileType = {});
 
@@ -293,25 +297,6 @@ void FileCommandsTest::choose(Command command)
                         : command == Command::OpenEncrypted ? 'P'
                                                             : 'A';
     chooseMenu('F', letter);
-}
-
-void FileCommandsTest::chooseMenu(char menuLetter, char itemLetter)
-{
-    // The menu's access keys work in the active window; a closing file dialog hands the activation back late.
-    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
-    QVERIFY(QTest::qWaitFor(
-        [this] {
-            if (!window().isActiveWindow())
-                window().activateWindow();
-            return window().isActiveWindow();
-        },
-        5000));
-    QTest::keyClick(&window(), Qt::Key(menuLetter), Qt::AltModifier);
-    QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
-    // A command's dialog runs to its end inside this key press.
-    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key(itemLetter));
-    QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
-    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
 void FileCommandsTest::cipher(const char *button, const QString &keyText)

@@ -4,6 +4,7 @@
 #include "file_dialog_driver.h"
 #include "key_text.h"
 #include "line_cipher.h"
+#include "main_menu.h"
 #include "message_boxes.h"
 #include "modal_boxes.h"
 #include "program_windows.h"
@@ -132,7 +133,10 @@ private:
         keyField()->clear();
         testing_support::typeText(keyField(), text);
     }
-    void chooseMenu(char menuLetter, char itemLetter);
+    void chooseMenu(char menuLetter, char itemLetter)
+    {
+        testing_support::chooseMenuItem(window(), menuLetter, itemLetter);
+    }
     void runCommand(const QString &how);
 
     testing_support::WindowSession m_session;
@@ -146,15 +150,6 @@ void MainWindowTest::init()
 void MainWindowTest::cleanup()
 {
     m_session.finish();
-}
-
-// Opens a drop-down of the menu bar by its access letter and chooses an item by its letter, as from the keyboard.
-void MainWindowTest::chooseMenu(char menuLetter, char itemLetter)
-{
-    QTest::keyClick(&window(), Qt::Key(menuLetter), Qt::AltModifier);
-    QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
-    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key(itemLetter));
-    QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
 }
 
 void MainWindowTest::runCommand(const QString &how)
