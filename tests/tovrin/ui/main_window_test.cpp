@@ -168,30 +168,24 @@ void MainWindowTest::controls_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("parent");
-    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QRect>("geometry"); // a label's size is that of its caption
     QTest::addColumn<QString>("caption");
-    QTest::newRow("GroupBox1") << "GroupBox1"
-                               << "client" << QRect(5, 16, 350, 370) << "Original Text";
-    QTest::newRow("st") << "st"
-                        << "GroupBox1" << QRect(5, 16, 340, 345) << "";
-    QTest::newRow("GroupBox2") << "GroupBox2"
-                               << "client" << QRect(360, 16, 350, 369) << "Encrypted Text";
-    QTest::newRow("res") << "res"
-                         << "GroupBox2" << QRect(5, 16, 340, 345) << "";
-    QTest::newRow("GroupBox3") << "GroupBox3"
-                               << "client" << QRect(5, 392, 705, 65) << "";
-    QTest::newRow("Label1") << "Label1"
-                            << "GroupBox3" << QRect(8, 16, 94, 13) << "Key (Numbers only).";
-    QTest::newRow("key") << "key"
-                         << "GroupBox3" << QRect(8, 36, 121, 19) << "";
-    QTest::newRow("Button1") << "Button1"
-                             << "GroupBox3" << QRect(152, 20, 73, 25) << "Encrypt";
-    QTest::newRow("Button2") << "Button2"
-                             << "GroupBox3" << QRect(232, 20, 75, 25) << "Decrypt";
-    QTest::newRow("pr") << "pr"
-                        << "GroupBox3" << QRect(336, 24, 265, 17) << "";
-    QTest::newRow("Button3") << "Button3"
-                             << "GroupBox3" << QRect(616, 20, 75, 25) << "Exit";
+    // Each control as the user meets it, at its place within its box and in its size.
+    const auto row = [](const char *seen, const char *name, const char *parent, QRect geometry, const char *caption) {
+        QTest::newRow(seen) << QString::fromLatin1(name) << QString::fromLatin1(parent) << geometry
+                            << QString::fromLatin1(caption);
+    };
+    row("Original Text box", "GroupBox1", "client", {5, 16, 350, 370}, "Original Text");
+    row("Original Text area", "st", "GroupBox1", {5, 16, 340, 345}, "");
+    row("Encrypted Text box", "GroupBox2", "client", {360, 16, 350, 369}, "Encrypted Text");
+    row("Encrypted Text area", "res", "GroupBox2", {5, 16, 340, 345}, "");
+    row("box of the key and the commands", "GroupBox3", "client", {5, 392, 705, 65}, "");
+    row("key label", "Label1", "GroupBox3", {8, 16, 94, 13}, "Key (Numbers only).");
+    row("key field", "key", "GroupBox3", {8, 36, 121, 19}, "");
+    row("Encrypt button", "Button1", "GroupBox3", {152, 20, 73, 25}, "Encrypt");
+    row("Decrypt button", "Button2", "GroupBox3", {232, 20, 75, 25}, "Decrypt");
+    row("progress bar", "pr", "GroupBox3", {336, 24, 265, 17}, "");
+    row("Exit button", "Button3", "GroupBox3", {616, 20, 75, 25}, "Exit");
 }
 
 void MainWindowTest::controls()
@@ -210,6 +204,8 @@ void MainWindowTest::controls()
     } else {
         QCOMPARE(control->geometry(), geometry);
     }
+    // Shown whole within its box.
+    QVERIFY(control->parentWidget()->rect().contains(control->geometry()));
     if (auto *box = qobject_cast<QGroupBox *>(control))
         QCOMPARE(box->title(), caption);
     else if (auto *label = qobject_cast<QLabel *>(control))
