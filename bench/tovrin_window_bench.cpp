@@ -74,6 +74,7 @@ Round runRound(const std::string &plain)
     Round round{};
     QPlainTextEdit plainEdit(&windows.mainWindow); // the widget the areas were built on, as a measure
     round.put = seconds([&] { plainEdit.setPlainText(shown); });
+    st.setBytes(plain); // the text the commands encipher and decipher
     windows.mainWindow.findChild<QLineEdit *>(QStringLiteral("key"))->setText(QString::number(key));
     auto *encryptButton = windows.mainWindow.findChild<QPushButton *>(QStringLiteral("Button1"));
     auto *decryptButton = windows.mainWindow.findChild<QPushButton *>(QStringLiteral("Button2"));
