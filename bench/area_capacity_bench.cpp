@@ -8,7 +8,7 @@
 
 #include "area_capacity.h"
 #include "byte_text_area.h"
-#include "forms.h"
+#include "program_windows.h"
 #include "text_file_io.h"
 #include "window_bench_support.h"
 
@@ -31,10 +31,10 @@ using namespace bench_support;
 // one's own is opened whatever the limits, to see what a limit would cost.
 int runShape(const QString &file, bool limited)
 {
-    TovrinForms forms;
-    forms.main_f.show();
+    tovrin::ProgramWindows windows;
+    windows.mainWindow.show();
     settle();
-    auto &st = *forms.main_f.findChild<platform::ByteTextArea *>(QStringLiteral("st"));
+    auto &st = *windows.mainWindow.findChild<platform::ByteTextArea *>(QStringLiteral("st"));
     double open = 0;
     try {
         open = seconds([&] {
@@ -50,12 +50,12 @@ int runShape(const QString &file, bool limited)
         return 0;
     }
     const long openPeak = peakKiB();
-    forms.main_f.findChild<QLineEdit *>(QStringLiteral("key"))->setText(QStringLiteral("1234"));
+    windows.mainWindow.findChild<QLineEdit *>(QStringLiteral("key"))->setText(QStringLiteral("1234"));
     const double cipher = seconds([&] {
-        forms.main_f.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
-        forms.war.hide();
+        windows.mainWindow.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+        windows.keyReminder.hide();
         settle();
-        forms.main_f.findChild<QPushButton *>(QStringLiteral("Button2"))->click();
+        windows.mainWindow.findChild<QPushButton *>(QStringLiteral("Button2"))->click();
         settle();
     });
     std::printf("%.2f %ld %.2f %ld\n", open, openPeak / 1024, cipher, peakKiB() / 1024);

@@ -6,7 +6,7 @@
 //   QT_QPA_PLATFORM=offscreen area_memory_bench [rounds]
 
 #include "byte_text_area.h"
-#include "forms.h"
+#include "program_windows.h"
 #include "text_file_io.h"
 #include "window_bench_support.h"
 
@@ -54,14 +54,14 @@ std::string plainText()
     return text;
 }
 
-platform::ByteTextArea &area(TovrinForms &forms, const char *name)
+platform::ByteTextArea &area(tovrin::ProgramWindows &windows, const char *name)
 {
-    return *forms.main_f.findChild<platform::ByteTextArea *>(QLatin1String(name));
+    return *windows.mainWindow.findChild<platform::ByteTextArea *>(QLatin1String(name));
 }
 
-void trigger(TovrinForms &forms, const char *action)
+void trigger(tovrin::ProgramWindows &windows, const char *action)
 {
-    forms.main_f.findChild<QAction *>(QLatin1String(action))->trigger();
+    windows.mainWindow.findChild<QAction *>(QLatin1String(action))->trigger();
 }
 
 template <typename Round> void runRounds(const char *title, int rounds, Round &&round)
@@ -81,11 +81,11 @@ template <typename Round> void runRounds(const char *title, int rounds, Round &&
 // Each run in a process of its own, so that one run's peak is not another's.
 int runOne(const QString &run, int rounds)
 {
-    TovrinForms forms;
-    forms.main_f.show();
-    forms.main_f.findChild<QLineEdit *>(QStringLiteral("key"))->setText(QStringLiteral("4242"));
-    auto *encrypt = forms.main_f.findChild<QPushButton *>(QStringLiteral("Button1"));
-    auto *decrypt = forms.main_f.findChild<QPushButton *>(QStringLiteral("Button2"));
+    tovrin::ProgramWindows windows;
+    windows.mainWindow.show();
+    windows.mainWindow.findChild<QLineEdit *>(QStringLiteral("key"))->setText(QStringLiteral("4242"));
+    auto *encrypt = windows.mainWindow.findChild<QPushButton *>(QStringLiteral("Button1"));
+    auto *decrypt = windows.mainWindow.findChild<QPushButton *>(QStringLiteral("Button2"));
 
     QTemporaryDir folder;
     const QString path = QDir(folder.path()).filePath(QStringLiteral("text.txt"));
@@ -97,14 +97,14 @@ int runOne(const QString &run, int rounds)
 
     if (run == QLatin1String("commands")) {
         runRounds("Open Original (2 MiB), Encrypt, Decrypt, Clear All", rounds, [&] {
-            tovrin::loadArea(area(forms, "st"), path);
+            tovrin::loadArea(area(windows, "st"), path);
             encrypt->click();
             decrypt->click();
-            trigger(forms, "ClearAll1");
+            trigger(windows, "ClearAll1");
         });
     } else if (run == QLatin1String("typing")) {
         // Typing takes long to reach the history's bound, so this run gives the area a bound of 256 Ki characters.
-        platform::ByteTextArea &st = area(forms, "st");
+        platform::ByteTextArea &st = area(windows, "st");
         st.setHistoryLimit(qsizetype(256) * 1024);
         st.setFocus();
         const QString line = QStringLiteral("typed by hand, a line at a time");
@@ -113,19 +113,19 @@ int runOne(const QString &run, int rounds)
                 QTest::keyClicks(&st, line);
                 QTest::keyClick(&st, Qt::Key_Return);
             }
-            trigger(forms, "ClearOriginal1");
+            trigger(windows, "ClearOriginal1");
         });
     } else {
         const char *clear = run == QLatin1String("clear-original")    ? "ClearOriginal1"
                             : run == QLatin1String("clear-encrypted") ? "ClearEncrypted1"
                                                                       : "ClearAll1";
         runRounds(qPrintable(QStringLiteral("Open Original, Encrypt, %1").arg(QLatin1String(clear))), rounds, [&] {
-            tovrin::loadArea(area(forms, "st"), path);
+            tovrin::loadArea(area(windows, "st"), path);
             encrypt->click();
-            trigger(forms, clear);
+            trigger(windows, clear);
         });
     }
-    forms.war.hide();
+    windows.keyReminder.hide();
     std::printf("  peak   %7ld MiB\n\n", peakKiB() / 1024);
     return 0;
 }

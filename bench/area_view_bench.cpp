@@ -8,9 +8,9 @@
 
 #include "byte_text_area.h"
 #include "code_page.h"
-#include "forms.h"
 #include "line_cipher_batch.h"
 #include "previous_area.h"
+#include "program_windows.h"
 #include "text_file.h"
 #include "text_file_io.h"
 #include "window_bench_support.h"
@@ -41,14 +41,14 @@ constexpr std::size_t textSize = std::size_t(64) << 20;
 constexpr std::size_t lineLength = 80;
 constexpr std::size_t longLine = std::size_t(16) << 20;
 
-platform::ByteTextArea &areaOf(TovrinForms &forms, const char *name)
+platform::ByteTextArea &areaOf(tovrin::ProgramWindows &windows, const char *name)
 {
-    return *forms.main_f.findChild<platform::ByteTextArea *>(QLatin1String(name));
+    return *windows.mainWindow.findChild<platform::ByteTextArea *>(QLatin1String(name));
 }
 
-void click(TovrinForms &forms, const char *button)
+void click(tovrin::ProgramWindows &windows, const char *button)
 {
-    forms.main_f.findChild<QPushButton *>(QLatin1String(button))->click();
+    windows.mainWindow.findChild<QPushButton *>(QLatin1String(button))->click();
     settle();
 }
 
@@ -85,18 +85,18 @@ double idlePercent()
 // Child: Open, Encrypt, Decrypt, printing "seconds peakKiB" after each.
 int runCommands(const QString &file)
 {
-    TovrinForms forms;
-    forms.main_f.show();
+    tovrin::ProgramWindows windows;
+    windows.mainWindow.show();
     settle();
-    platform::ByteTextArea &st = areaOf(forms, "st");
+    platform::ByteTextArea &st = areaOf(windows, "st");
     const double open = seconds([&] {
         tovrin::loadArea(st, file);
         settle();
     });
     std::printf("%.3f %ld\n", open, peakKiB());
-    forms.main_f.findChild<QLineEdit *>(QStringLiteral("key"))->setText(QStringLiteral("12345"));
-    const double encrypt = seconds([&] { click(forms, "Button1"); });
-    const double decrypt = seconds([&] { click(forms, "Button2"); });
+    windows.mainWindow.findChild<QLineEdit *>(QStringLiteral("key"))->setText(QStringLiteral("12345"));
+    const double encrypt = seconds([&] { click(windows, "Button1"); });
+    const double decrypt = seconds([&] { click(windows, "Button2"); });
     std::printf("%.3f %.3f %ld\n", encrypt, decrypt, peakKiB());
     return 0;
 }
@@ -202,10 +202,10 @@ int main(int argc, char *argv[])
                     mibOf(peaks[i]) / mib, mibOf(peaksBefore[i]), mibOf(peaksBefore[i]) / mib);
 
     // A keystroke in one long line, the caret in its middle.
-    TovrinForms forms;
-    forms.main_f.show();
+    tovrin::ProgramWindows windows;
+    windows.mainWindow.show();
     settle();
-    platform::ByteTextArea &st = areaOf(forms, "st");
+    platform::ByteTextArea &st = areaOf(windows, "st");
     st.setBytes(std::string(longLine, 'a'));
     st.setFocus();
     st.setSelection(longLine / 2, longLine / 2);

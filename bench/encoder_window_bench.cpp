@@ -1,6 +1,6 @@
 // Times the encoder window's encode command on a million-character message against setting a text of that
 // length into the result field alone. Run with QT_QPA_PLATFORM=offscreen.
-#include "main.h"
+#include "main_window.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -35,13 +35,13 @@ double fastestMilliseconds(const std::function<void()> &prepare, const std::func
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    Tmn mn;
-    mn.show();
+    encoder::MainWindow window;
+    window.show();
     QCoreApplication::processEvents();
 
-    auto *message = mn.findChild<QLineEdit *>(QStringLiteral("str"));
-    auto *key = mn.findChild<QLineEdit *>(QStringLiteral("loz"));
-    auto *code = mn.findChild<QLineEdit *>(QStringLiteral("Edit1"));
+    auto *message = window.findChild<QLineEdit *>(QStringLiteral("str"));
+    auto *key = window.findChild<QLineEdit *>(QStringLiteral("loz"));
+    auto *code = window.findChild<QLineEdit *>(QStringLiteral("Edit1"));
 
     QString text;
     const QString phrase = QString::fromUtf8("Съешь же ещё этих мягких французских булок, да выпей чаю. ");
@@ -51,7 +51,7 @@ int main(int argc, char *argv[])
     message->setText(text);
     key->setText(QString::fromUtf8("ключ из двадцати бук"));
 
-    mn.Button1Click();
+    window.encode();
     const QString result = code->text();
     if (result.size() != text.size()) {
         std::fprintf(stderr, "the code is %lld characters long, not %lld\n", static_cast<long long>(result.size()),
@@ -60,7 +60,7 @@ int main(int argc, char *argv[])
     }
 
     const auto clearResult = [code] { code->clear(); };
-    const double command = fastestMilliseconds(clearResult, [&mn] { mn.Button1Click(); });
+    const double command = fastestMilliseconds(clearResult, [&window] { window.encode(); });
     const double setText = fastestMilliseconds(clearResult, [code, &result] { code->setText(result); });
 
     std::printf("encode command, 1,000,000 characters: %8.2f ms\n", command);

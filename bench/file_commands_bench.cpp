@@ -9,8 +9,8 @@
 
 #include "area_lines.h"
 #include "byte_text_area.h"
-#include "forms.h"
 #include "line_cipher_batch.h"
+#include "program_windows.h"
 #include "text_file_io.h"
 #include "window_bench_support.h"
 
@@ -48,9 +48,9 @@ std::string plainText()
     return text;
 }
 
-platform::ByteTextArea &originalArea(TovrinForms &forms)
+platform::ByteTextArea &originalArea(tovrin::ProgramWindows &windows)
 {
-    return *forms.main_f.findChild<platform::ByteTextArea *>(QStringLiteral("st"));
+    return *windows.mainWindow.findChild<platform::ByteTextArea *>(QStringLiteral("st"));
 }
 
 std::string fileBytes(const QString &path)
@@ -61,15 +61,15 @@ std::string fileBytes(const QString &path)
 
 int runTimes(const QString &folder)
 {
-    TovrinForms forms;
-    forms.main_f.show();
-    platform::ByteTextArea &st = originalArea(forms);
+    tovrin::ProgramWindows windows;
+    windows.mainWindow.show();
+    platform::ByteTextArea &st = originalArea(windows);
     const QString input = QDir(folder).filePath(QStringLiteral("input.txt"));
     const QString output = QDir(folder).filePath(QStringLiteral("output.txt"));
 
     const std::string text = plainText();
     const QString shown = testing_support::shownText(st.byteMap(), text);
-    QPlainTextEdit plainEdit(&forms.main_f); // the widget the area was built on, as a measure
+    QPlainTextEdit plainEdit(&windows.mainWindow); // the widget the area was built on, as a measure
     const double put = bestSeconds([&] {
         plainEdit.clear();
         plainEdit.setPlainText(shown);
@@ -84,7 +84,7 @@ int runTimes(const QString &folder)
     const bool same = fileBytes(output) == text;
 
     // The lines enciphered: most of them hold a zero, CR or LF byte somewhere, and the file takes a trailer.
-    platform::ByteTextArea &res = *forms.main_f.findChild<platform::ByteTextArea *>(QStringLiteral("res"));
+    platform::ByteTextArea &res = *windows.mainWindow.findChild<platform::ByteTextArea *>(QStringLiteral("res"));
     std::vector<std::string> lines = testing_support::linesOf(st);
     tovrin::EncryptLines(lines, 12345);
     testing_support::setLines(res, lines);
@@ -112,11 +112,11 @@ int runTimes(const QString &folder)
 // Child modes: print the peak resident size in KiB.
 int runMemory(const QString &mode, const QString &folder)
 {
-    TovrinForms forms;
-    forms.main_f.show();
-    platform::ByteTextArea &st = originalArea(forms);
+    tovrin::ProgramWindows windows;
+    windows.mainWindow.show();
+    platform::ByteTextArea &st = originalArea(windows);
     if (mode == QLatin1String("put")) {
-        QPlainTextEdit plainEdit(&forms.main_f);
+        QPlainTextEdit plainEdit(&windows.mainWindow);
         plainEdit.setPlainText(testing_support::shownText(st.byteMap(), plainText()));
     } else {
         tovrin::loadArea(st, QDir(folder).filePath(QStringLiteral("input.txt")));

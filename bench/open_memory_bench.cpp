@@ -6,7 +6,7 @@
 //   QT_QPA_PLATFORM=offscreen open_memory_bench
 
 #include "byte_text_area.h"
-#include "forms.h"
+#include "program_windows.h"
 #include "text_file_io.h"
 #include "window_bench_support.h"
 
@@ -28,9 +28,9 @@ using namespace bench_support;
 
 constexpr std::size_t textSize = std::size_t(64) << 20;
 
-platform::ByteTextArea &areaOf(TovrinForms &forms, const char *name)
+platform::ByteTextArea &areaOf(tovrin::ProgramWindows &windows, const char *name)
 {
-    return *forms.main_f.findChild<platform::ByteTextArea *>(QLatin1String(name));
+    return *windows.mainWindow.findChild<platform::ByteTextArea *>(QLatin1String(name));
 }
 
 long residentKiB()
@@ -53,10 +53,10 @@ std::string fileBytes(const QString &path)
 // says whether the area's text is `expected`'s bytes (a file of them, or empty: not checked).
 int runOpen(const QString &file, const QString &expected)
 {
-    TovrinForms forms;
-    forms.main_f.show();
+    tovrin::ProgramWindows windows;
+    windows.mainWindow.show();
     settle();
-    platform::ByteTextArea &st = areaOf(forms, "st");
+    platform::ByteTextArea &st = areaOf(windows, "st");
     const long peakBefore = peakKiB();
     const long residentBefore = residentKiB();
     const double open = seconds([&] {
@@ -92,15 +92,15 @@ std::string linesEndingWith(std::size_t lineLength, const std::string &lineEnd)
 // The enciphered form of 80-byte lines as Save Encrypted stores it, with its trailer, and the area text it holds.
 void writeEnciphered(const QString &file, const QString &areaText)
 {
-    TovrinForms forms;
-    forms.main_f.show();
-    areaOf(forms, "st").setBytes(shapedText(textSize, 80, 7));
-    forms.main_f.findChild<QLineEdit *>(QStringLiteral("key"))->setText(QStringLiteral("12345"));
-    forms.main_f.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
-    forms.war.hide();
+    tovrin::ProgramWindows windows;
+    windows.mainWindow.show();
+    areaOf(windows, "st").setBytes(shapedText(textSize, 80, 7));
+    windows.mainWindow.findChild<QLineEdit *>(QStringLiteral("key"))->setText(QStringLiteral("12345"));
+    windows.mainWindow.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+    windows.keyReminder.hide();
     settle();
-    tovrin::saveArea(areaOf(forms, "res"), file);
-    writeFile(areaText, areaOf(forms, "res").bytes());
+    tovrin::saveArea(areaOf(windows, "res"), file);
+    writeFile(areaText, areaOf(windows, "res").bytes());
 }
 
 struct Shape

@@ -7,8 +7,8 @@
 
 #include "area_lines.h"
 #include "byte_text_area.h"
-#include "forms.h"
 #include "line_cipher.h"
+#include "program_windows.h"
 #include "window_bench_support.h"
 
 #include <QApplication>
@@ -51,7 +51,7 @@ std::string cipherText(const std::string &plain)
     return text;
 }
 
-platform::ByteTextArea *area(Tmain_f &window, const char *name)
+platform::ByteTextArea *area(tovrin::MainWindow &window, const char *name)
 {
     return window.findChild<platform::ByteTextArea *>(QLatin1String(name));
 }
@@ -66,17 +66,18 @@ struct Round
 
 Round runRound(const std::string &plain)
 {
-    TovrinForms forms;
-    forms.main_f.show();
-    platform::ByteTextArea &st = *area(forms.main_f, "st");
-    platform::ByteTextArea &res = *area(forms.main_f, "res");
+    tovrin::ProgramWindows windows;
+    windows.mainWindow.show();
+    platform::ByteTextArea &st = *area(windows.mainWindow, "st");
+    platform::ByteTextArea &res = *area(windows.mainWindow, "res");
     const QString shown = testing_support::shownText(st.byteMap(), plain);
     Round round{};
-    QPlainTextEdit plainEdit(&forms.main_f); // the widget the areas were built on, as a measure
+    QPlainTextEdit plainEdit(&windows.mainWindow); // the widget the areas were built on, as a measure
     round.put = seconds([&] { plainEdit.setPlainText(shown); });
-    forms.main_f.findChild<QLineEdit *>(QStringLiteral("key"))->setText(QString::number(key));
-    auto *encryptButton = forms.main_f.findChild<QPushButton *>(QStringLiteral("Button1"));
-    auto *decryptButton = forms.main_f.findChild<QPushButton *>(QStringLiteral("Button2"));
+    st.setBytes(plain); // the text the commands encipher and decipher
+    windows.mainWindow.findChild<QLineEdit *>(QStringLiteral("key"))->setText(QString::number(key));
+    auto *encryptButton = windows.mainWindow.findChild<QPushButton *>(QStringLiteral("Button1"));
+    auto *decryptButton = windows.mainWindow.findChild<QPushButton *>(QStringLiteral("Button2"));
     round.encrypt = seconds([&] { encryptButton->click(); });
     const std::string encrypted = res.bytes();
     round.encryptAgain = seconds([&] { encryptButton->click(); });
@@ -116,21 +117,21 @@ int runTimes()
 // Child modes: print the peak resident size in KiB.
 int runMemory(const QString &mode)
 {
-    TovrinForms forms;
-    forms.main_f.show();
+    tovrin::ProgramWindows windows;
+    windows.mainWindow.show();
     const std::string plain = plainText();
-    platform::ByteTextArea &st = *area(forms.main_f, "st");
+    platform::ByteTextArea &st = *area(windows.mainWindow, "st");
     if (mode == QLatin1String("put-both")) {
         // The widget the areas were built on, holding both texts, as a measure.
-        QPlainTextEdit original(&forms.main_f);
-        QPlainTextEdit encrypted(&forms.main_f);
+        QPlainTextEdit original(&windows.mainWindow);
+        QPlainTextEdit encrypted(&windows.mainWindow);
         original.setPlainText(testing_support::shownText(st.byteMap(), plain));
         encrypted.setPlainText(testing_support::shownText(st.byteMap(), cipherText(plain)));
     } else {
         st.setBytes(plain);
-        forms.main_f.findChild<QLineEdit *>(QStringLiteral("key"))->setText(QString::number(key));
-        forms.main_f.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
-        forms.main_f.findChild<QPushButton *>(QStringLiteral("Button2"))->click();
+        windows.mainWindow.findChild<QLineEdit *>(QStringLiteral("key"))->setText(QString::number(key));
+        windows.mainWindow.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+        windows.mainWindow.findChild<QPushButton *>(QStringLiteral("Button2"))->click();
     }
     std::printf("%ld\n", peakKiB());
     return 0;

@@ -31,11 +31,11 @@ void refuseKeyAndTextOnStandardInput(const std::optional<std::string> &keyFile, 
                                      std::string_view key);
 
 class ByteSink;
-class ByteSource;
+class InputStream;
 
 // What a program does with one input: reads `input`, writes its result to `output`, and says whether the
 // result may be kept (a file that is not kept is not written at all). `label` names the input in messages.
-using FileWork = std::function<bool(ByteSource &input, ByteSink &output, const std::string &label)>;
+using FileWork = std::function<bool(InputStream &input, ByteSink &output, const std::string &label)>;
 
 // Runs `work` on every job in turn: opens its input, then its output (a file written whole or not at all, which
 // replaces an existing one only when `replace`; or `standardOutput`), and reports a failure with the windows'

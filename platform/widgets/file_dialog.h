@@ -37,14 +37,14 @@ public:
     // `parent` is the window the dialog is modal to; it owns this object.
     FileDialog(Kind kind, const QString &objectName, QWidget *parent);
 
-    // A dialog of a window with its filter, confirmed through one of the window's handlers.
+    // A dialog of a window with its filter, confirmed through one of the window's handlers, which reads or writes
+    // the file of fileName() and lets the dialog close.
     template <typename Window>
-    FileDialog(Kind kind, const char *objectName, const char *filter, Window *window,
-               void (Window::*onConfirm)(QWidget *, bool &))
+    FileDialog(Kind kind, const char *objectName, const char *filter, Window *window, void (Window::*onConfirm)())
         : FileDialog(kind, QString::fromLatin1(objectName), window)
     {
         m_filter = QString::fromLatin1(filter);
-        m_confirm = [window, onConfirm](QWidget *shown, bool &canClose) { (window->*onConfirm)(shown, canClose); };
+        m_confirm = [window, onConfirm](QWidget *, bool &) { (window->*onConfirm)(); };
     }
 
     Kind kind() const { return m_kind; }

@@ -25,12 +25,22 @@ private:
     QByteArray m_utf8;
 };
 
-// Runs one command of a window. An error it raises ends it and is shown in the default error box, so no
-// exception travels through Qt's event dispatch; the window keeps whatever state the command had reached.
+// A check of the program's own that ends a window command and reaches the user through the warning box.
+class CommandWarning : public CommandError
+{
+public:
+    using CommandError::CommandError;
+};
+
+// Runs one command of a window. A warning it raises ends it and is shown in the warning box, an error in the
+// default error box, so no exception travels through Qt's event dispatch; the window keeps whatever state the
+// command had reached.
 template <typename Command> void runCommand(QWidget *parent, Command &&command)
 {
     try {
         std::forward<Command>(command)();
+    } catch (const CommandWarning &warning) {
+        showWarning(parent, warning.message());
     } catch (const CommandError &error) {
         showError(parent, error.message());
     } catch (const std::bad_alloc &) {

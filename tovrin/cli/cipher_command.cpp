@@ -134,7 +134,7 @@ public:
         }
         platform::runFileJobs(jobs, m_force, spool ? static_cast<platform::ByteSink &>(*spool) : standardOutput,
                               m_diagnostics,
-                              [this](platform::ByteSource &input, platform::ByteSink &output,
+                              [this](platform::InputStream &input, platform::ByteSink &output,
                                      const std::string &label) { return cipher(input, output, label); });
         if (!spool)
             return;
@@ -151,7 +151,7 @@ public:
 
 private:
     // True when the result may be kept.
-    bool cipher(platform::ByteSource &input, platform::ByteSink &output, const std::string &label)
+    bool cipher(platform::InputStream &input, platform::ByteSink &output, const std::string &label)
     {
         std::unique_ptr<platform::Recoder> recoder;
         if (m_settings.textEncoding) {
@@ -166,7 +166,7 @@ private:
         std::unique_ptr<StoredInput> stored;
         if (!(recoder && m_direction == Direction::Encrypt)) {
             try {
-                stored = std::make_unique<StoredInput>(dynamic_cast<platform::InputStream &>(input));
+                stored = std::make_unique<StoredInput>(input);
             } catch (const platform::FileError &error) {
                 if (error.kind() == platform::FileError::Kind::ReadFailed)
                     throw;

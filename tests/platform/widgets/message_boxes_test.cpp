@@ -14,6 +14,7 @@ private slots:
     void fullStopRule();
     void warningBox();
     void errorFromCommand();
+    void warningFromCommand();
     void warningQuestion_data();
     void warningQuestion();
 };
@@ -74,6 +75,24 @@ void MessageBoxesTest::errorFromCommand()
     QCOMPARE(box.title, QStringLiteral("platform_message_boxes_test")); // the first letter keeps its case
     QCOMPARE(box.text, QStringLiteral("Stream write error."));
     QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+}
+
+void MessageBoxesTest::warningFromCommand()
+{
+    testing_support::BoxAnswerer answerer;
+    answerer.answer(QMessageBox::Ok);
+    bool after = false;
+    platform::runCommand(nullptr, [&] {
+        throw platform::CommandWarning(QStringLiteral("Key value is bad. Retype key"));
+        after = true;
+    });
+    QVERIFY(!after);
+    QCOMPARE(answerer.seen().size(), std::size_t(1));
+    const auto &box = answerer.seen().front();
+    QCOMPARE(box.title, QStringLiteral("Warning"));
+    QCOMPARE(box.text, QStringLiteral("Key value is bad. Retype key")); // no full stop added
+    QCOMPARE(box.icon, QMessageBox::Warning);
     QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
 }
 
