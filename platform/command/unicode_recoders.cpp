@@ -20,7 +20,7 @@ struct FormName
 };
 
 constexpr std::array<FormName, 7> formNames = {{
-    {UnicodeForm::Utf8, "UTF-8", {"utf8", "cp1208", "ibm-1208", "windows-65001", "cp65001", "unicode-1-1-utf-8"}},
+    {UnicodeForm::Utf8, "UTF-8", {"utf8", "cp1208", "ibm-1208", "windows-65001", "unicode-1-1-utf-8", ""}},
     {UnicodeForm::Utf16, "UTF-16", {"utf16", "ISO-10646-UCS-2", "unicode", "csUnicode", "ucs-2", ""}},
     {UnicodeForm::Utf16LittleEndian, "UTF-16LE", {"x-utf-16le", "UnicodeLittleUnmarked", "ibm-1202", "", "", ""}},
     {UnicodeForm::Utf16BigEndian, "UTF-16BE", {"x-utf-16be", "UnicodeBigUnmarked", "ibm-1200", "", "", ""}},
@@ -66,9 +66,9 @@ public:
                 m_orderKnown = true;
                 const char32_t big = unitOf(false);
                 const char32_t little = unitOf(true);
+                // A second mark right after it is dropped too, as from a text of a marked form.
                 if (big == byteOrderMark || little == byteOrderMark) {
                     m_littleEndian = little == byteOrderMark;
-                    m_atStart = false;
                     continue;
                 }
                 m_littleEndian = false;
@@ -79,9 +79,8 @@ public:
 
     void finish(std::string &out) override
     {
-        if (m_highSurrogate)
-            substitute(out);
-        if (m_pendingSize > 0)
+        // A first half of a pair and the bytes cut after it are one incomplete character.
+        if (m_highSurrogate || m_pendingSize > 0)
             substitute(out);
         m_pendingSize = 0;
         m_highSurrogate = false;
@@ -160,9 +159,11 @@ private:
 class CodePageToUnicode final : public Recoder
 {
 public:
+    // The marked forms are written little-endian after their mark, in the machine's own order (x86 and
+    // every Windows machine), as ICU writes them there.
     CodePageToUnicode(const CodePage &codePage, UnicodeForm form)
         : m_codePage(codePage), m_unitSize(isUtf32(form) ? 4 : 2), m_marked(isMarked(form)),
-          m_littleEndian(isLittleEndian(form))
+          m_littleEndian(isMarked(form) || isLittleEndian(form))
     {
     }
 

@@ -9,8 +9,8 @@
 namespace platform {
 
 // Our own converters between the Unicode encodings and a code page, for systems without ICU (Windows): UTF-16
-// and UTF-32 in either byte order, and unmarked (read in the order a byte-order mark gives, else big-endian;
-// written big-endian after a mark). They treat bytes as ICU's converters of the same names do.
+// and UTF-32 in either byte order, and marked (read in the order a byte-order mark gives, else big-endian;
+// written little-endian after a mark). They treat bytes as ICU's converters of the same names do on x86.
 enum class UnicodeForm
 {
     Utf8,
