@@ -4,62 +4,36 @@
 // other bytes undefined than ICU's do (874, 1253, 1255), and the Windows build has no ICU, so both builds read
 // these tables, made once here from the ICU that the Linux build uses; a Linux test checks them against it.
 //
-//   single_byte_tables > platform/core/single_byte_tables.cpp
+//   build/dev/bin/single_byte_tables > platform/core/single_byte_tables.cpp
 
 #include "single_byte_tables.h"
-
-#include <unicode/ucnv.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <unicode/ucnv.h>
 #include <vector>
 
 namespace {
 
 struct Table
 {
-    const char *name;   // a name ICU knows it by
-    int windowsNumber;  // its Windows code page, 0 for none of the ANSI code pages
+    const char *name;  // a name ICU knows it by
+    int windowsNumber; // its Windows code page, 0 for none of the ANSI code pages
 };
 
 // The ANSI code pages, the other Windows and DOS code pages users still meet, and the ISO and Mac tables.
 const Table tables[] = {
-    {"windows-874", 874},
-    {"windows-1250", 1250},
-    {"windows-1251", 1251},
-    {"windows-1252", 1252},
-    {"windows-1253", 1253},
-    {"windows-1254", 1254},
-    {"windows-1255", 1255},
-    {"windows-1256", 1256},
-    {"windows-1257", 1257},
-    {"windows-1258", 1258},
-    {"KOI8-R", 0},
-    {"KOI8-U", 0},
-    {"IBM437", 0},
-    {"IBM850", 0},
-    {"IBM852", 0},
-    {"IBM855", 0},
-    {"IBM866", 0},
-    {"US-ASCII", 0},
-    {"ISO-8859-1", 0},
-    {"ISO-8859-2", 0},
-    {"ISO-8859-3", 0},
-    {"ISO-8859-4", 0},
-    {"ISO-8859-5", 0},
-    {"ISO-8859-6", 0},
-    {"ISO-8859-7", 0},
-    {"ISO-8859-8", 0},
-    {"ISO-8859-9", 0},
-    {"ISO-8859-10", 0},
-    {"ISO-8859-11", 0},
-    {"ISO-8859-13", 0},
-    {"ISO-8859-14", 0},
-    {"ISO-8859-15", 0},
-    {"macintosh", 0},
-    {"x-mac-cyrillic", 0},
+    {"windows-874", 874},   {"windows-1250", 1250}, {"windows-1251", 1251}, {"windows-1252", 1252},
+    {"windows-1253", 1253}, {"windows-1254", 1254}, {"windows-1255", 1255}, {"windows-1256", 1256},
+    {"windows-1257", 1257}, {"windows-1258", 1258}, {"KOI8-R", 0},          {"KOI8-U", 0},
+    {"IBM437", 0},          {"IBM850", 0},          {"IBM852", 0},          {"IBM855", 0},
+    {"IBM866", 0},          {"US-ASCII", 0},        {"ISO-8859-1", 0},      {"ISO-8859-2", 0},
+    {"ISO-8859-3", 0},      {"ISO-8859-4", 0},      {"ISO-8859-5", 0},      {"ISO-8859-6", 0},
+    {"ISO-8859-7", 0},      {"ISO-8859-8", 0},      {"ISO-8859-9", 0},      {"ISO-8859-10", 0},
+    {"ISO-8859-11", 0},     {"ISO-8859-13", 0},     {"ISO-8859-14", 0},     {"ISO-8859-15", 0},
+    {"macintosh", 0},       {"x-mac-cyrillic", 0},
 };
 
 struct ConverterCloser

@@ -31,8 +31,7 @@ constexpr std::array<FormName, 7> formNames = {{
 
 bool isUtf32(UnicodeForm form)
 {
-    return form == UnicodeForm::Utf32 || form == UnicodeForm::Utf32LittleEndian ||
-           form == UnicodeForm::Utf32BigEndian;
+    return form == UnicodeForm::Utf32 || form == UnicodeForm::Utf32LittleEndian || form == UnicodeForm::Utf32BigEndian;
 }
 
 bool isMarked(UnicodeForm form)

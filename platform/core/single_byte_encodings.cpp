@@ -1,6 +1,5 @@
 #include "single_byte_tables.h"
 
-
 namespace platform {
 
 std::string comparableEncodingName(std::string_view name)

@@ -30,11 +30,11 @@ struct ProcessResult
 
 struct ProcessOptions
 {
-    std::string input;                        // given on standard input
-    bool closeInput = false;                  // start it with standard input closed instead
-    std::optional<std::string> outputFile;    // standard output to this file (appended) instead of a pipe
+    std::string input;                          // given on standard input
+    bool closeInput = false;                    // start it with standard input closed instead
+    std::optional<std::string> outputFile;      // standard output to this file (appended) instead of a pipe
     std::optional<std::uint64_t> fileSizeLimit; // RLIMIT_FSIZE, with SIGXFSZ ignored, as a full disk (not on Windows)
-    std::optional<std::string> workingFolder; // where it starts
+    std::optional<std::string> workingFolder;   // where it starts
 };
 
 inline ProcessOptions withInput(std::string input)
@@ -98,7 +98,8 @@ inline ProcessResult runProcess(const std::string &program, const std::vector<st
             close(fd);
         if (options.fileSizeLimit) {
             std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{static_cast<rlim_t>(*options.fileSizeLimit), static_cast<rlim_t>(*options.fileSizeLimit)};
+            const rlimit limit{static_cast<rlim_t>(*options.fileSizeLimit),
+                               static_cast<rlim_t>(*options.fileSizeLimit)};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 _exit(125);
         }
@@ -301,6 +302,60 @@ inline ProcessResult runProcess(const std::string &program, const std::vector<st
     result.status = GetExitCodeProcess(process.hProcess, &status) ? static_cast<int>(status) : -1;
     return result;
 }
+
+// A program left running, with a pipe for standard input that stays open (it waits for more), its output
+// thrown away: for a test that ends it midway.
+class RunningProcess
+{
+public:
+    RunningProcess(const std::string &program, const std::vector<std::string> &arguments, const std::string &input)
+    {
+        SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        windows_process::Handle inRead;
+        if (!CreatePipe(&inRead.handle, &m_input.handle, &inherited, 0))
+            return;
+        SetHandleInformation(m_input.handle, HANDLE_FLAG_INHERIT, 0);
+        windows_process::Handle nul(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                                                OPEN_EXISTING, 0, nullptr));
+        std::wstring commandLine = windows_process::quoted(windows_process::wide(program));
+        for (const std::string &argument : arguments)
+            commandLine += L" " + windows_process::quoted(windows_process::wide(argument));
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = inRead.handle;
+        startup.hStdOutput = nul.handle;
+        startup.hStdError = nul.handle;
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                            &startup, &process))
+            return;
+        CloseHandle(process.hThread);
+        m_process.handle = process.hProcess;
+        DWORD written = 0;
+        WriteFile(m_input.handle, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
+    }
+    ~RunningProcess() { terminate(); }
+    RunningProcess(const RunningProcess &) = delete;
+    RunningProcess &operator=(const RunningProcess &) = delete;
+
+    bool started() const { return m_process.handle != nullptr; }
+
+    // Ends it at once, as the Task Manager's End task does: it gets no chance to clean up. Waits until it is gone.
+    void terminate()
+    {
+        if (!m_process.handle)
+            return;
+        TerminateProcess(m_process.handle, 1);
+        WaitForSingleObject(m_process.handle, INFINITE);
+        m_process.close();
+        m_input.close();
+    }
+
+private:
+    windows_process::Handle m_process;
+    windows_process::Handle m_input;
+};
 #endif
 
 // Whether standard error holds just the one line a usage error of `program` leaves: "program: ... (see

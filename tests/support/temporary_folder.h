@@ -90,9 +90,18 @@ public:
     TemporaryFolder(const TemporaryFolder &) = delete;
     TemporaryFolder &operator=(const TemporaryFolder &) = delete;
 
-    bool valid() const { return !m_path.empty(); }
-    const std::string &path() const { return m_path; }
-    std::string operator/(const std::string &name) const { return m_path + "/" + name; }
+    bool valid() const
+    {
+        return !m_path.empty();
+    }
+    const std::string &path() const
+    {
+        return m_path;
+    }
+    std::string operator/(const std::string &name) const
+    {
+        return m_path + "/" + name;
+    }
 
 private:
     std::string m_path;

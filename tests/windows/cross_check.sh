@@ -5,6 +5,10 @@
 #
 #   cross_check.sh LINUX_BIN WINDOWS_BIN WINE DATA_FOLDER
 set -euo pipefail
+if [ ! -x "$1/tovrin-cli" ] || [ ! -x "$1/encoder-cli" ]; then
+    echo "cross-check: no Linux build of the programs in $1 (build the dev preset first)" >&2
+    exit 1
+fi
 linux=$(cd "$1" && pwd)
 windows=$(cd "$2" && pwd)
 wine=$3

@@ -1,4 +1,5 @@
 #include "byte_streams.h"
+
 #include "console_output.h"
 #include "windows_text.h"
 
@@ -44,9 +45,9 @@ struct HandleCloser
 // Opened only to be looked at, whatever else holds it open.
 std::unique_ptr<void, HandleCloser> openToLookAt(const std::string &path)
 {
-    return std::unique_ptr<void, HandleCloser>(
-        CreateFileW(widePath(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return std::unique_ptr<void, HandleCloser>(CreateFileW(
+        widePath(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
 // A handle opened for the other way only (a standard descriptor the program was started without, see

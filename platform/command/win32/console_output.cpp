@@ -1,4 +1,5 @@
 #include "console_output.h"
+
 #include "windows_text.h"
 
 #include <array>

@@ -1,4 +1,5 @@
 #include "folders.h"
+
 #include "windows_text.h"
 
 #include <windows.h>

@@ -22,7 +22,9 @@ bool fillClosedStandardDescriptors()
                 _dup2(standIn, fd);
                 _close(standIn);
             }
-            SetStdHandle(fd == 0 ? STD_INPUT_HANDLE : fd == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE,
+            SetStdHandle(fd == 0   ? STD_INPUT_HANDLE
+                         : fd == 1 ? STD_OUTPUT_HANDLE
+                                   : STD_ERROR_HANDLE,
                          reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
         }
         // Bytes as they are: the C runtime would otherwise write LF as CR LF and end reading at a byte 0x1A.

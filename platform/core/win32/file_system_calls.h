@@ -15,8 +15,8 @@ public:
     // Creates a new file that no other handle may open, readable, writable and deletable.
     virtual HANDLE createNew(const wchar_t *path)
     {
-        return CreateFileW(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        return CreateFileW(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
     }
     // Whether the file goes when its last handle closes: so a program ended meanwhile leaves none behind.
     virtual BOOL setDeleteOnClose(HANDLE file, bool remove)

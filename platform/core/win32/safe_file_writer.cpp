@@ -192,8 +192,8 @@ void SafeFileWriter::commit()
     DWORD error = ERROR_SUCCESS;
     if (m_existed && !m_keepExisting) {
         // ReplaceFileW gives the new file the old one's attributes, where the system does it (Wine does not).
-        const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        const DWORD kept =
+            FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
         const DWORD attributes = GetFileAttributesW(target.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kept))
             SetFileAttributesW(temporary.c_str(), attributes & kept);

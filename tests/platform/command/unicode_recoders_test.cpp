@@ -42,8 +42,8 @@ std::string convertInPieces(platform::Recoder &recoder, const std::string &bytes
 // Units of the form: letters, marks, surrogates alone and in pairs, values beyond Unicode; and stray bytes.
 std::string randomInput(std::mt19937 &random, const FormCase &form)
 {
-    static const char32_t units[] = {u'a', u'Ж', u'я', u'€', 0xFEFF, 0xFFFE, 0xD83D, 0xDE00, 0x1F600, 0x110000,
-                                     0x7F, 0x98, u'\n', u'\r', 0};
+    static const char32_t units[] = {u'a',    u'Ж',     u'я', u'€', 0xFEFF, 0xFFFE, 0xD83D, 0xDE00,
+                                     0x1F600, 0x110000, 0x7F, 0x98, u'\n',  u'\r',  0};
     std::string bytes;
     const std::size_t count = random() % 40;
     for (std::size_t i = 0; i < count; ++i) {
@@ -100,16 +100,15 @@ TEST_P(UnicodeRecoders, WriteAsIcuWrites)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Icu, UnicodeRecoders,
-    testing::Values(FormCase{"Utf16", UnicodeForm::Utf16, 2, false},
-                    FormCase{"Utf16MarkedLittleEndian", UnicodeForm::Utf16, 2, true},
-                    FormCase{"Utf16LittleEndian", UnicodeForm::Utf16LittleEndian, 2, true},
-                    FormCase{"Utf16BigEndian", UnicodeForm::Utf16BigEndian, 2, false},
-                    FormCase{"Utf32", UnicodeForm::Utf32, 4, false},
-                    FormCase{"Utf32LittleEndian", UnicodeForm::Utf32LittleEndian, 4, true},
-                    FormCase{"Utf32BigEndian", UnicodeForm::Utf32BigEndian, 4, false}),
-    [](const testing::TestParamInfo<FormCase> &row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Icu, UnicodeRecoders,
+                         testing::Values(FormCase{"Utf16", UnicodeForm::Utf16, 2, false},
+                                         FormCase{"Utf16MarkedLittleEndian", UnicodeForm::Utf16, 2, true},
+                                         FormCase{"Utf16LittleEndian", UnicodeForm::Utf16LittleEndian, 2, true},
+                                         FormCase{"Utf16BigEndian", UnicodeForm::Utf16BigEndian, 2, false},
+                                         FormCase{"Utf32", UnicodeForm::Utf32, 4, false},
+                                         FormCase{"Utf32LittleEndian", UnicodeForm::Utf32LittleEndian, 4, true},
+                                         FormCase{"Utf32BigEndian", UnicodeForm::Utf32BigEndian, 4, false}),
+                         [](const testing::TestParamInfo<FormCase> &row) { return std::string(row.param.name); });
 
 TEST(UnicodeRecoders, KnowTheNamesIcuGivesThem)
 {
@@ -120,10 +119,29 @@ TEST(UnicodeRecoders, KnowTheNamesIcuGivesThem)
         EXPECT_EQ(platform::canonicalEncodingName(name), std::optional<std::string>(name));
     }
     // Every other name the converters know, as ICU knows it.
-    for (const char *alias : {"utf8", "cp1208", "ibm-1208", "windows-65001", "unicode-1-1-utf-8", "utf16",
-                              "ISO-10646-UCS-2", "unicode", "csUnicode", "ucs-2", "x-utf-16le", "UnicodeLittleUnmarked",
-                              "ibm-1202", "x-utf-16be", "UnicodeBigUnmarked", "ibm-1200", "ISO-10646-UCS-4", "ucs-4",
-                              "csUCS4", "UTF32_LittleEndian", "ibm-1234", "UTF32_BigEndian", "ibm-1232"}) {
+    for (const char *alias : {"utf8",
+                              "cp1208",
+                              "ibm-1208",
+                              "windows-65001",
+                              "unicode-1-1-utf-8",
+                              "utf16",
+                              "ISO-10646-UCS-2",
+                              "unicode",
+                              "csUnicode",
+                              "ucs-2",
+                              "x-utf-16le",
+                              "UnicodeLittleUnmarked",
+                              "ibm-1202",
+                              "x-utf-16be",
+                              "UnicodeBigUnmarked",
+                              "ibm-1200",
+                              "ISO-10646-UCS-4",
+                              "ucs-4",
+                              "csUCS4",
+                              "UTF32_LittleEndian",
+                              "ibm-1234",
+                              "UTF32_BigEndian",
+                              "ibm-1232"}) {
         const std::optional<UnicodeForm> form = platform::unicodeFormNamed(alias);
         ASSERT_TRUE(form) << alias;
         EXPECT_EQ(platform::canonicalEncodingName(alias), std::optional<std::string>(platform::canonicalNameOf(*form)))

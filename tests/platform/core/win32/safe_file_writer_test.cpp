@@ -33,18 +33,20 @@ public:
     }
     BOOL setDeleteOnClose(HANDLE file, bool remove) override
     {
-        return fails("setDeleteOnClose", ERROR_ACCESS_DENIED) ? FALSE
-                                                               : FileSystemCalls::setDeleteOnClose(file, remove);
+        return fails("setDeleteOnClose", ERROR_ACCESS_DENIED) ? FALSE : FileSystemCalls::setDeleteOnClose(file, remove);
     }
     BOOL write(HANDLE file, const void *bytes, DWORD size, DWORD *written) override
     {
         return fails("write", ERROR_DISK_FULL) ? FALSE : FileSystemCalls::write(file, bytes, size, written);
     }
-    BOOL flush(HANDLE file) override { return fails("flush", ERROR_WRITE_FAULT) ? FALSE : FileSystemCalls::flush(file); }
+    BOOL flush(HANDLE file) override
+    {
+        return fails("flush", ERROR_WRITE_FAULT) ? FALSE : FileSystemCalls::flush(file);
+    }
     BOOL replace(const wchar_t *target, const wchar_t *replacement) override
     {
         return fails("replace", ERROR_UNABLE_TO_REMOVE_REPLACED) ? FALSE
-                                                                  : FileSystemCalls::replace(target, replacement);
+                                                                 : FileSystemCalls::replace(target, replacement);
     }
     BOOL move(const wchar_t *from, const wchar_t *to, DWORD flags) override
     {
@@ -182,7 +184,8 @@ TEST_P(Refused, LeavesEverythingAsItWas)
 INSTANTIATE_TEST_SUITE_P(Table, Refused,
                          testing::Values(RefusalCase{"ReadOnlyFile", "read-only.txt", FileError::Kind::CannotCreate},
                                          RefusalCase{"Folder", "folder", FileError::Kind::CannotCreate},
-                                         RefusalCase{"MissingFolder", "missing/text.txt", FileError::Kind::CannotCreate},
+                                         RefusalCase{"MissingFolder", "missing/text.txt",
+                                                     FileError::Kind::CannotCreate},
                                          RefusalCase{"Device", "NUL", FileError::Kind::CannotCreate}),
                          [](const testing::TestParamInfo<RefusalCase> &row) { return std::string(row.param.name); });
 
