@@ -15,6 +15,12 @@ set(CMAKE_STRIP ${VESSIK_MINGW_TRIPLET}-strip CACHE FILEPATH "")
 # Libraries and headers for Windows come from the mingw sysroot (and a Qt built for Windows, when the build is
 # given one through CMAKE_PREFIX_PATH); programs such as Qt's moc and rcc from this machine.
 set(CMAKE_FIND_ROOT_PATH /usr/${VESSIK_MINGW_TRIPLET})
+# Each folder of CMAKE_PREFIX_PATH (a Qt built for Windows, say) is searched as the sysroot is, and nothing of
+# this machine's own libraries: its Linux Qt must never be taken for one built for Windows.
+foreach(prefix IN LISTS CMAKE_PREFIX_PATH)
+    list(APPEND CMAKE_FIND_ROOT_PATH ${prefix})
+endforeach()
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES CMAKE_PREFIX_PATH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
