@@ -84,6 +84,8 @@ vessik_wine_start()
     export WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree,mshtml=" # no .NET or HTML engine to offer to install
     mkdir -p "$WINEPREFIX"
+    wineserver -k 2>/dev/null || true # one left running in this prefix by an earlier run
+    wineserver -w 2>/dev/null || true
     wineserver -p || return 1
     /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1 || return 1
 }
