@@ -21,6 +21,12 @@ vessik_test_packages=(
 vessik_package_packages=(
     dpkg-dev file
 )
+# The Windows build: mingw-w64 with POSIX threads, zlib for it, GoogleTest's sources (built for it), and Wine to
+# run its tests.
+vessik_windows_packages=(
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest
+    wine wine64
+)
 # The fuzz build: clang, and libFuzzer with the sanitizer runtimes for it.
 vessik_fuzz_packages=(
     clang-14 libclang-rt-14-dev
@@ -70,4 +76,25 @@ vessik_build()
         echo "Build of $dir failed (status $status)" >&2
     fi
     return "$status"
+}
+
+# Wine for the Windows build's tests: a prefix of the build's own, one wineserver that stays for the whole run
+# (else each program starts one, which the end of the last one takes down under the next), and Wine's own
+# services started once before the tests, so that they hold none of the test runner's pipes open.
+vessik_wine_start()
+{
+    export WINEPREFIX=$1
+    export WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml=" # no .NET or HTML engine to offer to install
+    mkdir -p "$WINEPREFIX"
+    wineserver -k 2>/dev/null || true # one left running in this prefix by an earlier run
+    wineserver -w 2>/dev/null || true
+    wineserver -p || return 1
+    /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1 || return 1
+}
+
+vessik_wine_stop()
+{
+    [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null
+    return 0
 }

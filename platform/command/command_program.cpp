@@ -1,6 +1,7 @@
 #include "command_program.h"
 
 #include "byte_streams.h"
+#include "console_output.h"
 #include "file_messages.h"
 
 #include <cstdio>
@@ -14,6 +15,9 @@ namespace {
 // standard output) is an error of the program, as it is for a GNU program.
 int writeStandardOutput(std::string_view text, Diagnostics &diagnostics)
 {
+    // A Windows console takes the text in Unicode; everywhere else it goes out as the bytes it is.
+    if (writeToConsole(1, text))
+        return diagnostics.status();
     try {
         StandardOutput().write(text);
     } catch (const FileError &error) {
@@ -44,7 +48,7 @@ int runCommandProgram(const CommandProgram &program, const std::vector<std::stri
         throw UsageError("unknown command '" + printable(command) + "': " + std::string(program.commands));
     } catch (const UsageError &error) {
         const std::string text = name + ": " + error.what() + " (see '" + name + " --help')\n";
-        std::fwrite(text.data(), 1, text.size(), stderr);
+        writeUserText(stderr, text);
         return 2;
     } catch (const std::bad_alloc &) {
         diagnostics.error("Out of memory");

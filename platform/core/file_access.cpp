@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 #include <utility>
 
 namespace platform {
@@ -52,6 +54,7 @@ FileError::FileError(Kind kind, int error, std::string keptCopy)
 {
 }
 
+#ifndef _WIN32 // win32/readable_file.cpp opens and reads files on Windows
 ReadableFile::ReadableFile(const std::string &path)
 {
     // A FIFO would block the open until a writer comes, and opening a device can have effects of its own: look
@@ -117,13 +120,19 @@ std::size_t ReadableFile::readAt(std::uint64_t offset, char *buffer, std::size_t
     return done;
 }
 
-std::string ReadableFile::readAll(std::size_t limit)
+std::size_t ReadableFile::reportedSize() const
 {
-    // The reported size is only a first guess: files of the kernel report 0, and a file may grow while read.
     struct stat info
     {
     };
-    const std::size_t reported = fstat(m_fd, &info) == 0 ? static_cast<std::size_t>(info.st_size) : 0;
+    return fstat(m_fd, &info) == 0 ? static_cast<std::size_t>(info.st_size) : 0;
+}
+#endif
+
+std::string ReadableFile::readAll(std::size_t limit)
+{
+    // The reported size is only a first guess: files of the kernel report 0, and a file may grow while read.
+    const std::size_t reported = reportedSize();
     if (reported > limit)
         fail(FileError::Kind::TooLarge, 0);
     const std::size_t room = limit == SIZE_MAX ? limit : limit + 1; // one byte more tells a file beyond the limit
