@@ -496,6 +496,7 @@ TEST_F(EncoderCli, HelpAndVersion)
     EXPECT_EQ(version.out, "encoder-cli 1.0.0.9\n");
 }
 
+#ifndef _WIN32 // /bin/sh, /dev/full and a closed descriptor
 // What cannot be written fails the program, as for cat: the text of --help and --version too.
 struct UnwrittenOutputCase
 {
@@ -524,5 +525,6 @@ INSTANTIATE_TEST_SUITE_P(
                     UnwrittenOutputCase{"VersionToAFullDisk", "--version", ">/dev/full", "No space left on device"},
                     UnwrittenOutputCase{"HelpToAClosedOutput", "--help", ">&-", "Bad file descriptor"}),
     [](const testing::TestParamInfo<UnwrittenOutputCase> &row) { return std::string(row.param.name); });
+#endif
 
 } // namespace
