@@ -199,11 +199,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Planning outputs.
 
-std::string nameOfResult(std::string_view name)
-{
-    return std::string(name) + ".out";
-}
-
 class FileJobs : public testing::Test
 {
 protected:
@@ -215,7 +210,7 @@ protected:
     }
     std::vector<platform::FileJob> plan(std::vector<std::string> inputs, std::optional<std::string> output)
     {
-        return platform::planFileJobs(std::move(inputs), output, nameOfResult);
+        return platform::planFileJobs(std::move(inputs), output, {platform::ResultNames::Change::Add, ".out"});
     }
     testing_support::TemporaryFolder m_folder;
 };
@@ -239,6 +234,21 @@ TEST_F(FileJobs, OutputFileOrFolder)
     EXPECT_EQ(jobs[1].output, m_folder / "dir/b.out");
     EXPECT_EQ(jobs[2].output, m_folder / "dir/dir.out");
     EXPECT_EQ(plan({"a"}, m_folder / "dir/").front().output, m_folder / "dir/a.out");
+}
+
+// A result in a folder takes its input's name as it is, or with an extension taken off, in any case of its
+// letters, where the name holds more than the extension.
+TEST_F(FileJobs, ResultsInAFolderAreNamedAfterTheirInputs)
+{
+    const auto named = [this](std::string input, platform::ResultNames names) {
+        return platform::planFileJobs({std::move(input)}, m_folder / "dir", names).front().output;
+    };
+    const platform::ResultNames takeOff{platform::ResultNames::Change::TakeOff, ".vkf"};
+    EXPECT_EQ(named("x/a.txt.vkf", takeOff), m_folder / "dir/a.txt");
+    EXPECT_EQ(named("LETTER.VKF", takeOff), m_folder / "dir/LETTER");
+    EXPECT_EQ(named(".vkf", takeOff), m_folder / "dir/.vkf");
+    EXPECT_EQ(named("a.vkf.txt", takeOff), m_folder / "dir/a.vkf.txt");
+    EXPECT_EQ(named("x/a.vkf", {}), m_folder / "dir/a.vkf");
 }
 
 struct PlanErrorCase
