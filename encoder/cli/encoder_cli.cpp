@@ -8,7 +8,10 @@
 #include "program_info.h"
 
 #include <array>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace encoder {
 

@@ -10,7 +10,6 @@
 #include "text_recoding.h"
 #include "user_messages.h"
 
-#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
