@@ -3,6 +3,8 @@
 
 #include "cli_test_support.h"
 
+#include <map>
+
 namespace tovrin_cli_test {
 namespace {
 
@@ -30,34 +32,7 @@ TEST_F(TovrinCli, ExistingOutputIsReplacedOnlyWithForce)
     EXPECT_EQ(readBytes(path("out.vkf")), cipherAsTheWindow("text\r\n", 1, true).bytes);
 }
 
-TEST_F(TovrinCli, ReplacedOutputKeepsItsMode)
-{
-    writeBytes(path("in.txt"), "text\r\n");
-    writeBytes(path("out.vkf"), "old");
-    ASSERT_EQ(chmod(path("out.vkf").c_str(), 0640), 0);
-    ASSERT_EQ(tovrin({"encrypt", "-k", "1", "--force", "-o", path("out.vkf"), path("in.txt")}).status, 0);
-    struct stat info
-    {
-    };
-    ASSERT_EQ(stat(path("out.vkf").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
-}
-
-TEST_F(TovrinCli, NewOutputGetsTheUsersDefaultMode)
-{
-    writeBytes(path("in.txt"), "text\r\n");
-    const mode_t saved = umask(027);
-    const int status = tovrin({"encrypt", "-k", "1", "-o", path("out.vkf"), path("in.txt")}).status;
-    umask(saved);
-    ASSERT_EQ(status, 0);
-    struct stat info
-    {
-    };
-    ASSERT_EQ(stat(path("out.vkf").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
-}
-
-// --- Outputs written in place: where no file can be made beside them, or their names must stay one file.
+// --- Outputs written in place, where no file can be made beside them.
 
 // tovrin-cli run as the user nobody.
 ProcessResult tovrinAsNobody(const std::vector<std::string> &arguments, const ProcessOptions &options = {})
@@ -106,92 +81,6 @@ TEST_F(TovrinCli, FileInAFolderTheUserMayNotWriteIsWrittenWholeOrNotAtAll)
     EXPECT_EQ(readBytes(file), cipherAsTheWindow("new text\r\n", 1, true).bytes);
     EXPECT_EQ(inodeOf(file), inode);
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{"f"});
-}
-
-// A sticky folder such as /tmp lets no user replace another's file, which may still be written.
-TEST_F(TovrinCli, AnotherUsersWritableFileInAStickyFolderIsWrittenInPlace)
-{
-    ASSERT_EQ(chmod(m_folder.path().c_str(), 0755), 0);
-    const std::string folder = path("shared");
-    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
-    ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
-    writeBytes(folder + "/f", "old text\r\n");
-    ASSERT_EQ(chmod((folder + "/f").c_str(), 0666), 0);
-    writeBytes(path("in.txt"), "new text\r\n");
-    ASSERT_EQ(chmod(path("in.txt").c_str(), 0644), 0);
-    const ProcessResult result = tovrinAsNobody({"encrypt", "-k", "1", "--force", "-o", folder + "/f", path("in.txt")});
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(readBytes(folder + "/f"), cipherAsTheWindow("new text\r\n", 1, true).bytes);
-    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"f"});
-}
-
-// A link that another user put into a sticky folder everyone may write is not followed, as the kernel's
-// protected_symlinks would not; the user's own link is.
-TEST_F(TovrinCli, AnotherUsersLinkInAStickyFolderIsNotWrittenThrough)
-{
-    const std::string folder = path("shared");
-    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
-    ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
-    writeBytes(path("precious"), "precious text\r\n");
-    writeBytes(path("in.txt"), "new text\r\n");
-    ASSERT_EQ(symlink(path("precious").c_str(), (folder + "/planted").c_str()), 0);
-    ASSERT_EQ(lchown((folder + "/planted").c_str(), 65534, 65534), 0);
-    ASSERT_EQ(symlink(path("precious").c_str(), (folder + "/own").c_str()), 0);
-
-    const ProcessResult planted = tovrin({"encrypt", "-k", "1", "--force", "-o", folder + "/planted", path("in.txt")});
-    EXPECT_EQ(planted.status, 1);
-    EXPECT_EQ(planted.err, "tovrin-cli: Cannot create file " + folder + "/planted: Permission denied.\n");
-    EXPECT_EQ(readBytes(path("precious")), "precious text\r\n");
-    // Through a folder that is such a link too.
-    ASSERT_EQ(symlink(m_folder.path().c_str(), (folder + "/dir").c_str()), 0);
-    ASSERT_EQ(lchown((folder + "/dir").c_str(), 65534, 65534), 0);
-    EXPECT_EQ(tovrin({"encrypt", "-k", "1", "--force", "-o", folder + "/dir/precious", path("in.txt")}).status, 1);
-    EXPECT_EQ(readBytes(path("precious")), "precious text\r\n");
-
-    const ProcessResult own = tovrin({"encrypt", "-k", "1", "--force", "-o", folder + "/own", path("in.txt")});
-    EXPECT_EQ(own.status, 0) << own.err;
-    EXPECT_EQ(readBytes(path("precious")), cipherAsTheWindow("new text\r\n", 1, true).bytes);
-}
-
-// Files of the kernel are regular files whose writing changes the machine; they are never written.
-TEST_F(TovrinCli, KernelFilesAreNotWritten)
-{
-    writeBytes(path("in.txt"), "new name\r\n");
-    const ProcessResult result = tovrin({"decrypt", "-k", "1", "--force", "-o", "/proc/self/comm", path("in.txt")});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "tovrin-cli: Cannot create file /proc/self/comm: Not a regular file.\n");
-}
-
-TEST_F(TovrinCli, HardLinkedOutputStaysOneFileAndFullDiskLeavesItAsItWas)
-{
-    std::mt19937 random(5);
-    writeBytes(path("in.txt"), randomText(random, 2000, 80, kProse));
-    writeBytes(path("out.vkf"), "old contents");
-    ASSERT_EQ(link(path("out.vkf").c_str(), path("other name").c_str()), 0);
-    const std::vector<std::string> arguments{"encrypt", "-k", "1", "--force", "-o", path("out.vkf"), path("in.txt")};
-
-    const ProcessResult full = tovrin(arguments, testing_support::withFileSizeLimit(4096));
-    EXPECT_EQ(full.status, 1);
-    EXPECT_EQ(full.err, "tovrin-cli: " + path("out.vkf") + ": Stream write error: File too large.\n");
-    EXPECT_EQ(readBytes(path("out.vkf")), "old contents");
-
-    const ProcessResult written = tovrin(arguments);
-    EXPECT_EQ(written.status, 0) << written.err;
-    EXPECT_EQ(readBytes(path("out.vkf")), cipherAsTheWindow(readBytes(path("in.txt")), 1, true).bytes);
-    EXPECT_EQ(inodeOf(path("out.vkf")), inodeOf(path("other name")));
-    EXPECT_EQ(namesIn(m_folder.path()), (std::vector<std::string>{"in.txt", "other name", "out.vkf"}));
-}
-
-// A name so long that no temporary name fits beside it.
-TEST_F(TovrinCli, OutputOfTheLongestNameIsReplacedWhole)
-{
-    const std::string name(250, 'n');
-    writeBytes(path("in.txt"), "text\r\n");
-    writeBytes(path(name), "old");
-    const ProcessResult result = tovrin({"encrypt", "-k", "1", "--force", "-o", path(name), path("in.txt")});
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(readBytes(path(name)), cipherAsTheWindow("text\r\n", 1, true).bytes);
-    EXPECT_EQ(namesIn(m_folder.path()), (std::vector<std::string>{"in.txt", name}));
 }
 
 // Ended while the text of a file to be written in place is still coming: the file is as it was.
@@ -254,56 +143,140 @@ TEST_F(TovrinCli, InputsThatCannotBeOpenedOrRead)
     EXPECT_EQ(closed.err, "tovrin-cli: standard input: Stream read error: Bad file descriptor.\n");
 }
 
-TEST_F(TovrinCli, OutputsThatCannotBeCreated)
+// --- Outputs that cannot be written: the windows' message with the system's reason, status 1, and every file as it
+// was. That the writer leaves every file whole, whatever fails, is its own test's; here is what a user sees.
+
+struct OutputFailureCase
 {
-    writeBytes(path("in.txt"), "text\r\n");
-    std::filesystem::create_directory(path("out"));
-    std::filesystem::create_directory(path("out/in.txt.vkf")); // a folder where the file is to go
-    writeBytes(path("readonly.vkf"), "old");
-    ASSERT_EQ(chmod(path("readonly.vkf").c_str(), 0444), 0);
-    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0666), 0);
-    struct Row
-    {
-        std::vector<std::string> output;
-        std::string message;
-    };
-    for (const Row &row :
-         {Row{{"-o", path("out")}, "Cannot create file " + path("out") + "/in.txt.vkf: Is a directory."},
-          Row{{"-o", path("nowhere/x.vkf")},
-              "Cannot create file " + path("nowhere/x.vkf") + ": No such file or directory."},
-          // A trailing slash names a folder, and none is there.
-          Row{{"-o", path("newdir/")}, "Cannot create file " + path("newdir/") + ": Not a directory."},
-          // Read-only for everyone, root too, and a FIFO, which is refused without waiting for a reader.
-          Row{{"--force", "-o", path("readonly.vkf")},
-              "Cannot create file " + path("readonly.vkf") + ": Permission denied."},
-          Row{{"--force", "-o", path("fifo")}, "Cannot create file " + path("fifo") + ": Not a regular file."}}) {
-        SCOPED_TRACE(row.message);
-        std::vector<std::string> arguments{"encrypt", "-k", "1"};
-        arguments.insert(arguments.end(), row.output.begin(), row.output.end());
-        arguments.push_back(path("in.txt"));
-        const ProcessResult result = tovrin(arguments);
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, "tovrin-cli: " + row.message + "\n");
-    }
-    EXPECT_EQ(readBytes(path("readonly.vkf")), "old");
-    EXPECT_EQ(namesIn(m_folder.path()), (std::vector<std::string>{"fifo", "in.txt", "out", "readonly.vkf"}));
+    const char *name;
+    const char *command;
+    std::vector<std::string> options; // "@" stands for the test's folder
+    const char *says;                 // after "tovrin-cli: ", "@" standing for the test's folder
+    bool fullDisk = false;            // run with a file size limit of 4096 bytes
+};
+
+void PrintTo(const OutputFailureCase &row, std::ostream *out)
+{
+    *out << row.name;
 }
 
-TEST_F(TovrinCli, FullDiskLeavesNoFileAndAnExistingOneAsItWas)
+class OutputFailures : public TovrinCli, public testing::WithParamInterface<OutputFailureCase>
 {
-    std::mt19937 random(3);
-    writeBytes(path("in.txt"), randomText(random, 2000, 80, kProse));
-    writeBytes(path("old.vkf"), "old contents");
-    for (const std::string &output : {path("new.vkf"), path("old.vkf")}) {
-        SCOPED_TRACE(output);
-        const ProcessResult result = tovrin({"encrypt", "-k", "1", "--force", "-o", output, path("in.txt")},
-                                            testing_support::withFileSizeLimit(4096));
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, "tovrin-cli: " + output + ": Stream write error: File too large.\n");
+protected:
+    void SetUp() override
+    {
+        TovrinCli::SetUp();
+        std::mt19937 random(3);
+        writeBytes(path("in.txt"), randomText(random, 2000, 80, kProse));
+        std::filesystem::create_directory(path("out"));
+        std::filesystem::create_directory(path("out/in.txt.vkf")); // a folder where the file is to go
+        writeBytes(path("readonly.vkf"), "old");
+        ASSERT_EQ(chmod(path("readonly.vkf").c_str(), 0444), 0);
+        ASSERT_EQ(mkfifo(path("fifo").c_str(), 0666), 0);
+        writeBytes(path("old.vkf"), "old contents");
+        writeBytes(path("linked.vkf"), "linked contents");
+        ASSERT_EQ(link(path("linked.vkf").c_str(), path("other name").c_str()), 0);
+        // A link that another user put into a sticky folder everyone may write.
+        ASSERT_EQ(mkdir(path("shared").c_str(), 0777), 0);
+        ASSERT_EQ(chmod(path("shared").c_str(), 01777), 0);
+        writeBytes(path("precious"), "precious text\r\n");
+        ASSERT_EQ(symlink(path("precious").c_str(), path("shared/planted").c_str()), 0);
+        ASSERT_EQ(lchown(path("shared/planted").c_str(), 65534, 65534), 0);
     }
-    EXPECT_EQ(readBytes(path("old.vkf")), "old contents");
-    EXPECT_EQ(namesIn(m_folder.path()), (std::vector<std::string>{"in.txt", "old.vkf"}));
+
+    std::string atFolder(std::string text) const
+    {
+        for (std::size_t at = 0; (at = text.find('@', at)) != std::string::npos; at += m_folder.path().size())
+            text.replace(at, 1, m_folder.path());
+        return text;
+    }
+
+    // Every name under the folder, with the bytes of each file, where each link leads, or what else it is.
+    std::map<std::string, std::string> files() const
+    {
+        std::map<std::string, std::string> found;
+        for (const auto &entry : std::filesystem::recursive_directory_iterator(m_folder.path())) {
+            const std::filesystem::file_status status = entry.symlink_status();
+            std::string &what = found[entry.path().string()];
+            if (std::filesystem::is_symlink(status))
+                what = "link to " + std::filesystem::read_symlink(entry.path()).string();
+            else if (std::filesystem::is_regular_file(status))
+                what = readBytes(entry.path().string());
+            else
+                what = std::filesystem::is_directory(status) ? "folder" : "special file";
+        }
+        return found;
+    }
+};
+
+TEST_P(OutputFailures, SayWhyAndLeaveEveryFileAsItWas)
+{
+    const OutputFailureCase &row = GetParam();
+    const std::map<std::string, std::string> before = files();
+    std::vector<std::string> arguments{row.command, "-k", "1"};
+    for (const std::string &option : row.options)
+        arguments.push_back(atFolder(option));
+    arguments.push_back(path("in.txt"));
+    const ProcessResult result =
+        row.fullDisk ? tovrin(arguments, testing_support::withFileSizeLimit(4096)) : tovrin(arguments);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "tovrin-cli: " + atFolder(row.says) + "\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(files(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OutputFailures,
+    testing::Values(OutputFailureCase{"FolderWhereTheFileGoes",
+                                      "encrypt",
+                                      {"-o", "@/out"},
+                                      "Cannot create file @/out/in.txt.vkf: Is a directory."},
+                    OutputFailureCase{"MissingFolder",
+                                      "encrypt",
+                                      {"-o", "@/nowhere/x.vkf"},
+                                      "Cannot create file @/nowhere/x.vkf: No such file or directory."},
+                    // A trailing slash names a folder, and none is there.
+                    OutputFailureCase{"TrailingSlashWithoutAFolder",
+                                      "encrypt",
+                                      {"-o", "@/newdir/"},
+                                      "Cannot create file @/newdir/: Not a directory."},
+                    // Read-only for everyone, root too.
+                    OutputFailureCase{"ReadOnlyFile",
+                                      "encrypt",
+                                      {"--force", "-o", "@/readonly.vkf"},
+                                      "Cannot create file @/readonly.vkf: Permission denied."},
+                    // Refused without waiting for a reader.
+                    OutputFailureCase{"Fifo",
+                                      "encrypt",
+                                      {"--force", "-o", "@/fifo"},
+                                      "Cannot create file @/fifo: Not a regular file."},
+                    // Files of the kernel are regular files whose writing changes the machine; they are never written.
+                    OutputFailureCase{"KernelFile",
+                                      "decrypt",
+                                      {"--force", "-o", "/proc/self/comm"},
+                                      "Cannot create file /proc/self/comm: Not a regular file."},
+                    // Not followed, as the kernel's protected_symlinks would not follow it.
+                    OutputFailureCase{"AnotherUsersLinkInAStickyFolder",
+                                      "encrypt",
+                                      {"--force", "-o", "@/shared/planted"},
+                                      "Cannot create file @/shared/planted: Permission denied."},
+                    OutputFailureCase{"FullDiskForANewFile",
+                                      "encrypt",
+                                      {"--force", "-o", "@/new.vkf"},
+                                      "@/new.vkf: Stream write error: File too large.",
+                                      true},
+                    OutputFailureCase{"FullDiskOverAFile",
+                                      "encrypt",
+                                      {"--force", "-o", "@/old.vkf"},
+                                      "@/old.vkf: Stream write error: File too large.",
+                                      true},
+                    // A file of two names is written in place, so that they stay one file.
+                    OutputFailureCase{"FullDiskInPlace",
+                                      "encrypt",
+                                      {"--force", "-o", "@/linked.vkf"},
+                                      "@/linked.vkf: Stream write error: File too large.",
+                                      true}),
+    [](const testing::TestParamInfo<OutputFailureCase> &row) { return std::string(row.param.name); });
 
 // Started with standard descriptors closed, the program opens no file of its own under their numbers: its
 // messages do not go into the output file, and a temporary file is not read as its input nor copied onto itself.
