@@ -685,6 +685,46 @@ TEST_F(Saves, AnotherUsersWritableFileInAStickyFolderIsWrittenInPlace)
     EXPECT_EQ(namesIn(path("shared")), std::vector<std::string>{"f"});
 }
 
+// A replaced file keeps its mode exactly, whatever its bits, as well as its owner and group where root saves
+// another user's file.
+struct ModeCase
+{
+    const char *name;
+    mode_t mode;
+};
+
+class KeptModes : public Saves, public testing::WithParamInterface<ModeCase>
+{
+};
+
+TEST_P(KeptModes, StayExactlyAsTheyWere)
+{
+    writeBytes(path("target"), "old text");
+    ASSERT_EQ(chmod(path("target").c_str(), GetParam().mode), 0);
+    EXPECT_EQ(save(path("target"), "new text"), "");
+    EXPECT_EQ(readBytes(path("target")), "new text");
+    EXPECT_EQ(statOf(path("target")).st_mode & 07777, GetParam().mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KeptModes,
+                         testing::Values(ModeCase{"OwnerOnly", 0600}, ModeCase{"GroupWrites", 0664},
+                                         ModeCase{"OthersWriteGroupDoesNot", 0606}, ModeCase{"Executable", 0755},
+                                         ModeCase{"SetGroupBit", 02660}),
+                         [](const testing::TestParamInfo<ModeCase> &row) { return std::string(row.param.name); });
+
+TEST_F(Saves, RootKeepsTheOwnerAndGroupOfAnotherUsersFile)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root may save over another user's file";
+    constexpr uid_t nobody = 65534;
+    writeBytes(path("target"), "old text");
+    ASSERT_EQ(chown(path("target").c_str(), nobody, nobody), 0);
+    EXPECT_EQ(save(path("target"), "new text"), "");
+    EXPECT_EQ(readBytes(path("target")), "new text");
+    EXPECT_EQ(statOf(path("target")).st_uid, nobody);
+    EXPECT_EQ(statOf(path("target")).st_gid, gid_t(nobody));
+}
+
 // A name as long as the folder takes is replaced as any other, by a file beside it, not written over in place.
 TEST_F(Saves, TheLongestNameIsReplacedByAFileBesideIt)
 {
