@@ -26,7 +26,8 @@ struct ResultNames
     {
         None,    // the input's name as it is
         Add,     // with `extension` added
-        TakeOff, // without `extension`, in any case of its letters, where the name ends with it and holds more
+        TakeOff, // without `extension` (given in small letters), in any case of its letters, where the name ends
+                 // with it and holds more
     };
     Change change = Change::None;
     std::string_view extension;
