@@ -1,8 +1,8 @@
 # Sourced by ./test: runs a build tree's tests and keeps the report short when they pass.
 
-# Runs ctest in build tree $1, $2 tests at a time (further arguments go to ctest), with its whole report in
-# $1/ctest.log, then prints every test that did not pass, with all of its output, and ctest's closing summary
-# last. Returns ctest's status.
+# Runs ctest in build tree $1, $2 tests at a time, with its whole report in $1/ctest.log, then prints every test
+# that did not pass, with all of its output, and ctest's closing summary last; the arguments after $2 go to ctest
+# (a filter such as -R key_search). Returns ctest's status.
 vessik_ctest()
 {
     local dir=$1

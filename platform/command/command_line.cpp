@@ -78,6 +78,7 @@ std::mutex g_getoptMutex;
 } // namespace
 
 CommandLine::CommandLine(std::span<const std::string> arguments, std::span<const CommandOption> options)
+    : m_table(options.begin(), options.end())
 {
     // getopt_long reorders the words it is given, so it gets copies, after a stand-in for the program's name.
     std::vector<std::string> words{"program"};
@@ -148,6 +149,43 @@ std::optional<std::string> CommandLine::value(std::string_view name) const
     if (found == m_options.rend())
         return std::nullopt;
     return found->value;
+}
+
+std::vector<std::string> inputsOf(const CommandLine &line)
+{
+    if (line.operands().empty())
+        return {};
+    return {line.operands().begin() + 1, line.operands().end()};
+}
+
+namespace {
+
+bool holds(std::span<const CommandOption> options, std::string_view name)
+{
+    return std::any_of(options.begin(), options.end(),
+                       [name](const CommandOption &option) { return option.name == name; });
+}
+
+} // namespace
+
+std::vector<CommandOption> optionsOfCommands(std::initializer_list<std::span<const CommandOption>> commands)
+{
+    std::vector<CommandOption> all;
+    for (const std::span<const CommandOption> own : commands) {
+        for (const CommandOption &option : own) {
+            if (!holds(all, option.name))
+                all.push_back(option);
+        }
+    }
+    return all;
+}
+
+void refuseOtherOptions(const CommandLine &line, std::span<const CommandOption> own, std::string_view command)
+{
+    for (const CommandOption &option : line.table()) {
+        if (line.has(option.name) && !holds(own, option.name))
+            throw UsageError("option --" + std::string(option.name) + " does not go with " + std::string(command));
+    }
 }
 
 std::string optionLabel(const CommandOption &option)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -52,11 +53,26 @@ public:
     // The options in the order given, repeated ones as often as given.
     const std::vector<GivenOption> &options() const { return m_options; }
     const std::vector<std::string> &operands() const { return m_operands; }
+    // Every option the line was read with, in the table's order.
+    const std::vector<CommandOption> &table() const { return m_table; }
 
 private:
+    std::vector<CommandOption> m_table;
     std::vector<GivenOption> m_options;
     std::vector<std::string> m_operands;
 };
+
+// In a program of commands, the operands after the first (the command): its inputs.
+std::vector<std::string> inputsOf(const CommandLine &line);
+
+// The options of a program of several commands, each command's own in turn, every option once, in the order
+// first met: the table its line is read with, so that a start of a name is taken as the same option whatever the
+// command, and an option of another command is named as such.
+std::vector<CommandOption> optionsOfCommands(std::initializer_list<std::span<const CommandOption>> commands);
+
+// Refuses the options that `command` does not take: throws UsageError "option --name does not go with <command>"
+// for the first of the line's table that the line gives and `own` lacks.
+void refuseOtherOptions(const CommandLine &line, std::span<const CommandOption> own, std::string_view command);
 
 // How an option is named in a message: "--name", or "-x/--name" where it has a letter.
 std::string optionLabel(const CommandOption &option);

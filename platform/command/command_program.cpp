@@ -28,25 +28,33 @@ int writeStandardOutput(std::string_view text, Diagnostics &diagnostics)
 
 } // namespace
 
-int runCommandProgram(const CommandProgram &program, const std::vector<std::string> &arguments,
-                      const CommandRunner &run)
+std::optional<int> answerHelpOrVersion(const CommandProgram &program, const CommandLine &line, Diagnostics &diagnostics)
 {
-    const std::string name(program.name);
-    Diagnostics diagnostics{name};
+    if (line.has("help"))
+        return writeStandardOutput(program.help, diagnostics);
+    if (line.has("version"))
+        return writeStandardOutput(std::string(program.name) + " " + std::string(program.version) + "\n", diagnostics);
+    return std::nullopt;
+}
+
+const std::string &commandOf(const CommandProgram &program, const CommandLine &line)
+{
+    if (line.operands().empty())
+        throw UsageError("no command given: " + std::string(program.commands));
+    return line.operands().front();
+}
+
+UsageError unknownCommand(const CommandProgram &program, const std::string &command)
+{
+    return UsageError("unknown command '" + printable(command) + "': " + std::string(program.commands));
+}
+
+int statusOfFailure(const CommandProgram &program, Diagnostics &diagnostics)
+{
     try {
-        const CommandLine line(arguments, program.options);
-        if (line.has("help"))
-            return writeStandardOutput(program.help, diagnostics);
-        if (line.has("version"))
-            return writeStandardOutput(name + " " + std::string(program.version) + "\n", diagnostics);
-        if (line.operands().empty())
-            throw UsageError("no command given: " + std::string(program.commands));
-        const std::string &command = line.operands().front();
-        const std::vector<std::string> inputs(line.operands().begin() + 1, line.operands().end());
-        if (const std::optional<int> status = run(line, command, inputs, diagnostics))
-            return *status;
-        throw UsageError("unknown command '" + printable(command) + "': " + std::string(program.commands));
+        throw;
     } catch (const UsageError &error) {
+        const std::string name(program.name);
         const std::string text = name + ": " + error.what() + " (see '" + name + " --help')\n";
         writeUserText(stderr, text);
         return 2;

@@ -6,6 +6,7 @@
 #include "folders.h"
 #include "signals.h"
 
+#include <algorithm>
 #include <set>
 
 namespace platform {
@@ -26,10 +27,31 @@ std::string inFolder(const std::string &folder, const std::string &name)
     return folder.ends_with('/') ? folder + name : folder + "/" + name;
 }
 
+std::string resultName(std::string_view inputName, const ResultNames &names)
+{
+    const std::string_view extension = names.extension;
+    switch (names.change) {
+    case ResultNames::Change::None:
+        break;
+    case ResultNames::Change::Add:
+        return std::string(inputName) + std::string(extension);
+    case ResultNames::Change::TakeOff:
+        if (inputName.size() > extension.size()) {
+            std::string ending(inputName.substr(inputName.size() - extension.size()));
+            for (char &c : ending)
+                c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            if (ending == extension)
+                return std::string(inputName.substr(0, inputName.size() - extension.size()));
+        }
+        break;
+    }
+    return std::string(inputName);
+}
+
 } // namespace
 
 std::vector<FileJob> planFileJobs(std::vector<std::string> inputs, const std::optional<std::string> &output,
-                                  const std::function<std::string(std::string_view)> &outputName)
+                                  const ResultNames &names)
 {
     if (inputs.empty())
         inputs.push_back("-");
@@ -56,12 +78,17 @@ std::vector<FileJob> planFileJobs(std::vector<std::string> inputs, const std::op
         if (input == "-")
             throw UsageError("standard input has no name to give its result in the folder '" + printable(*output) +
                              "'");
-        std::string path = inFolder(*output, outputName(fileNameOf(input)));
+        std::string path = inFolder(*output, resultName(fileNameOf(input), names));
         if (!outputs.insert(path).second)
             throw UsageError("two inputs would both be written to '" + printable(path) + "'");
         jobs.push_back({std::move(input), std::move(path)});
     }
     return jobs;
+}
+
+bool writesStandardOutput(const std::vector<FileJob> &jobs)
+{
+    return std::any_of(jobs.begin(), jobs.end(), [](const FileJob &job) { return !job.output; });
 }
 
 void refuseKeyAndTextOnStandardInput(const std::optional<std::string> &keyFile, const std::vector<FileJob> &jobs,
@@ -75,35 +102,47 @@ void refuseKeyAndTextOnStandardInput(const std::optional<std::string> &keyFile, 
     }
 }
 
-void runFileJobs(const std::vector<FileJob> &jobs, bool replace, ByteSink &standardOutput, Diagnostics &diagnostics,
-                 const FileWork &work)
+namespace {
+
+std::string outputLabel(const FileJob &job)
 {
-    for (const FileJob &job : jobs) {
-        const std::string inputName = inputLabel(job.input);
-        const std::string outputName = job.output ? printable(*job.output) : std::string("standard output");
-        try {
-            InputStream input(job.input);
-            const std::optional<FileIdentity> outputFile =
-                job.output ? regularFileAt(*job.output) : StandardOutput::identity();
-            if (outputFile && outputFile == input.identity()) {
-                diagnostics.error(outputName + " is the input " + inputName + " itself; nothing written");
-                continue;
-            }
-            if (!job.output) {
-                work(input, standardOutput, inputName);
-                continue;
-            }
-            FileOutput output(*job.output,
-                              replace ? SafeFileWriter::Existing::Replace : SafeFileWriter::Existing::Keep);
-            const TemporaryFileWatch watch(output.temporaryPath());
-            if (work(input, output, inputName))
-                output.commit();
-        } catch (const FileError &error) {
-            const bool reading =
-                error.kind() == FileError::Kind::CannotOpen || error.kind() == FileError::Kind::ReadFailed;
-            diagnostics.error(fileErrorMessage(error, reading ? inputName : outputName));
-        }
+    return job.output ? printable(*job.output) : std::string("standard output");
+}
+
+} // namespace
+
+JobFiles::JobFiles(const FileJob &job, ByteSink &standardOutput)
+    : m_label(inputLabel(job.input)), m_input(job.input), m_standardOutput(standardOutput)
+{
+}
+
+std::unique_ptr<JobFiles> JobFiles::open(const FileJob &job, bool replace, ByteSink &standardOutput,
+                                         Diagnostics &diagnostics)
+{
+    std::unique_ptr<JobFiles> files(new JobFiles(job, standardOutput));
+    const std::optional<FileIdentity> outputFile = job.output ? regularFileAt(*job.output) : StandardOutput::identity();
+    if (outputFile && outputFile == files->m_input.identity()) {
+        diagnostics.error(outputLabel(job) + " is the input " + files->m_label + " itself; nothing written");
+        return nullptr;
     }
+    if (job.output) {
+        files->m_file.emplace(*job.output,
+                              replace ? SafeFileWriter::Existing::Replace : SafeFileWriter::Existing::Keep);
+        files->m_watch.emplace(files->m_file->temporaryPath());
+    }
+    return files;
+}
+
+void JobFiles::keep()
+{
+    if (m_file)
+        m_file->commit();
+}
+
+void reportJobFailure(const FileError &error, const FileJob &job, Diagnostics &diagnostics)
+{
+    const bool reading = error.kind() == FileError::Kind::CannotOpen || error.kind() == FileError::Kind::ReadFailed;
+    diagnostics.error(fileErrorMessage(error, reading ? inputLabel(job.input) : outputLabel(job)));
 }
 
 } // namespace platform

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "byte_streams.h"
 #include "diagnostics.h"
+#include "signals.h"
 
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,31 +19,66 @@ struct FileJob
     std::optional<std::string> output; // a path; none for standard output
 };
 
+// How a result that goes into a folder is named after its input's file name.
+struct ResultNames
+{
+    enum class Change
+    {
+        None,    // the input's name as it is
+        Add,     // with `extension` added
+        TakeOff, // without `extension` (given in small letters), in any case of its letters, where the name ends
+                 // with it and holds more
+    };
+    Change change = Change::None;
+    std::string_view extension;
+};
+
 // The jobs for the inputs given (none: standard input) and the value of -o: without -o (or with "-o -") every
 // result goes to standard output, one after the other; with -o naming an existing folder each result goes into
-// it under the name `outputName` makes of its input's file name; otherwise -o names the one output file of the
-// one input. Throws UsageError for several inputs without a folder to put them in, standard input given twice
-// or bound for a folder (it has no name), or two inputs that would get the same output.
+// it under its input's file name, changed as `names` says; otherwise -o names the one output file of the one
+// input. Throws UsageError for several inputs without a folder to put them in, standard input given twice or
+// bound for a folder (it has no name), or two inputs that would get the same output.
 std::vector<FileJob> planFileJobs(std::vector<std::string> inputs, const std::optional<std::string> &output,
-                                  const std::function<std::string(std::string_view)> &outputName);
+                                  const ResultNames &names);
+
+// Whether any job's result goes to standard output.
+bool writesStandardOutput(const std::vector<FileJob> &jobs);
 
 // Refuses a key file that is standard input when a job reads its text from standard input too: throws UsageError
 // "standard input cannot hold both the <key> and the text".
 void refuseKeyAndTextOnStandardInput(const std::optional<std::string> &keyFile, const std::vector<FileJob> &jobs,
                                      std::string_view key);
 
-class ByteSink;
-class InputStream;
+// The files of one job, open: its input, and where its result goes, a file written whole or not at all, or
+// standard output. A file that is not kept is not written at all.
+class JobFiles
+{
+public:
+    // Opens the job's input, then its output file, which replaces an existing one only when `replace`; a job
+    // without an output file writes to `standardOutput`. An output that is the input itself is refused before
+    // anything is written: said in `diagnostics`, and none given. Throws FileError, for reportJobFailure().
+    static std::unique_ptr<JobFiles> open(const FileJob &job, bool replace, ByteSink &standardOutput,
+                                          Diagnostics &diagnostics);
 
-// What a program does with one input: reads `input`, writes its result to `output`, and says whether the
-// result may be kept (a file that is not kept is not written at all). `label` names the input in messages.
-using FileWork = std::function<bool(InputStream &input, ByteSink &output, const std::string &label)>;
+    InputStream &input() { return m_input; }
+    ByteSink &output() { return m_file ? static_cast<ByteSink &>(*m_file) : m_standardOutput; }
+    // The input as messages name it.
+    const std::string &label() const { return m_label; }
+    // Puts the whole output file in place. Throws FileError.
+    void keep();
 
-// Runs `work` on every job in turn: opens its input, then its output (a file written whole or not at all, which
-// replaces an existing one only when `replace`; or `standardOutput`), and reports a failure with the windows'
-// message for it, going on with the next job. An output that is the input itself is refused before anything is
-// written.
-void runFileJobs(const std::vector<FileJob> &jobs, bool replace, ByteSink &standardOutput, Diagnostics &diagnostics,
-                 const FileWork &work);
+private:
+    JobFiles(const FileJob &job, ByteSink &standardOutput);
+
+    std::string m_label;
+    InputStream m_input;
+    ByteSink &m_standardOutput;
+    std::optional<FileOutput> m_file;
+    std::optional<TemporaryFileWatch> m_watch;
+};
+
+// Says the failure of a job's file with the windows' message for it, naming the input where it was read and the
+// output where it was written.
+void reportJobFailure(const FileError &error, const FileJob &job, Diagnostics &diagnostics);
 
 } // namespace platform

@@ -1,7 +1,9 @@
 #include "key_file.h"
 
 #include "byte_streams.h"
+#include "common_options.h"
 #include "file_access.h"
+#include "file_messages.h"
 
 #include <array>
 #include <string_view>
@@ -27,6 +29,33 @@ std::string readKeyFile(const std::string &path, bool lineEndsAreBytes)
             break;
     }
     return bytes;
+}
+
+KeyOptions keyOptions(const CommandLine &line)
+{
+    return {line.value(options::kKey.name), line.value(options::kKeyFile.name)};
+}
+
+std::optional<std::string> readKey(const KeyOptions &key, const KeyWords &words, Diagnostics &diagnostics,
+                                   bool lineEndsAreBytes)
+{
+    if (!key.value && !key.file)
+        throw UsageError("no " + std::string(words.key) + " given: -k " + std::string(words.value) +
+                         " or --key-file FILE");
+    if (key.value && key.file)
+        throw UsageError("-k and --key-file both give a " + std::string(words.key) + "; give one");
+    if (key.value)
+        return key.value;
+    try {
+        return readKeyFile(*key.file, lineEndsAreBytes);
+    } catch (const FileError &error) {
+        if (error.kind() == FileError::Kind::TooLarge)
+            diagnostics.error("the key file " + inputLabel(*key.file) +
+                              " holds more than 1 MiB before its first line end");
+        else
+            diagnostics.error(fileErrorMessage(error, inputLabel(*key.file)));
+        return std::nullopt;
+    }
 }
 
 } // namespace platform

@@ -2,29 +2,16 @@
 
 #include "byte_streams.h"
 #include "cipher_text.h"
-#include "code_page.h"
-#include "command_line.h"
-#include "command_program.h"
 #include "console_output.h"
-#include "diagnostics.h"
 #include "file_jobs.h"
 #include "file_messages.h"
-#include "find_key_command.h"
-#include "key_file.h"
-#include "key_search.h"
 #include "key_text.h"
-#include "line_cipher.h"
-#include "line_ends.h"
 #include "prose_models.h"
 #include "stored_input.h"
-#include "stored_text_reader.h"
 #include "text_recoding.h"
 #include "user_messages.h"
 
-#include <algorithm>
 #include <array>
-#include <cstdio>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,44 +21,22 @@ namespace {
 
 using Direction = LineCipherStream::Direction;
 
-struct Settings
-{
-    const platform::CommandLine &line;
-    const platform::CodePage &codePage;
-    std::optional<std::string> textEncoding; // canonical name
-    platform::LineEnd lineEnd;
-};
+constexpr platform::CommandOption kStrict{"strict", 0, false};
+constexpr platform::CommandOption kRepair{"repair", 0, false};
+constexpr platform::CommandOption kLossy{"lossy", 0, false};
 
-void refuseOptions(const platform::CommandLine &line, std::string_view command,
-                   std::initializer_list<std::string_view> names)
-{
-    for (const std::string_view name : names) {
-        if (line.has(name))
-            throw platform::UsageError("option --" + std::string(name) + " does not go with " + std::string(command));
-    }
-}
+namespace options = platform::options;
 
-// The key text of -k or --key-file; exactly one of them must be given.
-std::optional<std::string> keyText(const platform::CommandLine &line, platform::Diagnostics &diagnostics)
+constexpr std::array kEncryptOptions{
+    options::kKey, options::kKeyFile,  options::kOutput,       options::kForce,   kStrict,
+    kLossy,        options::kLineEnds, options::kTextEncoding, options::kCodePage};
+constexpr std::array kDecryptOptions{
+    options::kKey, options::kKeyFile,  options::kOutput,       options::kForce,   kStrict, kRepair,
+    kLossy,        options::kLineEnds, options::kTextEncoding, options::kCodePage};
+
+std::string_view commandName(Direction direction)
 {
-    const std::optional<std::string> key = line.value("key");
-    const std::optional<std::string> keyFile = line.value("key-file");
-    if (!key && !keyFile)
-        throw platform::UsageError("no key given: -k KEY or --key-file FILE");
-    if (key && keyFile)
-        throw platform::UsageError("-k and --key-file both give a key; give one");
-    if (key)
-        return key;
-    try {
-        return platform::readKeyFile(*keyFile);
-    } catch (const platform::FileError &error) {
-        if (error.kind() == platform::FileError::Kind::TooLarge)
-            diagnostics.error("the key file " + platform::inputLabel(*keyFile) +
-                              " holds more than 1 MiB before its first line end");
-        else
-            diagnostics.error(platform::fileErrorMessage(error, platform::inputLabel(*keyFile)));
-        return std::nullopt;
-    }
+    return direction == Direction::Encrypt ? "encrypt" : "decrypt";
 }
 
 // The 16-bit key of a key text, after the windows' checks and with their messages.
@@ -89,32 +54,17 @@ std::optional<std::uint16_t> cipherKey(const std::string &text, platform::Diagno
     return sixteenBitKey(*value);
 }
 
-std::string outputName(Direction direction, std::string_view inputName)
-{
-    if (direction == Direction::Encrypt)
-        return std::string(inputName) + ".vkf";
-    constexpr std::string_view extension = ".vkf";
-    if (inputName.size() > extension.size()) {
-        std::string ending(inputName.substr(inputName.size() - extension.size()));
-        for (char &c : ending)
-            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        if (ending == extension)
-            return std::string(inputName.substr(0, inputName.size() - extension.size()));
-    }
-    return std::string(inputName);
-}
-
 class CipherRun
 {
 public:
-    CipherRun(const Settings &settings, Direction direction, std::uint16_t key, platform::Diagnostics &diagnostics)
-        : m_settings(settings), m_direction(direction), m_key(key), m_diagnostics(diagnostics),
-          m_strict(settings.line.has("strict")), m_force(settings.line.has("force")),
-          m_lossy(settings.line.has("lossy"))
+    CipherRun(const CipherCommandSettings &settings, const platform::CodePage &codePage, std::uint16_t key,
+              platform::Diagnostics &diagnostics)
+        : m_settings(settings), m_codePage(codePage), m_direction(settings.direction), m_key(key),
+          m_diagnostics(diagnostics), m_strict(settings.strict), m_force(settings.output.force), m_lossy(settings.lossy)
     {
         // Prose is judged in every code page, as find-key judges it, unless --code-page fixes one.
-        if (settings.line.has("repair"))
-            m_repairModels = repairModels(settings.line.has("code-page") ? &settings.codePage : nullptr);
+        if (settings.repair)
+            m_repairModels = repairModels(settings.codePage);
     }
 
     void run(const std::vector<platform::FileJob> &jobs)
@@ -122,9 +72,7 @@ public:
         // Under --strict standard output gets everything or nothing, so it is held back until all is done.
         platform::StandardOutput standardOutput;
         std::unique_ptr<platform::Spool> spool;
-        const bool toStandardOutput =
-            std::any_of(jobs.begin(), jobs.end(), [](const platform::FileJob &job) { return !job.output; });
-        if (m_strict && toStandardOutput) {
+        if (m_strict && platform::writesStandardOutput(jobs)) {
             try {
                 spool = std::make_unique<platform::Spool>();
             } catch (const platform::FileError &error) {
@@ -132,10 +80,16 @@ public:
                 return;
             }
         }
-        platform::runFileJobs(jobs, m_force, spool ? static_cast<platform::ByteSink &>(*spool) : standardOutput,
-                              m_diagnostics,
-                              [this](platform::InputStream &input, platform::ByteSink &output,
-                                     const std::string &label) { return cipher(input, output, label); });
+        for (const platform::FileJob &job : jobs) {
+            try {
+                const std::unique_ptr<platform::JobFiles> files = platform::JobFiles::open(
+                    job, m_force, spool ? static_cast<platform::ByteSink &>(*spool) : standardOutput, m_diagnostics);
+                if (files && cipher(files->input(), files->output(), files->label()))
+                    files->keep();
+            } catch (const platform::FileError &error) {
+                platform::reportJobFailure(error, job, m_diagnostics);
+            }
+        }
         if (!spool)
             return;
         if (m_diagnostics.failed()) {
@@ -156,8 +110,8 @@ private:
         std::unique_ptr<platform::Recoder> recoder;
         if (m_settings.textEncoding) {
             recoder = m_direction == Direction::Encrypt
-                          ? platform::recoderToCodePage(*m_settings.textEncoding, m_settings.codePage)
-                          : platform::recoderFromCodePage(m_settings.codePage, *m_settings.textEncoding);
+                          ? platform::recoderToCodePage(*m_settings.textEncoding, m_codePage)
+                          : platform::recoderFromCodePage(m_codePage, *m_settings.textEncoding);
         }
         CipherSettings settings{m_direction, m_key, recoder.get()};
         settings.repairModels = m_repairModels ? &*m_repairModels : nullptr;
@@ -185,7 +139,7 @@ private:
         bool lost = tellHowItWasRead(report, label, recoder && m_direction == Direction::Encrypt);
 
         if (report.substituted > 0) {
-            const std::string codePage = "code page " + std::to_string(m_settings.codePage.number());
+            const std::string codePage = "code page " + std::to_string(m_codePage.number());
             lost = tellLoss(label + ": " +
                             (m_direction == Direction::Encrypt
                                  ? platform::plural(report.substituted, "character that ", "characters that ") +
@@ -242,7 +196,7 @@ private:
                                     "reading rules");
         if (report.zeroAt && converted)
             return tellLoss(label + ": a zero byte (byte " + std::to_string(*report.zeroAt) +
-                            " of the text in code page " + std::to_string(m_settings.codePage.number()) +
+                            " of the text in code page " + std::to_string(m_codePage.number()) +
                             ") ends its text; what comes after it is not read");
         // A file of another program that holds a zero byte reads as the window reads it.
         if (report.zeroAt)
@@ -263,7 +217,8 @@ private:
         return !m_lossy;
     }
 
-    const Settings &m_settings;
+    const CipherCommandSettings &m_settings;
+    const platform::CodePage &m_codePage;
     Direction m_direction;
     std::uint16_t m_key;
     platform::Diagnostics &m_diagnostics;
@@ -275,37 +230,62 @@ private:
 
 } // namespace
 
-int runCipherCommand(const platform::CommandLine &line, Direction direction, std::string_view command,
-                     const std::vector<std::string> &inputs, const platform::CodePage &codePage,
-                     const std::optional<std::string> &textEncoding, platform::Diagnostics &diagnostics)
+std::span<const platform::CommandOption> cipherCommandOptions(Direction direction)
 {
-    const std::optional<platform::LineEnd> lineEnd = platform::lineEndOption(line);
-    const Settings settings{line, codePage, textEncoding, lineEnd.value_or(platform::LineEnd::CrLf)};
-    refuseOptions(line, command, {"top", "starts-with"});
     if (direction == Direction::Encrypt)
-        refuseOptions(line, command, {"repair"});
+        return kEncryptOptions;
+    return kDecryptOptions;
+}
+
+CipherCommandSettings readCipherCommand(const platform::CommandLine &line, Direction direction)
+{
+    const std::string command(commandName(direction));
+    CipherCommandSettings settings;
+    settings.direction = direction;
+    settings.codePage = platform::codePageOption(line);
+    settings.textEncoding = platform::encodingOption(line, options::kTextEncoding, "text encoding");
+    const std::optional<platform::LineEnd> lineEnd = platform::lineEndOption(line);
+    settings.lineEnd = lineEnd.value_or(platform::LineEnd::CrLf);
+    // Those of find-key first, then --repair, which goes with decrypt alone.
+    platform::refuseOtherOptions(line, kDecryptOptions, command);
+    platform::refuseOtherOptions(line, cipherCommandOptions(direction), command);
     if (direction == Direction::Encrypt && lineEnd == platform::LineEnd::Lf)
         throw platform::UsageError("--line-ends lf goes with decrypt: enciphered text is stored with CR LF line ends");
-    if (line.has("code-page") && !line.has("text-encoding") && !line.has("repair"))
-        throw platform::UsageError("--code-page converts only with --text-encoding; " + std::string(command) +
+    settings.strict = line.has(kStrict.name);
+    settings.repair = line.has(kRepair.name);
+    settings.lossy = line.has(kLossy.name);
+    if (settings.codePage && !settings.textEncoding && !settings.repair)
+        throw platform::UsageError("--code-page converts only with --text-encoding; " + command +
                                    " passes bytes as they are without it");
-    const std::vector<platform::FileJob> jobs = platform::planFileJobs(
-        inputs, line.value("output"), [direction](std::string_view name) { return outputName(direction, name); });
-    platform::refuseKeyAndTextOnStandardInput(line.value("key-file"), jobs, "key");
+    settings.inputs = platform::inputsOf(line);
+    settings.key = platform::keyOptions(line);
+    settings.output = platform::outputOptions(line);
+    return settings;
+}
+
+int runCipherCommand(const CipherCommandSettings &settings, platform::Diagnostics &diagnostics)
+{
+    const Direction direction = settings.direction;
+    const platform::ResultNames names{direction == Direction::Encrypt ? platform::ResultNames::Change::Add
+                                                                      : platform::ResultNames::Change::TakeOff,
+                                      ".vkf"};
+    const std::vector<platform::FileJob> jobs = platform::planFileJobs(settings.inputs, settings.output.path, names);
+    platform::refuseKeyAndTextOnStandardInput(settings.key.file, jobs, "key");
     // Enciphered bytes hold control characters that would garble a terminal.
-    const bool toStandardOutput =
-        std::any_of(jobs.begin(), jobs.end(), [](const platform::FileJob &job) { return !job.output; });
-    if (direction == Direction::Encrypt && toStandardOutput && platform::isTerminal(1) && !line.has("force"))
+    if (direction == Direction::Encrypt && platform::writesStandardOutput(jobs) && platform::isTerminal(1) &&
+        !settings.output.force)
         throw platform::UsageError("enciphered text is not written to a terminal; use -o, a pipe or --force");
 
-    const std::optional<std::string> text = keyText(line, diagnostics);
+    const std::optional<std::string> text = platform::readKey(settings.key, {"key", "KEY"}, diagnostics);
     if (!text)
         return diagnostics.status();
     const std::optional<std::uint16_t> key = cipherKey(*text, diagnostics);
     if (!key)
         return diagnostics.status();
 
-    CipherRun(settings, direction, *key, diagnostics).run(jobs);
+    const platform::CodePage &codePage =
+        settings.codePage ? *settings.codePage : platform::CodePage::windows(platform::systemAnsiCodePage());
+    CipherRun(settings, codePage, *key, diagnostics).run(jobs);
     return diagnostics.status();
 }
 

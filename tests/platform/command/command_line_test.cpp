@@ -1,6 +1,7 @@
 // Reading the command-line programs' arguments and planning their outputs.
 
 #include "command_line.h"
+#include "diagnostics.h"
 #include "file_access.h"
 #include "file_jobs.h"
 #include "key_file.h"
@@ -9,6 +10,9 @@
 #include <array>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
+#include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -199,11 +203,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Planning outputs.
 
-std::string nameOfResult(std::string_view name)
-{
-    return std::string(name) + ".out";
-}
-
 class FileJobs : public testing::Test
 {
 protected:
@@ -215,7 +214,7 @@ protected:
     }
     std::vector<platform::FileJob> plan(std::vector<std::string> inputs, std::optional<std::string> output)
     {
-        return platform::planFileJobs(std::move(inputs), output, nameOfResult);
+        return platform::planFileJobs(std::move(inputs), output, {platform::ResultNames::Change::Add, ".out"});
     }
     testing_support::TemporaryFolder m_folder;
 };
@@ -239,6 +238,21 @@ TEST_F(FileJobs, OutputFileOrFolder)
     EXPECT_EQ(jobs[1].output, m_folder / "dir/b.out");
     EXPECT_EQ(jobs[2].output, m_folder / "dir/dir.out");
     EXPECT_EQ(plan({"a"}, m_folder / "dir/").front().output, m_folder / "dir/a.out");
+}
+
+// A result in a folder takes its input's name as it is, or with an extension taken off, in any case of its
+// letters, where the name holds more than the extension.
+TEST_F(FileJobs, ResultsInAFolderAreNamedAfterTheirInputs)
+{
+    const auto named = [this](std::string input, platform::ResultNames names) {
+        return platform::planFileJobs({std::move(input)}, m_folder / "dir", names).front().output;
+    };
+    const platform::ResultNames takeOff{platform::ResultNames::Change::TakeOff, ".vkf"};
+    EXPECT_EQ(named("x/a.txt.vkf", takeOff), m_folder / "dir/a.txt");
+    EXPECT_EQ(named("LETTER.VKF", takeOff), m_folder / "dir/LETTER");
+    EXPECT_EQ(named(".vkf", takeOff), m_folder / "dir/.vkf");
+    EXPECT_EQ(named("a.vkf.txt", takeOff), m_folder / "dir/a.vkf.txt");
+    EXPECT_EQ(named("x/a.vkf", {}), m_folder / "dir/a.vkf");
 }
 
 struct PlanErrorCase
@@ -284,5 +298,59 @@ TEST_F(FileJobs, KeyFileGivesItsFirstLine)
     testing_support::writeBytes(m_folder / "key", std::string(1 << 20, 'k') + "\n");
     EXPECT_EQ(platform::readKeyFile(m_folder / "key").size(), std::size_t(1) << 20);
 }
+
+// The key of -k or --key-file, in the words each program gives its key: a mistake in the command is a usage error,
+// a key file that cannot be read a failure said on standard error.
+struct KeyCase
+{
+    const char *name;
+    std::optional<std::string> value;
+    const char *file; // under the test's folder; "" for none
+    std::optional<std::string> key;
+    const char *says; // the usage error, or what is said on standard error after "program: "
+};
+
+void PrintTo(const KeyCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class Keys : public FileJobs, public testing::WithParamInterface<KeyCase>
+{
+};
+
+TEST_P(Keys, AreReadAsGivenOrSaidWhyNot)
+{
+    testing_support::writeBytes(m_folder / "key", "4242\r\nrest\n");
+    testing_support::writeBytes(m_folder / "large", std::string((1 << 20) + 1, 'k'));
+    const KeyCase &row = GetParam();
+    platform::KeyOptions options{row.value, std::nullopt};
+    if (*row.file != 0)
+        options.file = m_folder / row.file;
+    const std::string says = std::regex_replace(row.says, std::regex("@"), m_folder.path());
+    platform::Diagnostics diagnostics("program");
+    testing::internal::CaptureStderr();
+    try {
+        EXPECT_EQ(platform::readKey(options, {"key phrase", "PHRASE"}, diagnostics), row.key);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), *row.says ? "program: " + says + "\n" : "");
+        EXPECT_EQ(diagnostics.failed(), !row.key);
+    } catch (const UsageError &error) {
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(error.what(), says);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Keys,
+    testing::Values(KeyCase{"Value", "s e c r e t", "", "s e c r e t", ""}, KeyCase{"EmptyValue", "", "", "", ""},
+                    KeyCase{"FirstLineOfAFile", std::nullopt, "key", "4242", ""},
+                    KeyCase{"Neither", std::nullopt, "", std::nullopt,
+                            "no key phrase given: -k PHRASE or --key-file FILE"},
+                    KeyCase{"Both", "1", "key", std::nullopt, "-k and --key-file both give a key phrase; give one"},
+                    KeyCase{"MissingFile", std::nullopt, "missing", std::nullopt,
+                            "Cannot open file @/missing: No such file or directory."},
+                    KeyCase{"TooLargeFile", std::nullopt, "large", std::nullopt,
+                            "the key file @/large holds more than 1 MiB before its first line end."}),
+    [](const testing::TestParamInfo<KeyCase> &row) { return std::string(row.param.name); });
 
 } // namespace

@@ -633,6 +633,98 @@ INSTANTIATE_TEST_SUITE_P(Table, AppearedMeanwhile, testing::Values("", "openName
                                                                 : std::string("InPlace");
                          });
 
+// A link that another user put into a sticky folder everyone may write is not followed, as the kernel's
+// protected_symlinks would not; the user's own link is.
+TEST_F(Saves, AnotherUsersLinkInAStickyFolderIsNotFollowed)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root may give links to other users";
+    ASSERT_EQ(mkdir(path("shared").c_str(), 0777), 0);
+    ASSERT_EQ(chmod(path("shared").c_str(), 01777), 0);
+    writeBytes(path("precious"), "precious text");
+    ASSERT_EQ(symlink(path("precious").c_str(), path("shared/planted").c_str()), 0);
+    ASSERT_EQ(lchown(path("shared/planted").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(symlink(path("precious").c_str(), path("shared/own").c_str()), 0);
+
+    EXPECT_EQ(save(path("shared/planted"), "new text"), "cannot create file: Permission denied");
+    EXPECT_EQ(readBytes(path("precious")), "precious text");
+    // Through a folder that is such a link too.
+    ASSERT_EQ(symlink(m_folder.path().c_str(), path("shared/dir").c_str()), 0);
+    ASSERT_EQ(lchown(path("shared/dir").c_str(), 65534, 65534), 0);
+    EXPECT_NE(save(path("shared/dir/precious"), "new text"), "");
+    EXPECT_EQ(readBytes(path("precious")), "precious text");
+
+    EXPECT_EQ(save(path("shared/own"), "new text"), "");
+    EXPECT_EQ(readBytes(path("precious")), "new text");
+}
+
+// A sticky folder such as /tmp lets no user replace another's file, which that user may still write: in place.
+TEST_F(Saves, AnotherUsersWritableFileInAStickyFolderIsWrittenInPlace)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root may save as another user";
+    ASSERT_EQ(chmod(m_folder.path().c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(path("shared").c_str(), 0777), 0);
+    ASSERT_EQ(chmod(path("shared").c_str(), 01777), 0);
+    writeBytes(path("shared/f"), "old text");
+    ASSERT_EQ(chmod(path("shared/f").c_str(), 0666), 0);
+    const struct stat before = statOf(path("shared/f"));
+    constexpr uid_t nobody = 65534;
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
+            setresuid(nobody, nobody, nobody) != 0)
+            _exit(3);
+        _exit(save(path("shared/f"), "new text").empty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(readBytes(path("shared/f")), "new text");
+    EXPECT_TRUE(sameFile(before, path("shared/f")));
+    EXPECT_EQ(namesIn(path("shared")), std::vector<std::string>{"f"});
+}
+
+// A replaced file keeps its mode exactly, whatever its bits, as well as its owner and group where root saves
+// another user's file.
+struct ModeCase
+{
+    const char *name;
+    mode_t mode;
+};
+
+class KeptModes : public Saves, public testing::WithParamInterface<ModeCase>
+{
+};
+
+TEST_P(KeptModes, StayExactlyAsTheyWere)
+{
+    writeBytes(path("target"), "old text");
+    ASSERT_EQ(chmod(path("target").c_str(), GetParam().mode), 0);
+    EXPECT_EQ(save(path("target"), "new text"), "");
+    EXPECT_EQ(readBytes(path("target")), "new text");
+    EXPECT_EQ(statOf(path("target")).st_mode & 07777, GetParam().mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KeptModes,
+                         testing::Values(ModeCase{"OwnerOnly", 0600}, ModeCase{"GroupWrites", 0664},
+                                         ModeCase{"OthersWriteGroupDoesNot", 0606}, ModeCase{"Executable", 0755},
+                                         ModeCase{"SetGroupBit", 02660}),
+                         [](const testing::TestParamInfo<ModeCase> &row) { return std::string(row.param.name); });
+
+TEST_F(Saves, RootKeepsTheOwnerAndGroupOfAnotherUsersFile)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root may save over another user's file";
+    constexpr uid_t nobody = 65534;
+    writeBytes(path("target"), "old text");
+    ASSERT_EQ(chown(path("target").c_str(), nobody, nobody), 0);
+    EXPECT_EQ(save(path("target"), "new text"), "");
+    EXPECT_EQ(readBytes(path("target")), "new text");
+    EXPECT_EQ(statOf(path("target")).st_uid, nobody);
+    EXPECT_EQ(statOf(path("target")).st_gid, gid_t(nobody));
+}
+
 // A name as long as the folder takes is replaced as any other, by a file beside it, not written over in place.
 TEST_F(Saves, TheLongestNameIsReplacedByAFileBesideIt)
 {

@@ -23,8 +23,11 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <grp.h>
+#include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -193,6 +196,20 @@ int makeSpecialFile(const QString &kind, const QString &path)
     return writer;
 }
 
+// Every name under a folder, with its type and mode, and the bytes of each file.
+std::map<std::string, std::string> filesIn(const QString &folder)
+{
+    std::map<std::string, std::string> found;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(QFile::encodeName(folder).toStdString())) {
+        const std::string name = entry.path().string();
+        std::string &what = found[name];
+        what = std::to_string(modeOf(QFile::decodeName(name.c_str())));
+        if (std::filesystem::is_regular_file(entry.symlink_status()))
+            what += ": " + readFile(QFile::decodeName(name.c_str()));
+    }
+    return found;
+}
+
 } // namespace
 
 class FileCommandsTest : public QObject
@@ -217,7 +234,6 @@ private slots:
     void dialogsRememberNameAndType();
     void savedAreaReadsBackByteForByte_data();
     void savedAreaReadsBackByteForByte();
-    void savingKeepsTheFilesPermissions();
 
     void textsOfAnyShapeOpen_data();
     void textsOfAnyShapeOpen();
@@ -227,20 +243,13 @@ private slots:
     void openFailures();
     void saveFailures_data();
     void saveFailures();
-    void fullDiskLeavesTheFileAsItWas();
     void unwritableFileIsNotReplaced();
     void folderWithoutRoomForTemporaryFileIsWrittenInPlace();
 
     void specialFilesFailToOpen_data();
     void specialFilesFailToOpen();
     void kernelFileOpensWhole();
-    void specialFilesAreNotReplaced_data();
-    void specialFilesAreNotReplaced();
     void fifoInClosedFolderDoesNotBlockUnprivilegedSave();
-    void readOnlyFileIsNotReplacedEvenByRoot();
-    void savingKeepsModeExactly_data();
-    void savingKeepsModeExactly();
-    void rootSavingKeepsOwnerAndGroup();
 
     void textsOfAnyBytesSaveWithoutAQuestionAndOpenExactly_data();
     void textsOfAnyBytesSaveWithoutAQuestionAndOpenExactly();
@@ -553,17 +562,6 @@ void FileCommandsTest::savedAreaReadsBackByteForByte()
     QCOMPARE(area("st").bytes(), text);
 }
 
-void FileCommandsTest::savingKeepsTheFilesPermissions()
-{
-    writeFile(path("shared.vkf"), "old");
-    QVERIFY(QFile::setPermissions(path("shared.vkf"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
-    area("res").setBytes("new");
-    run(Command::SaveEncrypted, path("shared"));
-    QCOMPARE(readFile(path("shared.vkf")), std::string("new"));
-    QCOMPARE(QFile::permissions(path("shared.vkf")),
-             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
-}
-
 void FileCommandsTest::textsOfAnyShapeOpen_data()
 {
     QTest::addColumn<std::string>("content");
@@ -666,49 +664,63 @@ void FileCommandsTest::openFailures()
     QCOMPARE(area("st").bytes(), std::string("kept\r\ntext"));
 }
 
+// A save that fails shows the error box with the windows' message and leaves every file as it was. That the writer
+// leaves every file whole, whatever fails, is its own test's; here is what a user sees.
 void FileCommandsTest::saveFailures_data()
 {
+    QTest::addColumn<int>("command");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("missing folder") << "nowhere/notes"
-                                    << "Cannot create file %1/nowhere/notes.txt.";
-    QTest::newRow("folder of that name") << "folder"
-                                         << "Cannot create file %1/folder.txt.";
-    QTest::newRow("path through a file") << "plain.txt/notes"
-                                         << "Cannot create file %1/plain.txt/notes.txt.";
+    QTest::addColumn<QString>("message"); // %1: the folder
+    QTest::addColumn<bool>("fullDisk");
+    const int original = int(Command::SaveOriginal);
+    const int encrypted = int(Command::SaveEncrypted);
+    QTest::newRow("missing folder") << original << "nowhere/notes"
+                                    << "Cannot create file %1/nowhere/notes.txt." << false;
+    QTest::newRow("folder of that name") << original << "folder"
+                                         << "Cannot create file %1/folder.txt." << false;
+    QTest::newRow("path through a file") << original << "plain.txt/notes"
+                                         << "Cannot create file %1/plain.txt/notes.txt." << false;
+    QTest::newRow("read-only file, even for root") << original << "notes"
+                                                   << "Cannot create file %1/notes.txt." << false;
+    QTest::newRow("FIFO") << encrypted << "pipe"
+                          << "Cannot create file %1/pipe.vkf." << false;
+    QTest::newRow("device node") << encrypted << "device"
+                                 << "Cannot create file %1/device.vkf." << false;
+    QTest::newRow("full disk") << encrypted << "letter"
+                               << "Stream write error." << true;
 }
 
 void FileCommandsTest::saveFailures()
 {
+    QFETCH(int, command);
     QFETCH(QString, typed);
     QFETCH(QString, message);
+    QFETCH(bool, fullDisk);
     writeFile(path("plain.txt"), "plain");
     QVERIFY(QDir(m_session.dir->path()).mkdir("folder.txt"));
-    area("st").setBytes("text");
-    m_session.boxes->answer(QMessageBox::Ok);
-    run(Command::SaveOriginal, path(typed));
-    QCOMPARE(m_session.boxes->seen().size(), std::size_t(1));
-    QCOMPARE(m_session.boxes->seen().front().text, message.arg(QDir(m_session.dir->path()).absolutePath()));
-    QCOMPARE(m_session.boxes->seen().front().icon, QMessageBox::Critical);
-    QCOMPARE(filesInDir(), (QStringList{"folder.txt", "plain.txt"}));
-    QCOMPARE(readFile(path("plain.txt")), std::string("plain"));
-    QVERIFY(QDir(path("folder.txt")).isEmpty());
-}
-
-void FileCommandsTest::fullDiskLeavesTheFileAsItWas()
-{
+    writeFile(path("notes.txt"), "read-only content");
+    QVERIFY(QFile::setPermissions(path("notes.txt"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     writeFile(path("letter.vkf"), "the letter as it was\r\n");
-    area("res").setBytes(std::string(1 << 20, 'x'));
+    QCOMPARE(makeSpecialFile("fifo", path("pipe.vkf")), -1);
+    if (makeSpecialFile("device", path("device.vkf")) == -2 && typed == QLatin1String("device"))
+        QSKIP("This machine cannot make such a file here");
+    const std::map<std::string, std::string> before = filesIn(m_session.dir->path());
+    area(command == int(Command::SaveOriginal) ? "st" : "res").setBytes(std::string(1 << 20, 'x'));
     m_session.boxes->answer(QMessageBox::Ok);
     {
-        FileSizeLimit limit(64 * 1024);
-        QVERIFY(limit.active());
-        run(Command::SaveEncrypted, path("letter"));
+        std::optional<FileSizeLimit> limit;
+        if (fullDisk) {
+            limit.emplace(64 * 1024);
+            QVERIFY(limit->active());
+        }
+        run(Command(command), path(typed));
     }
     QCOMPARE(m_session.boxes->seen().size(), std::size_t(1));
-    QCOMPARE(m_session.boxes->seen().front().text, QString("Stream write error."));
-    QCOMPARE(readFile(path("letter.vkf")), std::string("the letter as it was\r\n"));
-    QCOMPARE(filesInDir(), QStringList{"letter.vkf"}); // no partial or temporary file left
+    const QString folder = QDir(m_session.dir->path()).absolutePath();
+    QCOMPARE(m_session.boxes->seen().front().text, message.contains("%1") ? message.arg(folder) : message);
+    QCOMPARE(m_session.boxes->seen().front().icon, QMessageBox::Critical);
+    // No partial or temporary file left, nor any file changed.
+    QCOMPARE(filesIn(m_session.dir->path()), before);
 }
 
 void FileCommandsTest::unwritableFileIsNotReplaced()
@@ -785,30 +797,6 @@ void FileCommandsTest::kernelFileOpensWhole()
     QVERIFY2(text.starts_with("Name:") && text.find("\r\nPid:") != std::string::npos, text.c_str());
 }
 
-void FileCommandsTest::specialFilesAreNotReplaced_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("FIFO") << "fifo";
-    QTest::newRow("device node") << "device";
-}
-
-void FileCommandsTest::specialFilesAreNotReplaced()
-{
-    QFETCH(QString, kind);
-    const QString special = path("letter.vkf");
-    const int writer = makeSpecialFile(kind, special);
-    if (writer == -2)
-        QSKIP("This machine cannot make such a file here");
-    const mode_t before = modeOf(special);
-    area("res").setBytes("secret\r\n");
-    m_session.boxes->answer(QMessageBox::Ok);
-    run(Command::SaveEncrypted, path("letter"));
-    QCOMPARE(m_session.boxes->seen().size(), std::size_t(1));
-    QCOMPARE(m_session.boxes->seen().front().text, "Cannot create file " + special + ".");
-    QCOMPARE(modeOf(special), before);
-    QCOMPARE(filesInDir(), QStringList{"letter.vkf"});
-}
-
 void FileCommandsTest::fifoInClosedFolderDoesNotBlockUnprivilegedSave()
 {
     // The folder leaves no room for a temporary file, so the save would write the FIFO in place.
@@ -825,59 +813,6 @@ void FileCommandsTest::fifoInClosedFolderDoesNotBlockUnprivilegedSave()
         QSKIP("No unprivileged user to run as");
     QCOMPARE(message, "Cannot create file " + fifo);
     QVERIFY(S_ISFIFO(modeOf(fifo)));
-}
-
-void FileCommandsTest::readOnlyFileIsNotReplacedEvenByRoot()
-{
-    writeFile(path("notes.txt"), "read-only content");
-    QVERIFY(QFile::setPermissions(path("notes.txt"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    area("st").setBytes("new text");
-    m_session.boxes->answer(QMessageBox::Ok);
-    run(Command::SaveOriginal, path("notes"));
-    QCOMPARE(m_session.boxes->seen().size(), std::size_t(1));
-    QCOMPARE(m_session.boxes->seen().front().text, "Cannot create file " + path("notes.txt") + ".");
-    QCOMPARE(readFile(path("notes.txt")), std::string("read-only content"));
-    QCOMPARE(modeOf(path("notes.txt")) & 07777, mode_t(0444));
-    QCOMPARE(filesInDir(), QStringList{"notes.txt"});
-}
-
-void FileCommandsTest::savingKeepsModeExactly_data()
-{
-    QTest::addColumn<int>("mode");
-    QTest::newRow("owner only") << 0600;
-    QTest::newRow("group writes") << 0664;
-    QTest::newRow("others write, group does not") << 0606;
-    QTest::newRow("executable") << 0755;
-    QTest::newRow("set-group bit") << 02660;
-}
-
-void FileCommandsTest::savingKeepsModeExactly()
-{
-    QFETCH(int, mode);
-    writeFile(path("kept.vkf"), "old");
-    QVERIFY(chmod(QFile::encodeName(path("kept.vkf")).constData(), static_cast<mode_t>(mode)) == 0);
-    area("res").setBytes("new");
-    run(Command::SaveEncrypted, path("kept"));
-    QCOMPARE(readFile(path("kept.vkf")), std::string("new"));
-    QCOMPARE(int(modeOf(path("kept.vkf")) & 07777), mode);
-}
-
-void FileCommandsTest::rootSavingKeepsOwnerAndGroup()
-{
-    if (geteuid() != 0)
-        QSKIP("Only root may save over another user's file");
-    constexpr uid_t nobody = 65534;
-    writeFile(path("theirs.txt"), "old");
-    QVERIFY(chown(QFile::encodeName(path("theirs.txt")).constData(), nobody, nobody) == 0);
-    area("st").setBytes("new");
-    run(Command::SaveOriginal, path("theirs"));
-    QCOMPARE(readFile(path("theirs.txt")), std::string("new"));
-    struct stat info
-    {
-    };
-    QVERIFY(stat(QFile::encodeName(path("theirs.txt")).constData(), &info) == 0);
-    QCOMPARE(info.st_uid, nobody);
-    QCOMPARE(info.st_gid, gid_t(nobody));
 }
 
 void FileCommandsTest::textsOfAnyBytesSaveWithoutAQuestionAndOpenExactly_data()
