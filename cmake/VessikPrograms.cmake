@@ -157,6 +157,11 @@ function(vessik_desktop_program target)
     configure_file(${VESSIK_TEMPLATES}/program_info.h.in ${generated}/program_info.h @ONLY)
     add_library(${ARG_INFO_LIBRARY} INTERFACE)
     target_include_directories(${ARG_INFO_LIBRARY} INTERFACE ${generated})
+    # A build without the windows (Windows without Qt) has the version information for the command-line
+    # programs alone.
+    if(NOT TARGET ${target})
+        return()
+    endif()
 
     add_custom_command(OUTPUT ${WINDOWS_ICON}
         COMMAND program_icons ${ICON_THEME} ${ID} ${WINDOWS_ICON}

@@ -3,9 +3,12 @@
 #include "file_lines.h"
 
 #include <cstring>
-#include <libdeflate.h>
+#include <limits>
 #include <stdexcept>
 #include <zlib.h>
+#ifdef VESSIK_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 namespace tovrin {
 
@@ -50,13 +53,26 @@ std::uint64_t readLittleEndian(std::string_view bytes)
 
 std::uint32_t crc32Of(std::uint32_t crc, std::string_view bytes)
 {
+#ifdef VESSIK_HAVE_LIBDEFLATE
     // The same CRC as zlib's, a few times faster: every byte a command-line program writes goes through it.
     return libdeflate_crc32(crc, bytes.data(), bytes.size());
+#else
+    return static_cast<std::uint32_t>(crc32_z(crc, reinterpret_cast<const Bytef *>(bytes.data()), bytes.size()));
+#endif
 }
 
 std::uint32_t crc32Joined(std::uint32_t first, std::uint32_t second, std::uint64_t secondLength)
 {
-    return static_cast<std::uint32_t>(crc32_combine(first, second, static_cast<z_off_t>(secondLength)));
+    // Joining moves the first CRC past the second part's length, and moving it past a + b bytes is moving it
+    // past a, then b: where zlib's lengths are narrower than ours (32 bits on Windows), the first CRC is moved
+    // in steps, joined with empty parts (CRC 0), and the second part is joined in the last step.
+    constexpr std::uint64_t longestStep = static_cast<std::uint64_t>(std::numeric_limits<z_off_t>::max());
+    uLong crc = first;
+    while (secondLength > longestStep) {
+        crc = crc32_combine(crc, 0, static_cast<z_off_t>(longestStep));
+        secondLength -= longestStep;
+    }
+    return static_cast<std::uint32_t>(crc32_combine(crc, second, static_cast<z_off_t>(secondLength)));
 }
 
 } // namespace stored_format
