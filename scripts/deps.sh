@@ -18,6 +18,17 @@ vessik_test_packages=(
 vessik_package_packages=(
     dpkg-dev file
 )
+# The Windows build, cross-compiled and tested under Wine, with Qt for Windows built from Debian's source of the
+# Linux build's Qt (scripts/windows_qt.sh): the cross compiler with POSIX threads, Wine, and what building Qt
+# needs beyond the Linux build's packages (apt-get source, and Debian's host Qt tools, which qt6-base-dev brings).
+vessik_windows_packages=(
+    g++-mingw-w64-x86-64-posix wine wine64 ninja-build dpkg-dev xz-utils
+    fonts-dejavu-core # the fonts the window tests draw with under Wine
+)
+# What making the Windows packages needs, for ./package windows and ./test: makensis, and python3 for the zips.
+vessik_windows_package_packages=(
+    nsis python3
+)
 # The fuzz build: clang, and libFuzzer with the sanitizer runtimes for it.
 vessik_fuzz_packages=(
     clang-14 libclang-rt-14-dev
