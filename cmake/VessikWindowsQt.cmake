@@ -71,3 +71,18 @@ function(vessik_windows_install_runtime package)
         install(FILES "${file}" DESTINATION "${folder}" COMPONENT ${package})
     endforeach()
 endfunction()
+
+# vessik_windows_package(<package> PROGRAM <target> ID <id> VERSION <a.b.c.d> MENU_NAME <name> ICON <.ico>
+#     SUMMARY <text>)
+#
+# Lists a package for ./package windows in <build>/windows_packages/<package>.sh, which the packaging script
+# reads: the portable zip and the installer of <package> hold its installed component.
+function(vessik_windows_package package)
+    cmake_parse_arguments(ARG "" "PROGRAM;ID;VERSION;MENU_NAME;ICON;SUMMARY" "" ${ARGN})
+    set(text "# Written by CMake: the Windows package ${package}, for scripts/windows_packages.sh.\n")
+    foreach(field PROGRAM ID VERSION MENU_NAME ICON SUMMARY)
+        string(REPLACE "'" "'\\''" value "${ARG_${field}}")
+        string(APPEND text "package_${field}='${value}'\n")
+    endforeach()
+    file(WRITE ${CMAKE_BINARY_DIR}/windows_packages/${package}.sh "${text}")
+endfunction()
