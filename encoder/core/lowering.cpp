@@ -1,14 +1,13 @@
 #include "lowering.h"
 
+#include "character_case.h"
 #include "code_page.h"
-
-#include <unicode/uchar.h>
 
 namespace encoder {
 
 namespace {
 
-// Read off ICU's simple case mapping through the code page's own tables, so the letters come from a
+// Read off the system's simple case mapping through the code page's own tables, so the letters come from a
 // maintained source instead of a hand-typed list.
 std::array<char, 256> deriveLowerCaseTable()
 {
@@ -17,10 +16,10 @@ std::array<char, 256> deriveLowerCaseTable()
     for (int byte = 0; byte < 256; ++byte) {
         auto lowered = static_cast<unsigned char>(byte);
         if (const auto character = cp1251.toUnicode(lowered)) {
-            const UChar32 lower = u_tolower(*character);
+            const char16_t lower = platform::simpleLowercase(*character);
             // A lowercase letter the code page cannot hold leaves the byte as it was.
-            if (lower != *character && lower <= 0xFFFF)
-                lowered = cp1251.fromUnicode(static_cast<char16_t>(lower)).value_or(lowered);
+            if (lower != *character)
+                lowered = cp1251.fromUnicode(lower).value_or(lowered);
         }
         table[static_cast<std::size_t>(byte)] = static_cast<char>(lowered);
     }

@@ -7,18 +7,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace platform {
 
 // The byte streams of the command-line programs: inputs that may be pipes, and outputs that are standard
 // output, a file written whole or not at all, or a spool that holds output until it is known to be wanted.
 
-// Which file a path or a descriptor stands for, to tell when an output would overwrite an input.
+// Which file a path or a descriptor stands for, to tell when an output would overwrite an input: the device and
+// inode numbers, or on Windows the volume's serial number and the file's index on it.
 struct FileIdentity
 {
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     bool operator==(const FileIdentity &) const = default;
 };
 

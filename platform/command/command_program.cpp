@@ -1,5 +1,7 @@
 #include "command_program.h"
 
+#include "console_output.h"
+
 #include <cstdio>
 #include <new>
 
@@ -9,8 +11,7 @@ namespace {
 
 void writeStandardOutput(std::string_view text)
 {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    writeUserText(stdout, text);
 }
 
 } // namespace
@@ -39,7 +40,7 @@ int runCommandProgram(const CommandProgram &program, const std::vector<std::stri
         throw UsageError("unknown command '" + printable(command) + "': " + std::string(program.commands));
     } catch (const UsageError &error) {
         const std::string text = name + ": " + error.what() + " (see '" + name + " --help')\n";
-        std::fwrite(text.data(), 1, text.size(), stderr);
+        writeUserText(stderr, text);
         return 2;
     } catch (const std::bad_alloc &) {
         diagnostics.error("Out of memory");

@@ -1,5 +1,6 @@
 #include "diagnostics.h"
 
+#include "console_output.h"
 #include "user_messages.h"
 
 #include <cstdio>
@@ -15,8 +16,7 @@ void Diagnostics::error(const std::string &message)
 void Diagnostics::note(const std::string &message)
 {
     const std::string line = m_program + ": " + messages::withFullStop(message) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    writeUserText(stderr, line);
 }
 
 std::string plural(std::size_t count, std::string_view one, std::string_view many)

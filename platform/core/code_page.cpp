@@ -1,27 +1,14 @@
 #include "code_page.h"
 
+#include "single_byte_tables.h"
+
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <unicode/ucnv.h>
 
 namespace platform {
-
-namespace {
-
-struct ConverterCloser
-{
-    void operator()(UConverter *converter) const { ucnv_close(converter); }
-};
-
-bool isSupported(int number)
-{
-    return number == 874 || (number >= 1250 && number <= 1258);
-}
-
-} // namespace
 
 const CodePage &CodePage::windows(int number)
 {
@@ -36,32 +23,22 @@ const CodePage &CodePage::windows(int number)
 
 CodePage::CodePage(int number) : m_number(number), m_fromUnicode(65536, -1)
 {
-    if (!isSupported(number))
+    // The tables kept in the tree, read from ICU: every system shows a byte the same way.
+    const SingleByteEncoding *table = windowsCodePageTable(number);
+    if (!table)
         throw std::invalid_argument("unsupported code page " + std::to_string(number));
 
-    UErrorCode status = U_ZERO_ERROR;
-    const std::string name = "windows-" + std::to_string(number);
-    const std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open(name.c_str(), &status));
-    if (U_FAILURE(status))
-        throw std::invalid_argument("ICU has no table for " + name);
-    // Stop at undefined bytes instead of substituting, so that they can be told apart.
-    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-
     for (int byte = 0; byte < 256; ++byte) {
-        const char in = static_cast<char>(byte);
-        UChar out[4];
-        status = U_ZERO_ERROR;
-        ucnv_reset(converter.get());
-        const int32_t length = ucnv_toUChars(converter.get(), out, 4, &in, 1, &status);
+        const char16_t character = table->toUnicode[static_cast<std::size_t>(byte)];
         // ICU fills some gaps of these tables with C1 controls; no Windows code page defines those. The other
-        // gaps fail to convert.
-        const bool gap = out[0] >= 0x80 && out[0] < 0xA0;
-        if (U_FAILURE(status) || length != 1 || gap)
+        // gaps are undefined in the table.
+        const bool gap = character == singleByteUndefined || (character >= 0x80 && character < 0xA0);
+        if (gap)
             continue;
-        m_toUnicode[byte] = out[0];
+        m_toUnicode[byte] = character;
         m_defined[byte] = true;
-        if (m_fromUnicode[out[0]] < 0)
-            m_fromUnicode[out[0]] = static_cast<short>(byte);
+        if (m_fromUnicode[character] < 0)
+            m_fromUnicode[character] = static_cast<short>(byte);
     }
 }
 
@@ -160,6 +137,7 @@ int ansiCodePageForLocale(std::string_view localeName)
     return found == byLanguage.end() ? 1252 : found->second;
 }
 
+#ifndef _WIN32 // win32/system_code_page.cpp asks Windows
 int systemAnsiCodePage()
 {
     for (const char *variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
@@ -169,5 +147,6 @@ int systemAnsiCodePage()
     }
     return 1252;
 }
+#endif
 
 } // namespace platform

@@ -8,12 +8,13 @@
 
 namespace platform {
 
-// A single-byte Windows code page, read once from ICU's tables into lookup arrays in both directions.
+// A single-byte Windows code page, read once from the tables kept in the tree (single_byte_tables.h) into lookup
+// arrays in both directions.
 class CodePage
 {
 public:
     // The code page of the given Windows number (874, 1250 to 1258), built on first use and kept for the
-    // program's life. Throws std::invalid_argument for any other number or when ICU lacks the table.
+    // program's life. Throws std::invalid_argument for any other number.
     static const CodePage &windows(int number);
 
     int number() const { return m_number; }
@@ -41,7 +42,8 @@ private:
 // Languages without a code page of their own, "C", "POSIX" and the empty name give 1252.
 int ansiCodePageForLocale(std::string_view localeName);
 
-// The same for the locale this process runs in: the first set one of LC_ALL, LC_CTYPE and LANG.
+// The same for the locale this process runs in: the first set one of LC_ALL, LC_CTYPE and LANG; on Windows the
+// system's own ANSI code page, 1252 where it is none of these.
 int systemAnsiCodePage();
 
 } // namespace platform

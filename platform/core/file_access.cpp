@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace platform {
 
@@ -50,6 +52,7 @@ FileError::FileError(Kind kind, int error) : std::runtime_error(describe(kind, e
 {
 }
 
+#ifndef _WIN32 // win32/readable_file.cpp opens and reads files on Windows
 ReadableFile::ReadableFile(const std::string &path)
 {
     // A FIFO would block the open until a writer comes, and opening a device can have effects of its own: look
@@ -87,13 +90,19 @@ std::size_t ReadableFile::read(char *buffer, std::size_t size)
     }
 }
 
-std::string ReadableFile::readAll(std::size_t limit)
+std::size_t ReadableFile::reportedSize() const
 {
-    // The reported size is only a first guess: files of the kernel report 0, and a file may grow while read.
     struct stat info
     {
     };
-    const std::size_t reported = fstat(m_fd, &info) == 0 ? static_cast<std::size_t>(info.st_size) : 0;
+    return fstat(m_fd, &info) == 0 ? static_cast<std::size_t>(info.st_size) : 0;
+}
+#endif
+
+std::string ReadableFile::readAll(std::size_t limit)
+{
+    // The reported size is only a first guess: files of the kernel report 0, and a file may grow while read.
+    const std::size_t reported = reportedSize();
     if (reported > limit)
         fail(FileError::Kind::TooLarge, 0);
     const std::size_t room = limit == SIZE_MAX ? limit : limit + 1; // one byte more tells a file beyond the limit

@@ -1,6 +1,10 @@
 #pragma once
 
+#ifdef _WIN32
+#include "win32/file_system_calls.h"
+#else
 #include "file_system_calls.h"
+#endif
 
 #include <cstddef>
 #include <stdexcept>
@@ -56,6 +60,8 @@ public:
     std::string readAll(std::size_t limit);
 
 private:
+    std::size_t reportedSize() const;
+
     int m_fd = -1;
 };
 

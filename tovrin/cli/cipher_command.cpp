@@ -5,6 +5,7 @@
 #include "code_page.h"
 #include "command_line.h"
 #include "command_program.h"
+#include "console_output.h"
 #include "diagnostics.h"
 #include "file_jobs.h"
 #include "file_messages.h"
@@ -25,7 +26,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 
 namespace tovrin {
 
@@ -256,7 +256,7 @@ int runCipherCommand(const platform::CommandLine &line, Direction direction, std
     // Enciphered bytes hold control characters that would garble a terminal.
     const bool toStandardOutput =
         std::any_of(jobs.begin(), jobs.end(), [](const platform::FileJob &job) { return !job.output; });
-    if (direction == Direction::Encrypt && toStandardOutput && isatty(STDOUT_FILENO) && !line.has("force"))
+    if (direction == Direction::Encrypt && toStandardOutput && platform::isTerminal(1) && !line.has("force"))
         throw platform::UsageError("enciphered text is not written to a terminal; use -o, a pipe or --force");
 
     const std::optional<std::string> text = keyText(line, diagnostics);

@@ -1,5 +1,6 @@
 #include "cipher_text.h"
 
+#include "byte_search.h"
 #include "file_lines.h"
 #include "framed_lines.h"
 #include "line_cipher_batch.h"
@@ -197,10 +198,10 @@ public:
         if (m_input == Input::Framed) {
             // After the last CR LF: only it ends a line there.
             for (std::size_t end = bytes.size();;) {
-                const void *found = memrchr(bytes.data(), '\n', end);
+                const char *found = platform::lastByte(bytes.data(), '\n', end);
                 if (!found)
                     return 0;
-                const auto lf = static_cast<std::size_t>(static_cast<const char *>(found) - bytes.data());
+                const auto lf = static_cast<std::size_t>(found - bytes.data());
                 if (lf > 0 && bytes[lf - 1] == '\r')
                     return lf + 1;
                 end = lf;
@@ -211,8 +212,8 @@ public:
         if (end > 0 && bytes[end - 1] == '\r')
             --end;
         const auto after = [&](char c) -> std::size_t {
-            const void *found = memrchr(bytes.data(), c, end);
-            return found ? static_cast<std::size_t>(static_cast<const char *>(found) - bytes.data()) + 1 : 0;
+            const char *found = platform::lastByte(bytes.data(), c, end);
+            return found ? static_cast<std::size_t>(found - bytes.data()) + 1 : 0;
         };
         return std::max(after('\r'), after('\n'));
     }

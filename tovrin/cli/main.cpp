@@ -1,14 +1,18 @@
-#include "signals.h"
-#include "standard_descriptors.h"
+#include "command_main.h"
 #include "tovrin_cli.h"
 
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+// Windows gives the arguments as typed in UTF-16 only to wmain: file names outside the ANSI code page too.
+int wmain(int argc, wchar_t *argv[])
+{
+    return platform::startCommandProgram(platform::argumentsOf(argc, argv), tovrin::runTovrinCli);
+}
+#else
 int main(int argc, char *argv[])
 {
-    if (!platform::fillClosedStandardDescriptors())
-        return 1;
-    platform::prepareForSignals();
-    return tovrin::runTovrinCli(std::vector<std::string>(argv + 1, argv + argc));
+    return platform::startCommandProgram(std::vector<std::string>(argv + 1, argv + argc), tovrin::runTovrinCli);
 }
+#endif
