@@ -168,8 +168,14 @@ function(vessik_desktop_program target)
         return()
     endif()
 
+    set(draw_icons program_icons)
+    if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
+        # Run under the emulator in a Wine prefix of the build tree's own, quietly.
+        set(draw_icons ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all
+            ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:program_icons>)
+    endif()
     add_custom_command(OUTPUT ${WINDOWS_ICON}
-        COMMAND program_icons ${ICON_THEME} ${ID} ${WINDOWS_ICON}
+        COMMAND ${draw_icons} ${ICON_THEME} ${ID} ${WINDOWS_ICON}
         DEPENDS program_icons
         COMMENT "Drawing the program icon of ${target}"
         VERBATIM)
