@@ -48,8 +48,8 @@ foreach(name IN LISTS VESSIK_WINDOWS_COMPILER_RUNTIME)
 endforeach()
 
 # The fonts the offscreen plugin draws with under Wine, which has none of the desktop's: Debian's, from one
-# folder (the plugin reads a single folder).
-set(VESSIK_WINDOWS_TEST_FONTS /usr/share/fonts/truetype/dejavu CACHE PATH
+# folder (the plugin reads a single folder). Liberation Sans, as the Linux tests find it first.
+set(VESSIK_WINDOWS_TEST_FONTS /usr/share/fonts/truetype/liberation CACHE PATH
     "Fonts for the window tests under Wine's offscreen platform")
 
 # vessik_windows_install_runtime(<package>)

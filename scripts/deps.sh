@@ -23,7 +23,7 @@ vessik_package_packages=(
 # needs beyond the Linux build's packages (apt-get source, and Debian's host Qt tools, which qt6-base-dev brings).
 vessik_windows_packages=(
     g++-mingw-w64-x86-64-posix wine wine64 ninja-build dpkg-dev xz-utils
-    fonts-dejavu-core # the fonts the window tests draw with under Wine
+    fonts-liberation # the fonts the window tests draw with under Wine
 )
 # What making the Windows packages needs, for ./package windows and ./test: makensis, and python3 for the zips.
 vessik_windows_package_packages=(

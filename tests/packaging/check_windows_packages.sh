@@ -45,7 +45,7 @@ start_window_program()
     local program=$1
     shift
     # Wine hands a program the toolkit's variables only when they are named with WINE before them.
-    WINEQT_QPA_PLATFORM=offscreen WINEQT_QPA_FONTDIR=/usr/share/fonts/truetype/dejavu \
+    WINEQT_QPA_PLATFORM=offscreen WINEQT_QPA_FONTDIR=/usr/share/fonts/truetype/liberation \
         WINEQT_PLUGIN_PATH="Z:$plugins" WINEQT_QPA_GENERIC_PLUGINS=vessikwindowwatch \
         run_windows "$work/watch.txt" "$program" "$@" || true
     cat "$work/watch.txt"
