@@ -77,6 +77,8 @@ for info in "$build"/windows_packages/*.sh; do
         cmake --install "$build" --component "$package" --prefix "$stage" --strip >/dev/null
         to_crlf "$source_dir/LICENSE" >"$stage/LICENSE.txt"
         sed "s/@VERSION@/$package_VERSION/g" "$source_dir/data/windows/$name.txt" | to_crlf - >"$stage/README.txt"
+        # The DLLs beside the programs carry no debugging symbols either: a fifth of their size.
+        find "$stage" -name '*.dll' -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
         find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 
         make_zip "$stage" "$base" "$out/$base.zip"

@@ -4,6 +4,8 @@
 #
 #   vessik_windows_qt            builds it if needed and sets VESSIK_WINDOWS_QT to its folder
 #   vessik_windows_qt_dir        prints the folder it is (or would be) in, building nothing
+#   vessik_windows_tree_follows_qt <build tree>
+#                                makes a tree configured with another Qt (or none) configure again
 #
 # The build takes the jobs of VESSIK_JOBS (default 8).
 
@@ -174,4 +176,12 @@ vessik_windows_qt()
         vessik_windows_qt_build "$dest" || return 1
     fi
     export VESSIK_WINDOWS_QT=$dest
+}
+
+vessik_windows_tree_follows_qt()
+{
+    local cache="$1/CMakeCache.txt"
+    if [ -f "$cache" ] && ! grep -q -x "CMAKE_PREFIX_PATH:UNINITIALIZED=$VESSIK_WINDOWS_QT" "$cache"; then
+        rm "$cache"
+    fi
 }

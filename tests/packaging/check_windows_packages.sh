@@ -130,7 +130,10 @@ for installer in "$work"/first/*-setup.exe; do
         grep -q "VessikSoft.Tovrin.vkf" "$work/type.txt" || fail ".vkf is not Tovrin's file type: $(cat "$work/type.txt")"
         # A double click: the shell opens the file with the program its type names.
         printf 'text\r\n' >"$work/letter.vkf"
-        seen=$(start_window_program start /wait /unix "$work/letter.vkf")
+        # A program the shell starts has no standard output: the watch writes its report to a file as well.
+        rm -f "$work/report.txt"
+        VESSIK_WINDOW_WATCH_REPORT="Z:$work/report.txt" start_window_program start /wait /unix "$work/letter.vkf" >/dev/null
+        seen=$(cat "$work/report.txt" 2>/dev/null || true)
         grep -q "^version: $version" <<<"$seen" || fail "opening a .vkf file did not start Tovrin: $seen"
     fi
     rm "$folder/platforms/qoffscreen.dll"
