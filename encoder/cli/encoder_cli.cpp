@@ -119,10 +119,13 @@ std::optional<std::string> keyPhrase(const platform::CommandLine &line, const st
             return std::nullopt;
         }
     }
-    if (!encoding)
+    // A phrase of -k is in the encoding of the texts, unless the system gives arguments as characters.
+    const std::optional<std::string> phraseEncoding =
+        key && platform::argumentEncoding() ? platform::argumentEncoding() : encoding;
+    if (!phraseEncoding)
         return phrase;
     const std::unique_ptr<platform::Recoder> recoder =
-        platform::recoderToCodePage(*encoding, platform::CodePage::windows(1251));
+        platform::recoderToCodePage(*phraseEncoding, platform::CodePage::windows(1251));
     std::string converted;
     recoder->convert(phrase, converted);
     recoder->finish(converted);

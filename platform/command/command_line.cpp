@@ -115,8 +115,12 @@ CommandLine::CommandLine(std::span<const std::string> arguments, std::span<const
             m_operands.emplace_back(optarg);
             continue;
         }
-        if (got == ':')
+        if (got == ':') {
+            // BSD's getopt_long (mingw's on Windows) reports a value given to a flag the same way.
+            if (optopt >= kLongOptionBase && !optionOf(options, optopt).takesValue)
+                throw UsageError("option --" + std::string(optionOf(options, optopt).name) + " takes no value");
             throw UsageError("option " + optionLabel(optionOf(options, optopt)) + " needs a value");
+        }
         if (got == '?') {
             if (optopt >= kLongOptionBase)
                 throw UsageError("option --" + std::string(optionOf(options, optopt).name) + " takes no value");

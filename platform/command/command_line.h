@@ -70,4 +70,15 @@ std::optional<unsigned long> positiveNumber(std::string_view text, unsigned long
 // stays as it is.
 std::string printable(std::string_view text);
 
+// The encoding in which the system gives a program its arguments where it gives them as characters: UTF-8 on
+// Windows (made from its UTF-16); none on other systems, whose arguments are the bytes as typed.
+inline std::optional<std::string> argumentEncoding()
+{
+#ifdef _WIN32
+    return "UTF-8";
+#else
+    return std::nullopt;
+#endif
+}
+
 } // namespace platform

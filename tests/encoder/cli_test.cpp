@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 #include <vector>
 
 namespace {
@@ -200,8 +202,13 @@ TEST_F(EncoderCli, DecodingTheCodeGivesTheLoweredMessageBack)
 TEST_F(EncoderCli, Cp1251BytesPassWithoutConversion)
 {
     const std::string text = cp1251("Тайна\nвклада\n");
+#ifdef _WIN32
+    const std::string key = "ключ"; // Windows gives arguments as characters, whatever the texts' encoding
+#else
+    const std::string key = cp1251("ключ");
+#endif
     const ProcessResult result =
-        encoderCli({"encode", "--encoding", "cp1251", "-k", cp1251("ключ")}, testing_support::withInput(text));
+        encoderCli({"encode", "--encoding", "cp1251", "-k", key}, testing_support::withInput(text));
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, cp1251(codedAsTheWindow("Тайна\nвклада\n", "ключ", true)));
 }
@@ -223,7 +230,11 @@ TEST_F(EncoderCli, AnyEncodingThatIcuKnows)
 {
     // KOI8-R holds the Russian letters at other bytes than Windows-1251: "Тайна вклада", key "ключ".
     const std::string koi8 = "\xF4\xC1\xCA\xCE\xC1 \xD7\xCB\xCC\xC1\xC4\xC1\n";
+#ifdef _WIN32
+    const std::string key = "ключ"; // Windows gives arguments as characters, whatever the texts' encoding
+#else
     const std::string key = "\xCB\xCC\xC0\xDE";
+#endif
     const ProcessResult result =
         encoderCli({"encode", "--encoding", "koi8-r", "-k", key}, testing_support::withInput(koi8));
     EXPECT_EQ(result.status, 0) << result.err;
@@ -335,7 +346,11 @@ TEST_F(EncoderCli, KeyFileGivesItsFirstLine)
 
 TEST_F(EncoderCli, KeyFileThatIsStandardInputUnderAnotherNameCannotAlsoGiveTheText)
 {
+#ifdef _WIN32
+    for (const char *name : {"-"}) { // Windows has no other names for it
+#else
     for (const char *name : {"-", "/dev/stdin", "/dev/fd/0"}) {
+#endif
         SCOPED_TRACE(name);
         const ProcessResult result =
             encoderCli({"encode", "--key-file", name}, testing_support::withInput("весна\nсообщение\n"));
@@ -345,6 +360,7 @@ TEST_F(EncoderCli, KeyFileThatIsStandardInputUnderAnotherNameCannotAlsoGiveTheTe
     }
 }
 
+#ifndef _WIN32 // closed descriptors through /bin/sh
 // Started with standard input and standard error closed, the program opens no file of its own under their
 // numbers: the output file is not read as the input.
 TEST_F(EncoderCli, ClosedStandardDescriptorsAreNoFilesOfTheProgram)
@@ -355,7 +371,9 @@ TEST_F(EncoderCli, ClosedStandardDescriptorsAreNoFilesOfTheProgram)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(readBytes(path("out")), "old");
 }
+#endif
 
+#ifndef _WIN32 // a limit on a user's threads through setpriv: none on Windows
 // A user allowed few processes gets fewer threads, and the same result.
 TEST_F(EncoderCli, FewerThreadsThanWantedGiveTheSameResult)
 {
@@ -372,6 +390,7 @@ TEST_F(EncoderCli, FewerThreadsThanWantedGiveTheSameResult)
     EXPECT_TRUE(readBytes(path("out.txt")) == codedAsTheWindow(text, "весна", true));
     EXPECT_EQ(namesIn(m_folder.path()), (std::vector<std::string>{"in.txt", "out.txt"}));
 }
+#endif
 
 TEST_F(EncoderCli, OutputsGoToFilesWholeAndIntoFolders)
 {
@@ -401,7 +420,9 @@ TEST_F(EncoderCli, FilesThatFail)
     for (const Row &row :
          {Row{{path("missing.txt")}, "Cannot open file " + path("missing.txt") + ": No such file or directory."},
           Row{{path("folder")}, "Cannot open file " + path("folder") + ": Is a directory."},
+#ifndef _WIN32 // a kernel file that opens but refuses every read
           Row{{"/proc/self/clear_refs"}, "/proc/self/clear_refs: Stream read error: Invalid argument."},
+#endif
           Row{{"-o", path("folder"), path("folder")}, "Cannot open file " + path("folder") + ": Is a directory."},
           Row{{"-o", path("nowhere/x"), path("in.txt")},
               "Cannot create file " + path("nowhere/x") + ": No such file or directory."}}) {
@@ -412,6 +433,7 @@ TEST_F(EncoderCli, FilesThatFail)
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, "encoder-cli: " + row.message + "\n");
     }
+#ifndef _WIN32 // a full disk through setrlimit, and /dev/full: neither on Windows
     const ProcessResult full =
         encoderCli({"encode", "-k", "к", "-o", path("big"), path("in.txt")}, testing_support::withFileSizeLimit(4));
     EXPECT_EQ(full.status, 1);
@@ -421,6 +443,7 @@ TEST_F(EncoderCli, FilesThatFail)
         encoderCli({"encode", "-k", "к", path("in.txt")}, testing_support::withOutputTo("/dev/full"));
     EXPECT_EQ(toFull.status, 1);
     EXPECT_EQ(toFull.err, "encoder-cli: standard output: Stream write error: No space left on device.\n");
+#endif
 }
 
 TEST_F(EncoderCli, HelpAndVersion)

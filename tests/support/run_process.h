@@ -1,15 +1,22 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+#ifdef _WIN32
+#include <thread>
+#include <windows.h>
+#else
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <optional>
 #include <poll.h>
-#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace testing_support {
 
@@ -26,7 +33,7 @@ struct ProcessOptions
     std::string input;                        // given on standard input
     bool closeInput = false;                  // start it with standard input closed instead
     std::optional<std::string> outputFile;    // standard output to this file (appended) instead of a pipe
-    std::optional<rlim_t> fileSizeLimit;      // RLIMIT_FSIZE, with SIGXFSZ ignored, as a full disk
+    std::optional<std::uint64_t> fileSizeLimit; // RLIMIT_FSIZE, with SIGXFSZ ignored, as a full disk (not on Windows)
     std::optional<std::string> workingFolder; // where it starts
 };
 
@@ -51,13 +58,14 @@ inline ProcessOptions withOutputTo(std::string path)
     return options;
 }
 
-inline ProcessOptions withFileSizeLimit(rlim_t bytes)
+inline ProcessOptions withFileSizeLimit(std::uint64_t bytes)
 {
     ProcessOptions options;
     options.fileSizeLimit = bytes;
     return options;
 }
 
+#ifndef _WIN32
 // Runs a program with arguments (no shell) and waits for it, feeding and draining its pipes together so that
 // neither side waits on the other.
 inline ProcessResult runProcess(const std::string &program, const std::vector<std::string> &arguments,
@@ -90,7 +98,7 @@ inline ProcessResult runProcess(const std::string &program, const std::vector<st
             close(fd);
         if (options.fileSizeLimit) {
             std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
+            const rlimit limit{static_cast<rlim_t>(*options.fileSizeLimit), static_cast<rlim_t>(*options.fileSizeLimit)};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 _exit(125);
         }
@@ -163,6 +171,137 @@ inline ProcessResult runProcess(const std::string &program, const std::vector<st
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
+
+#else
+namespace windows_process {
+
+inline std::wstring wide(const std::string &utf8)
+{
+    if (utf8.empty())
+        return {};
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), length);
+    return text;
+}
+
+// One argument as the C runtime's parser reads it back: quoted where it holds a space, a tab or a quote, with
+// the backslashes before a quote doubled.
+inline std::wstring quoted(const std::wstring &argument)
+{
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos)
+        return argument;
+    std::wstring out = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(2 * backslashes, L'\\');
+    return out + L"\"";
+}
+
+struct Handle
+{
+    HANDLE handle = nullptr;
+    Handle() = default;
+    explicit Handle(HANDLE h) : handle(h) {}
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+    ~Handle() { close(); }
+    void close()
+    {
+        if (handle && handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+        handle = nullptr;
+    }
+};
+
+inline void drain(HANDLE from, std::string &into)
+{
+    char buffer[65536];
+    DWORD got = 0;
+    while (ReadFile(from, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        into.append(buffer, got);
+}
+
+} // namespace windows_process
+
+// Runs a program with arguments (no shell) and waits for it, feeding and draining its pipes together (on threads
+// of their own) so that neither side waits on the other.
+inline ProcessResult runProcess(const std::string &program, const std::vector<std::string> &arguments,
+                                const ProcessOptions &options = {})
+{
+    using windows_process::Handle;
+    if (options.fileSizeLimit)
+        return {}; // Windows has no limit on a file's size to set
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    Handle inRead, inWrite, outRead, outWrite, errRead, errWrite;
+    if (!CreatePipe(&inRead.handle, &inWrite.handle, &inherited, 0) ||
+        !CreatePipe(&outRead.handle, &outWrite.handle, &inherited, 0) ||
+        !CreatePipe(&errRead.handle, &errWrite.handle, &inherited, 0))
+        return {};
+    // The parent's ends stay its own.
+    SetHandleInformation(inWrite.handle, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(outRead.handle, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(errRead.handle, HANDLE_FLAG_INHERIT, 0);
+    Handle outputFile;
+    if (options.outputFile) {
+        outputFile.handle = CreateFileW(windows_process::wide(*options.outputFile).c_str(), FILE_APPEND_DATA,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherited, OPEN_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (outputFile.handle == INVALID_HANDLE_VALUE)
+            return {};
+    }
+
+    std::wstring commandLine = windows_process::quoted(windows_process::wide(program));
+    for (const std::string &argument : arguments)
+        commandLine += L" " + windows_process::quoted(windows_process::wide(argument));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = options.closeInput ? INVALID_HANDLE_VALUE : inRead.handle;
+    startup.hStdOutput = options.outputFile ? outputFile.handle : outWrite.handle;
+    startup.hStdError = errWrite.handle;
+    PROCESS_INFORMATION process{};
+    const std::wstring folder = options.workingFolder ? windows_process::wide(*options.workingFolder) : L"";
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                        options.workingFolder ? folder.c_str() : nullptr, &startup, &process))
+        return {};
+    const Handle processHandle(process.hProcess);
+    const Handle threadHandle(process.hThread);
+    inRead.close();
+    outWrite.close();
+    errWrite.close();
+    outputFile.close();
+
+    ProcessResult result;
+    std::thread feeder([&] {
+        std::size_t fed = 0;
+        while (fed < options.input.size()) {
+            DWORD written = 0;
+            const DWORD size = static_cast<DWORD>(std::min<std::size_t>(options.input.size() - fed, 65536));
+            if (!WriteFile(inWrite.handle, options.input.data() + fed, size, &written, nullptr))
+                break;
+            fed += written;
+        }
+        inWrite.close();
+    });
+    std::thread errors([&] { windows_process::drain(errRead.handle, result.err); });
+    windows_process::drain(outRead.handle, result.out);
+    errors.join();
+    feeder.join();
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    result.status = GetExitCodeProcess(process.hProcess, &status) ? static_cast<int>(status) : -1;
+    return result;
+}
+#endif
 
 // Whether standard error holds just the one line a usage error of `program` leaves: "program: ... (see
 // 'program --help')".

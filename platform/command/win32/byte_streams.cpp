@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <fcntl.h>
 #include <io.h>
+#include <memory>
 #include <windows.h>
 
 namespace platform {
@@ -48,13 +49,20 @@ std::unique_ptr<void, HandleCloser> openToLookAt(const std::string &path)
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
+// A handle opened for the other way only (a standard descriptor the program was started without, see
+// fillClosedStandardDescriptors()) fails as a closed descriptor does elsewhere.
+int errnoOfTransfer(DWORD error)
+{
+    return error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_HANDLE ? EBADF : errnoOf(error);
+}
+
 void writeAll(HANDLE file, std::string_view bytes)
 {
     while (!bytes.empty()) {
         const DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
         DWORD written = 0;
         if (!WriteFile(file, bytes.data(), size, &written, nullptr))
-            throw FileError(FileError::Kind::WriteFailed, errnoOf(GetLastError()));
+            throw FileError(FileError::Kind::WriteFailed, errnoOfTransfer(GetLastError()));
         if (written == 0)
             throw FileError(FileError::Kind::WriteFailed, ENOSPC);
         bytes.remove_prefix(written);
@@ -71,7 +79,7 @@ std::size_t readSome(HANDLE file, char *buffer, std::size_t size)
     // The writing end of a pipe closed: the end of the stream.
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
         return 0;
-    throw FileError(FileError::Kind::ReadFailed, errnoOf(error));
+    throw FileError(FileError::Kind::ReadFailed, errnoOfTransfer(error));
 }
 
 // Reads at an offset, leaving the place the next plain read goes on from where it was (a read at an offset

@@ -12,7 +12,9 @@ bool fillClosedStandardDescriptors()
     for (int fd = 0; fd <= 2; ++fd) {
         // Started without it (a program with no console, a handle closed by the parent): NUL stands in, opened
         // the wrong way round, so that reading or writing it still fails as on a closed one.
-        if (_get_osfhandle(fd) == -1 || reinterpret_cast<HANDLE>(_get_osfhandle(fd)) == INVALID_HANDLE_VALUE) {
+        // The C runtime gives -2 for a descriptor the program was started without, -1 for a closed one.
+        const intptr_t handle = _get_osfhandle(fd);
+        if (handle == -1 || handle == -2 || handle == 0) {
             const int standIn = _wopen(L"NUL", (fd == 0 ? _O_WRONLY : _O_RDONLY) | _O_BINARY);
             if (standIn < 0)
                 return false;

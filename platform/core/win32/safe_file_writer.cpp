@@ -76,7 +76,8 @@ HANDLE createTemporaryBeside(FileSystemCalls &calls, const std::wstring &target,
         wchar_t suffix[40];
         std::swprintf(suffix, std::size(suffix), L".%08lx%04x.tmp", GetCurrentProcessId() ^ GetTickCount(),
                       counter.fetch_add(1) & 0xFFFF);
-        name = folderOf(target) + L"~" + nameOf(target) + suffix;
+        // The target's name as far as it leaves room for the rest within the 255 characters of a name.
+        name = folderOf(target) + L"~" + nameOf(target).substr(0, 200) + suffix;
         const HANDLE file = calls.createNew(name.c_str());
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
             return file;
@@ -190,6 +191,12 @@ void SafeFileWriter::commit()
     bool done = false;
     DWORD error = ERROR_SUCCESS;
     if (m_existed && !m_keepExisting) {
+        // ReplaceFileW gives the new file the old one's attributes, where the system does it (Wine does not).
+        const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        const DWORD attributes = GetFileAttributesW(target.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kept))
+            SetFileAttributesW(temporary.c_str(), attributes & kept);
         done = m_calls.replace(target.c_str(), temporary.c_str());
         error = done ? ERROR_SUCCESS : GetLastError();
         // Gone meanwhile: put where it was, as a new file.

@@ -3,6 +3,7 @@
 
 #include "byte_stream_doubles.h"
 #include "byte_streams.h"
+#include "environment.h"
 #include "file_access.h"
 #include "temporary_folder.h"
 
@@ -11,9 +12,11 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -47,15 +50,20 @@ FileError::Kind failureOf(const std::string &path, SafeFileWriter::Existing exis
 TEST_F(Streams, KeepingRefusesAnExistingFileAndReportsWhatElseIsThere)
 {
     writeBytes(path("file"), "old");
-    ASSERT_EQ(symlink(path("file").c_str(), path("link").c_str()), 0);
-    ASSERT_EQ(symlink(path("nowhere").c_str(), path("dangling").c_str()), 0);
     std::filesystem::create_directory(path("folder"));
     EXPECT_EQ(failureOf(path("file"), SafeFileWriter::Existing::Keep), FileError::Kind::Exists);
+    EXPECT_EQ(failureOf(path("folder"), SafeFileWriter::Existing::Keep), FileError::Kind::CannotCreate);
+#ifdef _WIN32
+    // Links are for administrators on Windows (and Wine makes them plain copies): the file and the folder alone.
+    EXPECT_EQ(namesIn(m_folder.path()), (std::vector<std::string>{"file", "folder"}));
+#else
+    ASSERT_EQ(symlink(path("file").c_str(), path("link").c_str()), 0);
+    ASSERT_EQ(symlink(path("nowhere").c_str(), path("dangling").c_str()), 0);
     EXPECT_EQ(failureOf(path("link"), SafeFileWriter::Existing::Keep), FileError::Kind::Exists);
     EXPECT_EQ(failureOf(path("dangling"), SafeFileWriter::Existing::Keep), FileError::Kind::CannotCreate);
-    EXPECT_EQ(failureOf(path("folder"), SafeFileWriter::Existing::Keep), FileError::Kind::CannotCreate);
-    EXPECT_EQ(readBytes(path("file")), "old");
     EXPECT_EQ(namesIn(m_folder.path()), (std::vector<std::string>{"dangling", "file", "folder", "link"}));
+#endif
+    EXPECT_EQ(readBytes(path("file")), "old");
 }
 
 TEST_F(Streams, KeepingRefusesAFileThatAppearedWhileWriting)
@@ -86,6 +94,7 @@ TEST_F(Streams, KeepingWritesANewFileWhole)
 
 TEST_F(Streams, InputsMayBePipesButNotFolders)
 {
+#ifndef _WIN32 // Windows has no FIFOs in its folders; its pipes are tested through the programs' standard input
     ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
     const pid_t writer = fork();
     if (writer == 0) {
@@ -102,6 +111,7 @@ TEST_F(Streams, InputsMayBePipesButNotFolders)
     }
     waitpid(writer, nullptr, 0);
     EXPECT_EQ(got, "through the pipe");
+#endif
 
     std::filesystem::create_directory(path("folder"));
     for (const std::string &name : {path("folder"), path("missing"), std::string()}) {
@@ -117,7 +127,7 @@ TEST_F(Streams, InputsMayBePipesButNotFolders)
 TEST_F(Streams, IdentityTellsTheSameFileUnderAnotherName)
 {
     writeBytes(path("file"), "x");
-    ASSERT_EQ(link(path("file").c_str(), path("other").c_str()), 0);
+    std::filesystem::create_hard_link(path("file"), path("other"));
     const platform::InputStream input(path("file"));
     EXPECT_EQ(input.identity(), platform::regularFileAt(path("other")));
     EXPECT_NE(input.identity(), std::nullopt);
@@ -128,7 +138,7 @@ TEST_F(Streams, SpoolGivesBackWhatWasWrittenAndLeavesNothing)
 {
     const char *given = std::getenv("TMPDIR");
     const std::optional<std::string> saved = given ? std::optional<std::string>(given) : std::nullopt;
-    ASSERT_EQ(setenv("TMPDIR", m_folder.path().c_str(), 1), 0);
+    ASSERT_TRUE(testing_support::setEnvironment("TMPDIR", m_folder.path()));
     testing_support::MemorySink collected;
     {
         platform::Spool spool;
@@ -137,9 +147,9 @@ TEST_F(Streams, SpoolGivesBackWhatWasWrittenAndLeavesNothing)
         spool.copyTo(collected);
     }
     if (saved)
-        setenv("TMPDIR", saved->c_str(), 1);
+        testing_support::setEnvironment("TMPDIR", *saved);
     else
-        unsetenv("TMPDIR");
+        testing_support::unsetEnvironment("TMPDIR");
     EXPECT_EQ(collected.bytes(), "held " + std::string(3 << 20, 'x'));
     EXPECT_EQ(namesIn(m_folder.path()), std::vector<std::string>{});
 }

@@ -12,10 +12,12 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 using testing_support::MemorySink;
 using testing_support::MemorySource;
@@ -261,6 +263,7 @@ TEST(PipelineText, ConvertsTheInputBeforeAndTheOutputAfter)
                                         18));
 }
 
+#ifndef _WIN32 // Windows has no limit on a user's threads to set (and no fork to set it in)
 // Where the system starts fewer threads than asked for (a limit on a user's processes), the text goes through
 // those that started, or through the calling thread alone, with the same result.
 class PipelineWithFewThreads : public testing::TestWithParam<rlim_t>
@@ -297,6 +300,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PipelineWithFewThreads, testing::Values(1, 2, 3)
                          [](const testing::TestParamInfo<rlim_t> &row) {
                              return std::to_string(row.param) + "ThreadsInAll";
                          });
+#endif
 
 struct FailureCase
 {

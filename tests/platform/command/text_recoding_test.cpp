@@ -2,11 +2,11 @@
 
 #include "code_page.h"
 #include "text_recoding.h"
+#include "unicode_text.h"
 
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
-#include <unicode/unistr.h>
 #include <vector>
 
 namespace {
@@ -27,12 +27,10 @@ std::string convertInPieces(platform::Recoder &recoder, const std::string &bytes
     return out;
 }
 
-// The code page's bytes for a well-formed UTF-8 text, by ICU's own conversion and the code page's table.
-std::string throughIcu(const std::string &utf8, const CodePage &codePage)
+// The code page's bytes for a well-formed UTF-8 text, by a plain conversion of its own and the code page's table.
+std::string throughUtf16(const std::string &utf8, const CodePage &codePage)
 {
-    const icu::UnicodeString text =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-    return codePage.encode(std::u16string_view(text.getBuffer(), static_cast<std::size_t>(text.length())));
+    return codePage.encode(testing_support::utf16Of(utf8));
 }
 
 std::string randomUtf8(std::mt19937 &random, std::size_t characters)
@@ -55,7 +53,7 @@ class Utf8Recoding : public testing::TestWithParam<PageCase>
 {
 };
 
-TEST_P(Utf8Recoding, AgreesWithIcuWhateverThePieces)
+TEST_P(Utf8Recoding, AgreesWithAPlainConversionWhateverThePieces)
 {
     const CodePage &codePage = CodePage::windows(GetParam().codePage);
     std::mt19937 random(static_cast<unsigned>(GetParam().codePage));
@@ -63,7 +61,7 @@ TEST_P(Utf8Recoding, AgreesWithIcuWhateverThePieces)
         const std::string text = randomUtf8(random, random() % 50);
         const auto recoder = platform::recoderToCodePage("utf-8", codePage);
         const std::string bytes = convertInPieces(*recoder, text, random);
-        const std::string expected = throughIcu(text, codePage);
+        const std::string expected = throughUtf16(text, codePage);
         ASSERT_EQ(bytes, expected) << "round " << round;
         std::size_t questionMarks = 0;
         for (const char c : expected)
@@ -88,9 +86,7 @@ TEST_P(Utf8Recoding, BackToUtf8GivesTheCodePagesCharacters)
         expected += character.value_or(u'?');
         undefined += character ? 0 : 1;
     }
-    std::string expectedUtf8;
-    icu::UnicodeString(expected.data(), static_cast<int32_t>(expected.size())).toUTF8String(expectedUtf8);
-    EXPECT_EQ(text, expectedUtf8);
+    EXPECT_EQ(text, testing_support::utf8Of(expected));
     EXPECT_EQ(recoder->substituted(), undefined);
 }
 

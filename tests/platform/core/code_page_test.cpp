@@ -7,6 +7,9 @@
 #include <set>
 #include <string>
 #include <vector>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -119,6 +122,14 @@ INSTANTIATE_TEST_SUITE_P(
                     LocaleCase{"Empty", "", 1252}),
     [](const testing::TestParamInfo<LocaleCase> &row) { return std::string(row.param.name); });
 
+#ifdef _WIN32
+TEST(SystemAnsiCodePage, IsTheSystemsOwnWhereItIsOneOfOurs)
+{
+    const int system = static_cast<int>(GetACP());
+    const bool ours = system == 874 || (system >= 1250 && system <= 1258);
+    EXPECT_EQ(platform::systemAnsiCodePage(), ours ? system : 1252);
+}
+#else
 TEST(SystemAnsiCodePage, TakesLcAllBeforeLcCtypeBeforeLang)
 {
     setenv("LC_ALL", "", 1);
@@ -132,6 +143,7 @@ TEST(SystemAnsiCodePage, TakesLcAllBeforeLcCtypeBeforeLang)
     EXPECT_EQ(platform::systemAnsiCodePage(), 1251);
     setenv("LC_ALL", "C.UTF-8", 1);
 }
+#endif
 
 class VisibleBytes : public testing::TestWithParam<int>
 {
