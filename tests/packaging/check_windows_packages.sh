@@ -78,6 +78,14 @@ for zip in "$work"/first/*-win64.zip; do
     if grep -q -E 'Qt6Test|qoffscreen|\.debug$' <<<"$listing"; then
         fail "$base.zip holds what only the tests need: $(grep -E 'Qt6Test|qoffscreen' <<<"$listing" | tr '\n' ' ')"
     fi
+    # The version resources, in the window program itself (a resource's texts are UTF-16).
+    for exe in "$program.exe"; do
+        python3 -c '
+import sys, zipfile
+data = zipfile.ZipFile(sys.argv[1]).read(sys.argv[2])
+sys.exit(any(text.encode("utf-16-le") not in data for text in ("FileVersion", "CompanyName", sys.argv[3])))
+' "$zip" "$base/$exe" "$version" || fail "$exe in $base.zip lacks its version resource"
+    done
     unpacked="$work/portable/$program"
     mkdir -p "$unpacked"
     python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$zip" "$unpacked"
