@@ -32,8 +32,16 @@ function(vessik_install_program target)
         message(FATAL_ERROR "vessik_install_program(${target}): COMPONENT names the package it goes into")
     endif()
     if(WIN32)
-        # A Windows program lives in a folder of its own, with what it needs beside it.
+        # A Windows program lives in a folder of its own, with what it needs beside it; a command-line program
+        # has the version information of its window program's package (see vessik_desktop_program).
         install(TARGETS ${target} RUNTIME DESTINATION . COMPONENT ${ARG_COMPONENT})
+        get_property(resources GLOBAL PROPERTY VESSIK_WINDOWS_RESOURCES_OF_${target})
+        if(resources)
+            list(GET resources 0 script)
+            list(GET resources 1 icons)
+            target_sources(${target} PRIVATE ${script})
+            add_dependencies(${target} ${icons})
+        endif()
         return()
     endif()
     install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${ARG_COMPONENT})
@@ -113,13 +121,15 @@ endfunction()
 #     COMPONENT <package> ID <reverse-DNS name> INFO_LIBRARY <name>
 #     FILE_VERSION <a.b.c.d> PRODUCT_VERSION <a.b.c.d> RELEASE_DATE <yyyy-mm-dd>
 #     PRODUCT_NAME <text> FILE_DESCRIPTION <text> WINDOWS_LANGUAGE <language id, four hex digits>
-#     PACKAGE_SUMMARY <text> PACKAGE_DESCRIPTION <text> [MAN_PAGES <page>...])
+#     PACKAGE_SUMMARY <text> PACKAGE_DESCRIPTION <text> [MAN_PAGES <page>...]
+#     [COMMAND_LINE_PROGRAM <target> COMMAND_LINE_DESCRIPTION <text>])
 #
 # Makes <target> a desktop program of the package <package>:
 # - INFO_LIBRARY, an interface library whose header program_info.h gives the program its versions and the name
 #   of its desktop entry;
 # - resources with the version information and the program icon, compiled into the program on Windows
-#   (elsewhere a test compiles them on their own);
+#   (elsewhere a test compiles them on their own), and on Windows the same for the package's command-line
+#   program, which must be declared after this;
 # - the installed program and manual pages, the package's copyright file and changelog, the desktop entry
 #   data/<ID>.desktop, the AppStream metainfo data/<ID>.metainfo.xml.in with its release, and the program icon
 #   in the hicolor theme under the name <ID>;
@@ -127,7 +137,7 @@ endfunction()
 function(vessik_desktop_program target)
     set(single COMPONENT ID INFO_LIBRARY FILE_VERSION PRODUCT_VERSION RELEASE_DATE PRODUCT_NAME FILE_DESCRIPTION
         WINDOWS_LANGUAGE PACKAGE_SUMMARY PACKAGE_DESCRIPTION)
-    cmake_parse_arguments(ARG "" "${single}" "MAN_PAGES" ${ARGN})
+    cmake_parse_arguments(ARG "" "${single};COMMAND_LINE_PROGRAM;COMMAND_LINE_DESCRIPTION" "MAN_PAGES" ${ARGN})
     foreach(required IN LISTS single)
         if(NOT ARG_${required})
             message(FATAL_ERROR "vessik_desktop_program(${target}) needs ${required}")
@@ -193,6 +203,14 @@ function(vessik_desktop_program target)
     vessik_install_program(${target} COMPONENT ${ARG_COMPONENT} MAN_PAGES ${ARG_MAN_PAGES})
     if(WIN32)
         vessik_windows_install_runtime(${ARG_COMPONENT})
+        if(ARG_COMMAND_LINE_PROGRAM)
+            # The command-line program's own version information, with the same versions and icon.
+            set(PROGRAM ${ARG_COMMAND_LINE_PROGRAM})
+            set(FILE_DESCRIPTION ${ARG_COMMAND_LINE_DESCRIPTION})
+            configure_file(${VESSIK_TEMPLATES}/program.rc.in ${generated}/${PROGRAM}.rc @ONLY)
+            set_property(GLOBAL PROPERTY VESSIK_WINDOWS_RESOURCES_OF_${PROGRAM} ${generated}/${PROGRAM}.rc
+                ${target}_icons)
+        endif()
         # The Start-menu entry is named as the desktop entry is.
         file(STRINGS ${PROJECT_SOURCE_DIR}/data/${ID}.desktop menu_name REGEX "^Name=" LIMIT_COUNT 1)
         string(REGEX REPLACE "^Name=" "" menu_name "${menu_name}")

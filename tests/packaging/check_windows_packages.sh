@@ -78,8 +78,8 @@ for zip in "$work"/first/*-win64.zip; do
     if grep -q -E 'Qt6Test|qoffscreen|\.debug$' <<<"$listing"; then
         fail "$base.zip holds what only the tests need: $(grep -E 'Qt6Test|qoffscreen' <<<"$listing" | tr '\n' ' ')"
     fi
-    # The version resources, in the window program itself (a resource's texts are UTF-16).
-    for exe in "$program.exe"; do
+    # The version resources, in the programs themselves (a resource's texts are UTF-16).
+    for exe in "$program.exe" "$cli"; do
         python3 -c '
 import sys, zipfile
 data = zipfile.ZipFile(sys.argv[1]).read(sys.argv[2])
