@@ -1,14 +1,16 @@
 # Sourced by ./test: runs a build tree's tests and keeps the report short when they pass.
 
-# Runs ctest in build tree $1, $2 tests at a time, with its whole report in $1/ctest.log, then prints every test
-# that did not pass, with all of its output, and ctest's closing summary last. Returns ctest's status.
+# Runs ctest in build tree $1, $2 tests at a time (further arguments go to ctest), with its whole report in
+# $1/ctest.log, then prints every test that did not pass, with all of its output, and ctest's closing summary
+# last. Returns ctest's status.
 vessik_ctest()
 {
     local dir=$1
     local jobs=$2
+    shift 2
     local log="$dir/ctest.log"
     local status=0
-    ctest --test-dir "$dir" --output-on-failure --no-tests=error --parallel "$jobs" --timeout 600 \
+    ctest --test-dir "$dir" --output-on-failure --no-tests=error --parallel "$jobs" --timeout 600 "$@" \
         >"$log" 2>&1 || status=$?
     echo "Full report: $log"
     # A result line ("12/300 Test #7: name ....   Passed   0.01 sec") opens a test's block, which holds the
