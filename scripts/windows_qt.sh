@@ -29,6 +29,7 @@ vessik_windows_qt_options=(
     -DFEATURE_opengl=OFF
     -DINPUT_opengl=no # with OpenGL off, the Windows platform plugin builds only when told there is none at all
     -DFEATURE_vulkan=OFF
+    -DFEATURE_direct2d=OFF # the Windows platform plugin draws through GDI; the Direct2D one is not shipped
     -DFEATURE_tabletevent=OFF # Debian's source lacks the header that tablet support needs
     -DFEATURE_zstd=OFF
     -DFEATURE_jpeg=OFF
@@ -133,7 +134,7 @@ vessik_windows_qt_build()
     rm -rf "$work" "$dest"
     mkdir -p "$work/src"
 
-    echo "Building Qt $vessik_windows_qt_version for Windows in $dest (once per machine; about 1,100 steps)"
+    echo "Building Qt $vessik_windows_qt_version for Windows in $dest (once per machine; about 1,000 steps)"
     vessik_windows_qt_apt_config "$work/apt" || return 1
     local apt=(-q -o "Dir::Etc::SourceList=$work/apt/sources.list" -o "Dir::Etc::SourceParts=$work/apt/parts"
         -o "Dir::State::Lists=$work/apt/lists" -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=
@@ -172,9 +173,17 @@ vessik_windows_qt()
 {
     local dest
     dest=$(vessik_windows_qt_dir)
+    mkdir -p "$(dirname "$dest")"
+    # One build at a time: a second run (another work tree's ./test) waits for the first and then uses its Qt.
+    local lock
+    exec {lock}>"$dest.lock"
+    flock "$lock"
+    local status=0
     if [ ! -f "$dest/vessik-stamp" ] || ! vessik_windows_qt_stamp | cmp -s - "$dest/vessik-stamp"; then
-        vessik_windows_qt_build "$dest" || return 1
+        vessik_windows_qt_build "$dest" || status=1
     fi
+    exec {lock}>&-
+    [ "$status" -eq 0 ] || return 1
     export VESSIK_WINDOWS_QT=$dest
 }
 
