@@ -29,7 +29,6 @@ vessik_windows_qt_options=(
     -DFEATURE_opengl=OFF
     -DINPUT_opengl=no # with OpenGL off, the Windows platform plugin builds only when told there is none at all
     -DFEATURE_vulkan=OFF
-    -DFEATURE_direct2d=OFF # the Windows platform plugin draws through GDI; the Direct2D one is not shipped
     -DFEATURE_tabletevent=OFF # Debian's source lacks the header that tablet support needs
     -DFEATURE_zstd=OFF
     -DFEATURE_jpeg=OFF
@@ -134,7 +133,7 @@ vessik_windows_qt_build()
     rm -rf "$work" "$dest"
     mkdir -p "$work/src"
 
-    echo "Building Qt $vessik_windows_qt_version for Windows in $dest (once per machine; about 1,000 steps)"
+    echo "Building Qt $vessik_windows_qt_version for Windows in $dest (once per machine; about 1,050 steps)"
     vessik_windows_qt_apt_config "$work/apt" || return 1
     local apt=(-q -o "Dir::Etc::SourceList=$work/apt/sources.list" -o "Dir::Etc::SourceParts=$work/apt/parts"
         -o "Dir::State::Lists=$work/apt/lists" -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=
