@@ -40,6 +40,19 @@ function(vessik_install_program target)
     if(NOT ARG_COMPONENT)
         message(FATAL_ERROR "vessik_install_program(${target}): COMPONENT names the package it goes into")
     endif()
+    if(WIN32)
+        # A Windows program lives in a folder of its own, with what it needs beside it; a command-line program
+        # has the version information of its window program's package (see vessik_desktop_program).
+        install(TARGETS ${target} RUNTIME DESTINATION . COMPONENT ${ARG_COMPONENT})
+        get_property(resources GLOBAL PROPERTY VESSIK_WINDOWS_RESOURCES_OF_${target})
+        if(resources)
+            list(GET resources 0 script)
+            list(GET resources 1 icons)
+            target_sources(${target} PRIVATE ${script})
+            add_dependencies(${target} ${icons})
+        endif()
+        return()
+    endif()
     install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${ARG_COMPONENT}
         PERMISSIONS ${VESSIK_PROGRAM_PERMISSIONS})
     install(CODE "if(CMAKE_INSTALL_DO_STRIP)
@@ -130,13 +143,14 @@ endfunction()
 #     FILE_VERSION <a.b.c.d> PRODUCT_VERSION <a.b.c.d> RELEASE_DATE <yyyy-mm-dd>
 #     PRODUCT_NAME <text> FILE_DESCRIPTION <text> WINDOWS_LANGUAGE <language id, four hex digits>
 #     PACKAGE_SUMMARY <text> PACKAGE_DESCRIPTION <text> [MAN_PAGES <page>...] [DOCUMENTS <file>...]
-#     [MIME_INFO <file>])
+#     [MIME_INFO <file>] [COMMAND_LINE_PROGRAM <target> COMMAND_LINE_DESCRIPTION <text>])
 #
 # Makes <target> a desktop program of the package <package>:
 # - INFO_LIBRARY, an interface library whose header program_info.h gives the program its versions and the name
 #   of its desktop entry;
 # - resources with the version information and the program icon, compiled into the program on Windows
-#   (elsewhere a test compiles them on their own);
+#   (elsewhere a test compiles them on their own), and on Windows the same for the package's command-line
+#   program, which must be declared after this;
 # - the installed program and manual pages, the package's copyright file, changelog and DOCUMENTS, the desktop entry
 #   data/<ID>.desktop, the AppStream metainfo data/<ID>.metainfo.xml.in with its release, and the program icon
 #   in the hicolor theme under the name <ID>; and MIME_INFO, a shared-mime-info package file of the file types
@@ -145,7 +159,8 @@ endfunction()
 function(vessik_desktop_program target)
     set(single COMPONENT ID INFO_LIBRARY FILE_VERSION PRODUCT_VERSION RELEASE_DATE PRODUCT_NAME FILE_DESCRIPTION
         WINDOWS_LANGUAGE PACKAGE_SUMMARY PACKAGE_DESCRIPTION)
-    cmake_parse_arguments(ARG "" "${single};MIME_INFO" "MAN_PAGES;DOCUMENTS" ${ARGN})
+    cmake_parse_arguments(ARG "" "${single};MIME_INFO;COMMAND_LINE_PROGRAM;COMMAND_LINE_DESCRIPTION"
+        "MAN_PAGES;DOCUMENTS" ${ARGN})
     foreach(required IN LISTS single)
         if(NOT ARG_${required})
             message(FATAL_ERROR "vessik_desktop_program(${target}) needs ${required}")
@@ -186,8 +201,14 @@ function(vessik_desktop_program target)
         return()
     endif()
 
+    set(draw_icons program_icons)
+    if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
+        # Run under the emulator in a Wine prefix of the build tree's own, quietly.
+        set(draw_icons ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all
+            ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:program_icons>)
+    endif()
     add_custom_command(OUTPUT ${WINDOWS_ICON}
-        COMMAND program_icons ${ICON_THEME} ${ID} ${WINDOWS_ICON}
+        COMMAND ${draw_icons} ${ICON_THEME} ${ID} ${WINDOWS_ICON}
         DEPENDS program_icons
         COMMENT "Drawing the program icon of ${target}"
         VERBATIM)
@@ -203,6 +224,23 @@ function(vessik_desktop_program target)
     endif()
 
     vessik_install_program(${target} COMPONENT ${ARG_COMPONENT} MAN_PAGES ${ARG_MAN_PAGES})
+    if(WIN32)
+        vessik_windows_install_runtime(${ARG_COMPONENT})
+        if(ARG_COMMAND_LINE_PROGRAM)
+            # The command-line program's own version information, with the same versions and icon.
+            set(PROGRAM ${ARG_COMMAND_LINE_PROGRAM})
+            set(FILE_DESCRIPTION ${ARG_COMMAND_LINE_DESCRIPTION})
+            configure_file(${VESSIK_TEMPLATES}/program.rc.in ${generated}/${PROGRAM}.rc @ONLY)
+            set_property(GLOBAL PROPERTY VESSIK_WINDOWS_RESOURCES_OF_${PROGRAM} ${generated}/${PROGRAM}.rc
+                ${target}_icons)
+        endif()
+        # The Start-menu entry is named as the desktop entry is.
+        file(STRINGS ${PROJECT_SOURCE_DIR}/data/${ID}.desktop menu_name REGEX "^Name=" LIMIT_COUNT 1)
+        string(REGEX REPLACE "^Name=" "" menu_name "${menu_name}")
+        vessik_windows_package(${ARG_COMPONENT} PROGRAM ${target} ID ${ID} VERSION ${ARG_FILE_VERSION}
+            MENU_NAME "${menu_name}" ICON ${WINDOWS_ICON} SUMMARY "${ARG_PACKAGE_SUMMARY}")
+        return()
+    endif()
     vessik_install_package_documents(${ARG_COMPONENT} DOCUMENTS ${ARG_DOCUMENTS})
     install(FILES ${PROJECT_SOURCE_DIR}/data/${ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT ${ARG_COMPONENT}

@@ -21,11 +21,18 @@ vessik_test_packages=(
 vessik_package_packages=(
     dpkg-dev file
 )
-# The Windows build: mingw-w64 with POSIX threads, zlib for it, GoogleTest's sources (built for it), and Wine to
-# run its tests.
+# The Windows build, cross-compiled and tested under Wine, with Qt for Windows built from Debian's source of the
+# Linux build's Qt (scripts/windows_qt.sh): the cross compiler with POSIX threads, zlib for it, GoogleTest's sources
+# (built for it), Wine to run the tests, and what building Qt needs beyond the Linux build's packages (apt-get
+# source, and Debian's host Qt tools, which qt6-base-dev brings).
 vessik_windows_packages=(
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest
-    wine wine64
+    wine wine64 ninja-build dpkg-dev xz-utils
+    fonts-liberation # the fonts the window tests draw with under Wine
+)
+# What making the Windows packages needs, for ./package windows and ./test: makensis, and python3 for the zips.
+vessik_windows_package_packages=(
+    nsis python3
 )
 # The fuzz build: clang, and libFuzzer with the sanitizer runtimes for it.
 vessik_fuzz_packages=(
@@ -76,25 +83,4 @@ vessik_build()
         echo "Build of $dir failed (status $status)" >&2
     fi
     return "$status"
-}
-
-# Wine for the Windows build's tests: a prefix of the build's own, one wineserver that stays for the whole run
-# (else each program starts one, which the end of the last one takes down under the next), and Wine's own
-# services started once before the tests, so that they hold none of the test runner's pipes open.
-vessik_wine_start()
-{
-    export WINEPREFIX=$1
-    export WINEDEBUG=-all
-    export WINEDLLOVERRIDES="mscoree,mshtml=" # no .NET or HTML engine to offer to install
-    mkdir -p "$WINEPREFIX"
-    wineserver -k 2>/dev/null || true # one left running in this prefix by an earlier run
-    wineserver -w 2>/dev/null || true
-    wineserver -p || return 1
-    /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1 || return 1
-}
-
-vessik_wine_stop()
-{
-    [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null
-    return 0
 }

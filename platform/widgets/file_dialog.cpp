@@ -1,5 +1,6 @@
 #include "file_dialog.h"
 
+#include "dialog_settings.h"
 #include "file_filter.h"
 #include "window_command.h"
 
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeDatabase>
-#include <QSettings>
 #include <QTimer>
 
 #include <algorithm>
@@ -56,22 +56,6 @@ private:
     std::array<QIcon, static_cast<std::size_t>(File) + 1> m_icons;
     QMimeDatabase m_types;
 };
-
-// Qt's dialog keeps its state (the last folder, its layout) in the user's settings, and opens where the last run
-// left it. The programs keep no settings: the toolkit's settings are pointed at a place where no file can be
-// read or written, before the first dialog is made.
-void keepNoDialogSettings()
-{
-    static const bool pointed = [] {
-        // No folder can ever be made below /dev/null.
-        for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
-            QSettings::setPath(QSettings::NativeFormat, scope, QStringLiteral("/dev/null"));
-            QSettings::setPath(QSettings::IniFormat, scope, QStringLiteral("/dev/null"));
-        }
-        return true;
-    }();
-    (void)pointed;
-}
 
 // The icon provider of a dialog, made before the dialog's model and views, which ask it, and gone after them.
 struct IconsOfDialog
@@ -196,7 +180,8 @@ FileDialog::FileDialog(Kind kind, const QString &objectName, QWidget *parent) : 
 
 bool FileDialog::execute()
 {
-    keepNoDialogSettings();
+    // Made before the dialog and gone after it.
+    const DialogSettingsShield settingsShield;
     // The dialog starts in the folder of the remembered name, or the folder the program was started from, which
     // stays its working folder.
     const QString folder = m_fileName.isEmpty() ? QDir::currentPath() : QFileInfo(m_fileName).absolutePath();

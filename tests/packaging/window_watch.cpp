@@ -1,8 +1,10 @@
 // A plugin that a test loads into an installed program through Qt's generic plugins
 // (QT_QPA_GENERIC_PLUGINS=vessikwindowwatch): as soon as the program's first window is on the screen it reports
-// the window's title, the application's version and its desktop entry on standard output, then closes the
-// window as its close box would. The program itself carries nothing for this.
+// the window's title, the application's version and its desktop entry on standard output (and to the file
+// VESSIK_WINDOW_WATCH_REPORT names, when set), then closes the window as its close box would. The program itself
+// carries nothing for this.
 
+#include <QFile>
 #include <QGenericPlugin>
 #include <QGuiApplication>
 #include <QPointer>
@@ -23,10 +25,18 @@ public:
         if (m_seen || event->type() != QEvent::Expose || !window || !window->isExposed() || window->transientParent())
             return false;
         m_seen = true;
-        std::printf("window: %s\nversion: %s\ndesktop entry: %s\n", window->title().toUtf8().constData(),
-                    QCoreApplication::applicationVersion().toUtf8().constData(),
-                    QGuiApplication::desktopFileName().toUtf8().constData());
+        const QByteArray report =
+            QStringLiteral("window: %1\nversion: %2\ndesktop entry: %3\n")
+                .arg(window->title(), QCoreApplication::applicationVersion(), QGuiApplication::desktopFileName())
+                .toUtf8();
+        std::fputs(report.constData(), stdout);
         std::fflush(stdout);
+        // A program that a desktop's shell starts has no standard output to read: the report goes to a file too.
+        if (const QString file = qEnvironmentVariable("VESSIK_WINDOW_WATCH_REPORT"); !file.isEmpty()) {
+            QFile out(file);
+            if (out.open(QIODevice::WriteOnly | QIODevice::Append))
+                out.write(report);
+        }
         // Once the exposure has been handled, as a user's click on the close box would come.
         QMetaObject::invokeMethod(
             window,

@@ -15,11 +15,14 @@
 #include <QListView>
 #include <QMap>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 using platform::FileDialog;
 using testing_support::BoxAnswerer;
@@ -97,6 +100,14 @@ private slots:
     // folder: no dialog reads them, and none writes anything.
     void initTestCase()
     {
+#ifdef Q_OS_WIN
+        // Here the toolkit's settings are the user's registry, which Qt's dialogs share: the test plants a last
+        // folder there, which no dialog may open in and which every dialog must leave as it was.
+        QSettings settings(QSettings::UserScope, QStringLiteral("QtProject"));
+        settings.remove(QStringLiteral("FileDialog"));
+        settings.setValue(QStringLiteral("FileDialog/lastVisited"), kPlantedFolder);
+        settings.setValue(QStringLiteral("FileDialog/history"), QStringList{kPlantedFolder});
+#else
         m_home = QFile::decodeName(qgetenv("HOME"));
         m_config = QFile::decodeName(qgetenv("XDG_CONFIG_HOME"));
         if (!m_config.endsWith(QStringLiteral("/file_dialog_home/config")))
@@ -108,10 +119,20 @@ private slots:
         QFile settings(m_config + QStringLiteral("/QtProject.conf"));
         QVERIFY(settings.open(QIODevice::WriteOnly));
         settings.write(kProcSettings);
+#endif
     }
 
     void cleanupTestCase()
     {
+#ifdef Q_OS_WIN
+        QSettings settings(QSettings::UserScope, QStringLiteral("QtProject"));
+        settings.beginGroup(QStringLiteral("FileDialog"));
+        QCOMPARE(settings.allKeys(), (QStringList{"history", "lastVisited"}));
+        QCOMPARE(settings.value(QStringLiteral("lastVisited")).toString(), kPlantedFolder);
+        QCOMPARE(settings.value(QStringLiteral("history")).toStringList(), QStringList{kPlantedFolder});
+        settings.endGroup();
+        settings.remove(QStringLiteral("FileDialog"));
+#else
         if (!m_config.endsWith(QStringLiteral("/file_dialog_home/config")))
             return;
         QCOMPARE(QDir(m_home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
@@ -120,6 +141,7 @@ private slots:
         QFile settings(m_config + QStringLiteral("/QtProject.conf"));
         QVERIFY(settings.open(QIODevice::ReadOnly));
         QCOMPARE(settings.readAll(), kProcSettings);
+#endif
     }
 
     void init()
@@ -379,11 +401,15 @@ private slots:
     // As root, the first bytes of /proc/kmsg would be waited for until the kernel logs something.
     void showsKernelFilesWithoutReadingThem()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows has no kernel files in its folders");
+#else
         if (geteuid() != 0)
             QSKIP("only root may read /proc/kmsg");
         const QMap<QString, QString> types = typesShownIn("/proc/cpuinfo");
         QVERIFY(types.contains("kmsg"));
         QVERIFY(types.contains("cpuinfo"));
+#endif
     }
 
     // Each entry shows the icon of its kind, a folder's or a file's, however often the dialog asks for them.
@@ -486,6 +512,7 @@ private:
         return types;
     }
 
+    static inline const QString kPlantedFolder = QStringLiteral("file:///C:/windows");
     static inline const QByteArray kProcSettings = "[FileDialog]\nlastVisited=file:///proc\n"
                                                    "history=file:///proc\n";
 

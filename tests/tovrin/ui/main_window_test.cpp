@@ -1,5 +1,6 @@
 #include "area_lines.h"
 #include "byte_text_area.h"
+#include "code_page.h"
 #include "context_menu.h"
 #include "file_dialog_driver.h"
 #include "key_text.h"
@@ -426,10 +427,18 @@ void MainWindowTest::typedTextBecomesCodePageBytes()
 void MainWindowTest::codePageFollowsTheLocale()
 {
     m_session.windows.reset();
+#ifdef Q_OS_WIN
+    // Windows' ANSI code page is the system's, the same for the program's whole life: this part runs again on a
+    // Russian system (tovrin_main_window_test_cp1251, Wine in a Russian locale).
+    if (platform::systemAnsiCodePage() != 1251)
+        QSKIP("the system's ANSI code page is not 1251");
+    m_session.windows = std::make_unique<tovrin::ProgramWindows>();
+#else
     const QByteArray saved = qgetenv("LC_ALL");
     qputenv("LC_ALL", "ru_RU.UTF-8");
     m_session.windows = std::make_unique<tovrin::ProgramWindows>();
     qputenv("LC_ALL", saved);
+#endif
     window().show();
     QVERIFY(QTest::qWaitForWindowActive(&window()));
 
