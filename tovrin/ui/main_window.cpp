@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "about_box.h"
+#include "area_files.h"
 #include "area_rewrite.h"
 #include "byte_text_area.h"
 #include "classic_font.h"
@@ -13,7 +14,6 @@
 #include "message_boxes.h"
 #include "program_icon.h"
 #include "screen_place.h"
-#include "text_file_io.h"
 #include "user_messages.h"
 #include "window_command.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "key_search.h"
-#include "pair_search.h"
+#include "byte_pair_search.h"
 #include "prose_models.h"
+#include "single_byte_search.h"
 
 #include <cstddef>
 #include <string_view>

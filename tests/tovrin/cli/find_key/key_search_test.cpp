@@ -1,12 +1,12 @@
 // Finding a lost key: the scores of all keys at once, by single bytes and by pairs of bytes, against deciphering
 // with each key, and the right key first on enciphered prose of a few lines, over many keys.
 
+#include "byte_pair_search.h"
 #include "code_page.h"
-#include "find_key.h"
-#include "key_search.h"
+#include "key_ranking.h"
 #include "line_cipher.h"
-#include "pair_search.h"
 #include "prose_models.h"
+#include "single_byte_search.h"
 #include "text_recoding.h"
 
 #include <cmath>

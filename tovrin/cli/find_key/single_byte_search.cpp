@@ -1,4 +1,4 @@
-#include "key_search.h"
+#include "single_byte_search.h"
 
 #include "line_cipher.h"
 

@@ -1,7 +1,7 @@
-#include "pair_search.h"
+#include "byte_pair_search.h"
 
-#include "key_search.h"
 #include "line_cipher.h"
+#include "single_byte_search.h"
 
 #include <algorithm>
 #include <array>
