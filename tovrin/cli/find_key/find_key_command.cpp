@@ -225,7 +225,7 @@ FindKeySettings readFindKeyCommand(const platform::CommandLine &line)
     if (!inputs.empty())
         settings.input = inputs.front();
     if (const std::optional<std::string> given = line.value(kTop.name)) {
-        const std::optional<unsigned long> number = platform::positiveNumber(*given, KeySearch::kKeys);
+        const std::optional<unsigned long> number = platform::positiveNumber(*given, SingleByteSearch::kKeys);
         if (!number)
             throw platform::UsageError("--top needs a number of keys from 1 to 65536, not '" +
                                        platform::printable(*given) + "'");
