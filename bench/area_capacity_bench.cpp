@@ -7,9 +7,9 @@
 //   QT_QPA_PLATFORM=offscreen area_capacity_bench SHAPE BYTES LINE_LENGTH   one shape of your own
 
 #include "area_capacity.h"
+#include "area_files.h"
 #include "byte_text_area.h"
 #include "program_windows.h"
-#include "text_file_io.h"
 #include "window_bench_support.h"
 
 #include <QApplication>

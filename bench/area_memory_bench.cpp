@@ -5,9 +5,9 @@
 //
 //   QT_QPA_PLATFORM=offscreen area_memory_bench [rounds]
 
+#include "area_files.h"
 #include "byte_text_area.h"
 #include "program_windows.h"
-#include "text_file_io.h"
 #include "window_bench_support.h"
 
 #include <QAction>

@@ -6,13 +6,13 @@
 //
 //   QT_QPA_PLATFORM=offscreen area_view_bench
 
+#include "area_files.h"
 #include "byte_text_area.h"
 #include "code_page.h"
 #include "line_cipher_batch.h"
 #include "previous_area.h"
 #include "program_windows.h"
-#include "text_file.h"
-#include "text_file_io.h"
+#include "reading_rules.h"
 #include "window_bench_support.h"
 
 #include <QApplication>

@@ -7,11 +7,11 @@
 //
 //   QT_QPA_PLATFORM=offscreen file_commands_bench
 
+#include "area_files.h"
 #include "area_lines.h"
 #include "byte_text_area.h"
 #include "line_cipher_batch.h"
 #include "program_windows.h"
-#include "text_file_io.h"
 #include "window_bench_support.h"
 
 #include <QApplication>

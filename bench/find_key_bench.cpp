@@ -5,7 +5,7 @@
 
 #include "code_page.h"
 #include "line_cipher.h"
-#include "text_file.h"
+#include "reading_rules.h"
 
 #include <chrono>
 #include <cstdio>

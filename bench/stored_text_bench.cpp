@@ -2,8 +2,8 @@
 // they are) and enciphered ones (which take a trailer), beside a plain copy of the same bytes.
 
 #include "line_cipher.h"
-#include "stored_text.h"
 #include "stored_text_reader.h"
+#include "stored_text_writer.h"
 
 #include <benchmark/benchmark.h>
 #include <cstddef>

@@ -4,10 +4,10 @@
 // as the reading rules say.
 
 #include "fuzz_check.h"
+#include "reading_rules.h"
 #include "stored_pieces.h"
-#include "stored_text.h"
 #include "stored_text_reader.h"
-#include "text_file.h"
+#include "stored_text_writer.h"
 
 #include <cstddef>
 #include <cstdint>

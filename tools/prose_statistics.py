@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Counts how prose is made in English and in Russian, for the prose models of tovrin-cli find-key.
 
-    tools/prose_statistics.py --english FILE... --russian FILE... > tovrin/cli/prose_statistics.cpp
+    tools/prose_statistics.py --english FILE... --russian FILE... > tovrin/cli/find_key/prose_statistics.cpp
 
 Reads UTF-8 texts line by line (leaving out empty lines, lines of "%" alone and attribution lines that begin
 with "--") and writes how often each kind of character follows each other kind: the letters by their small

@@ -32,11 +32,6 @@ std::string cannotCreateFile(std::string_view path)
     return joined({"Cannot create file ", path});
 }
 
-std::string notAValidInteger(std::string_view text)
-{
-    return joined({"'", text, "' is not a valid integer value"});
-}
-
 std::string withFullStop(std::string message)
 {
     // Compared as bytes: a last character beyond ASCII ends in a byte above "." in UTF-8 as in the code pages.

@@ -1,7 +1,8 @@
 #pragma once
 
-// What users read when a file fails, a text does not fit or a key is refused, in the windows' words: the windows
-// and the command-line programs take them from here, so that a message changes in one place.
+// What users read when a file fails or a text does not fit, in the windows' words: the windows and the
+// command-line programs of both tools take them from here, so that a message changes in one place. The line
+// cipher tool's key messages are its own, in tovrin/core/key_messages.h.
 
 #include <string>
 #include <string_view>
@@ -18,10 +19,6 @@ inline std::string oldTextKeptIn(std::string_view path)
 {
     return "The file's old text is kept in " + std::string(path);
 }
-
-// The line cipher tool's key: an empty key field, and a key text that is no integer.
-inline constexpr std::string_view kKeyValueIsBad = "Key value is bad. Retype key.";
-std::string notAValidInteger(std::string_view text); // "'<text>' is not a valid integer value"
 
 // A message as the default error box shows it, and the command-line programs print it: with a full stop added
 // when its last character sorts after "." (so a message that ends in "." or ")" gets none).

@@ -5,11 +5,11 @@
 #include "console_output.h"
 #include "file_jobs.h"
 #include "file_messages.h"
+#include "key_messages.h"
 #include "key_text.h"
 #include "prose_models.h"
 #include "stored_input.h"
 #include "text_recoding.h"
-#include "user_messages.h"
 
 #include <array>
 #include <memory>
@@ -43,12 +43,12 @@ std::string_view commandName(Direction direction)
 std::optional<std::uint16_t> cipherKey(const std::string &text, platform::Diagnostics &diagnostics)
 {
     if (text.empty()) {
-        diagnostics.error(std::string(platform::messages::kKeyValueIsBad));
+        diagnostics.error(std::string(messages::kKeyValueIsBad));
         return std::nullopt;
     }
     const std::optional<std::int32_t> value = StrToInt(text);
     if (!value) {
-        diagnostics.error(platform::messages::notAValidInteger(platform::printable(text)));
+        diagnostics.error(messages::notAValidInteger(platform::printable(text)));
         return std::nullopt;
     }
     return sixteenBitKey(*value);

@@ -1,12 +1,12 @@
 #include "cipher_text.h"
 
 #include "byte_search.h"
-#include "file_lines.h"
+#include "file_line_splitter.h"
 #include "framed_lines.h"
 #include "line_cipher_batch.h"
 #include "line_pipeline.h"
 #include "repaired_lines.h"
-#include "stored_text.h"
+#include "stored_text_writer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "byte_streams.h"
-#include "key_search.h"
 #include "line_cipher_stream.h"
 #include "line_ends.h"
+#include "single_byte_search.h"
 #include "stored_text_reader.h"
 #include "text_recoding.h"
 

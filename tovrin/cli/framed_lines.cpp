@@ -1,6 +1,6 @@
 #include "framed_lines.h"
 
-#include "file_lines.h"
+#include "file_line_splitter.h"
 
 #include <cstring>
 

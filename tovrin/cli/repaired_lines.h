@@ -1,7 +1,7 @@
 #pragma once
 
 #include "byte_streams.h"
-#include "key_search.h"
+#include "single_byte_search.h"
 #include "stored_text_reader.h"
 
 #include <cstddef>

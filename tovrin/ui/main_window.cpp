@@ -1,20 +1,20 @@
 #include "main_window.h"
 
 #include "about_box.h"
+#include "area_files.h"
 #include "area_rewrite.h"
 #include "byte_text_area.h"
 #include "classic_font.h"
 #include "column_menu.h"
 #include "flat_group_box.h"
 #include "flat_line_edit.h"
+#include "key_messages.h"
 #include "key_reminder.h"
 #include "key_text.h"
 #include "line_cipher_batch.h"
 #include "message_boxes.h"
 #include "program_icon.h"
 #include "screen_place.h"
-#include "text_file_io.h"
-#include "user_messages.h"
 #include "window_command.h"
 
 #include <QCloseEvent>
@@ -196,11 +196,10 @@ MainWindow::KeyValue MainWindow::readKeyValue() const
 {
     const QString keyText = m_keyField->text();
     if (keyText.isEmpty())
-        throw platform::CommandWarning(QString::fromUtf8(platform::messages::kKeyValueIsBad));
+        throw platform::CommandWarning(QString::fromUtf8(messages::kKeyValueIsBad));
     const std::optional<std::int32_t> value = StrToInt(m_codePage.encode(keyText.toStdU16String()));
     if (!value)
-        throw platform::CommandError(
-            QString::fromStdString(platform::messages::notAValidInteger(keyText.toStdString())));
+        throw platform::CommandError(QString::fromStdString(messages::notAValidInteger(keyText.toStdString())));
     return KeyValue{*value, sixteenBitKey(*value)};
 }
 

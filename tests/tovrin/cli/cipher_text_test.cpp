@@ -6,10 +6,10 @@
 #include "cipher_text.h"
 #include "code_page.h"
 #include "line_cipher.h"
+#include "reading_rules.h"
 #include "stored_pieces.h"
-#include "stored_text.h"
 #include "stored_text_reader.h"
-#include "text_file.h"
+#include "stored_text_writer.h"
 #include "text_recoding.h"
 
 #include <algorithm>

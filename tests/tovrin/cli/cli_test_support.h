@@ -7,12 +7,12 @@
 #include "command_line.h"
 #include "key_text.h"
 #include "line_cipher.h"
+#include "reading_rules.h"
 #include "run_process.h"
 #include "stored_pieces.h"
-#include "stored_text.h"
 #include "stored_text_reader.h"
+#include "stored_text_writer.h"
 #include "temporary_folder.h"
-#include "text_file.h"
 #include "text_recoding.h"
 
 #include <algorithm>

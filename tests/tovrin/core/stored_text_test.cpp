@@ -3,9 +3,9 @@
 // matches the text, and by the reading rules everywhere else.
 
 #include "area_capacity.h"
-#include "stored_text.h"
+#include "reading_rules.h"
 #include "stored_text_reader.h"
-#include "text_file.h"
+#include "stored_text_writer.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "file_lines.h"
+#include "file_line_splitter.h"
 
 #include <cstddef>
 #include <string>

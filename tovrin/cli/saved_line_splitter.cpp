@@ -1,4 +1,4 @@
-#include "saved_lines.h"
+#include "saved_line_splitter.h"
 
 namespace tovrin {
 

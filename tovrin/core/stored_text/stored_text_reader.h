@@ -1,6 +1,6 @@
 #pragma once
 
-#include "file_lines.h"
+#include "file_line_splitter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +13,7 @@
 
 namespace tovrin {
 
-// Reading a stored text (see stored_text.h): with its trailer where the file ends in one that matches the text
+// Reading a stored text (see stored_text_writer.h): with its trailer where the file ends in one that matches the text
 // before it, else by the reading rules that have always held (CR LF, a lone CR and a lone LF each end a line,
 // and the text ends at the first zero byte). The file is read in pieces however large it is, from two or three
 // places at once, so its bytes must be open to reading anywhere.

@@ -54,11 +54,11 @@ void KeyFinder::endLine()
 
 std::vector<KeyScore> KeyFinder::keyScores() const
 {
-    std::vector<KeyScore> scores(KeySearch::kKeys);
+    std::vector<KeyScore> scores(SingleByteSearch::kKeys);
     for (std::size_t m = 0; m < m_models.size(); ++m) {
         const std::vector<double> byPairs = m_pairs.keyScores(m);
         const std::vector<double> byBytes = m_bytes.keyScores(m);
-        for (std::size_t key = 0; key < KeySearch::kKeys; ++key) {
+        for (std::size_t key = 0; key < SingleByteSearch::kKeys; ++key) {
             const double total = byPairs[key] + m_pairs.commonScore(m) + byBytes[key];
             if (m == 0 || total > scores[key].total)
                 scores[key] = {total, m};

@@ -1,12 +1,12 @@
-#include "text_file_io.h"
+#include "area_files.h"
 
 #include "area_capacity.h"
 #include "byte_lines.h"
 #include "byte_text_area.h"
 #include "file_access.h"
-#include "file_lines.h"
-#include "stored_text.h"
+#include "file_line_splitter.h"
 #include "stored_text_reader.h"
+#include "stored_text_writer.h"
 #include "user_messages.h"
 #include "window_command.h"
 

@@ -1,4 +1,4 @@
-#include "file_lines.h"
+#include "file_line_splitter.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -1,12 +1,12 @@
 // Finding a lost key: the scores of all keys at once, by single bytes and by pairs of bytes, against deciphering
 // with each key, and the right key first on enciphered prose of a few lines, over many keys.
 
+#include "byte_pair_search.h"
 #include "code_page.h"
-#include "find_key.h"
-#include "key_search.h"
+#include "key_ranking.h"
 #include "line_cipher.h"
-#include "pair_search.h"
 #include "prose_models.h"
+#include "single_byte_search.h"
 #include "text_recoding.h"
 
 #include <cmath>
@@ -17,7 +17,7 @@
 
 namespace {
 
-using tovrin::KeySearch;
+using tovrin::SingleByteSearch;
 using tovrin::TextModel;
 
 std::vector<TextModel> randomModels(std::mt19937 &random, std::size_t count)
@@ -53,7 +53,7 @@ double scoreByDeciphering(const std::vector<TextModel> &models, const std::vecto
     return best;
 }
 
-TEST(KeySearch, ScoresEveryKeyAsDecipheringWithItWould)
+TEST(SingleByteSearch, ScoresEveryKeyAsDecipheringWithItWould)
 {
     std::mt19937 random(21);
     for (int round = 0; round < 4; ++round) {
@@ -64,7 +64,7 @@ TEST(KeySearch, ScoresEveryKeyAsDecipheringWithItWould)
             for (char &c : line)
                 c = static_cast<char>(random());
         }
-        KeySearch search(models);
+        SingleByteSearch search(models);
         for (const std::string &line : lines) {
             // In pieces, as read from a file.
             for (std::size_t at = 0; at < line.size();) {
@@ -75,8 +75,8 @@ TEST(KeySearch, ScoresEveryKeyAsDecipheringWithItWould)
             search.endLine();
         }
         const std::vector<tovrin::KeyScore> scores = search.keyScores();
-        ASSERT_EQ(scores.size(), KeySearch::kKeys);
-        for (std::size_t key = 0; key < KeySearch::kKeys; ++key) {
+        ASSERT_EQ(scores.size(), SingleByteSearch::kKeys);
+        for (std::size_t key = 0; key < SingleByteSearch::kKeys; ++key) {
             const double expected = scoreByDeciphering(models, lines, static_cast<std::uint16_t>(key));
             ASSERT_NEAR(scores[key].total, expected, 1e-6 * (1 + std::abs(expected)))
                 << "round " << round << " key " << key;
@@ -84,10 +84,10 @@ TEST(KeySearch, ScoresEveryKeyAsDecipheringWithItWould)
     }
 }
 
-TEST(KeySearch, CountsTheBytesTheKeyReaches)
+TEST(SingleByteSearch, CountsTheBytesTheKeyReaches)
 {
     std::mt19937 random(1);
-    KeySearch search(randomModels(random, 1));
+    SingleByteSearch search(randomModels(random, 1));
     search.addPiece(std::string(40, 'x'));
     search.endLine();
     search.addPiece(std::string(5, 'y'));
@@ -124,7 +124,7 @@ double pairScoreByDeciphering(const tovrin::PairScores &model, const std::vector
     return total;
 }
 
-TEST(PairSearch, ScoresEveryKeyAsDecipheringWithItWould)
+TEST(BytePairSearch, ScoresEveryKeyAsDecipheringWithItWould)
 {
     std::mt19937 random(22);
     for (int round = 0; round < 3; ++round) {
@@ -135,7 +135,7 @@ TEST(PairSearch, ScoresEveryKeyAsDecipheringWithItWould)
             for (char &c : line)
                 c = static_cast<char>(random());
         }
-        tovrin::PairSearch search(models);
+        tovrin::BytePairSearch search(models);
         std::size_t keyBytes = 0;
         for (const std::string &line : lines) {
             for (std::size_t at = 0; at < line.size();) {
@@ -149,8 +149,8 @@ TEST(PairSearch, ScoresEveryKeyAsDecipheringWithItWould)
         EXPECT_EQ(search.keyBytes(), keyBytes);
         for (std::size_t m = 0; m < models.size(); ++m) {
             const std::vector<double> scores = search.keyScores(m);
-            ASSERT_EQ(scores.size(), KeySearch::kKeys);
-            for (std::size_t key = 0; key < KeySearch::kKeys; key += 1 + random() % 5) {
+            ASSERT_EQ(scores.size(), SingleByteSearch::kKeys);
+            for (std::size_t key = 0; key < SingleByteSearch::kKeys; key += 1 + random() % 5) {
                 const double expected = pairScoreByDeciphering(models[m], lines, static_cast<std::uint16_t>(key));
                 ASSERT_NEAR(scores[key] + search.commonScore(m), expected, 1e-3 * (1 + std::abs(expected)))
                     << "round " << round << " model " << m << " key " << key;
@@ -243,7 +243,7 @@ TEST_P(ProseKeys, RightKeyComesFirstOnThreeLinesOrMore)
         const std::size_t first = random() % (text.size() - count + 1);
         const auto key = static_cast<std::uint16_t>(random());
         std::vector<std::string> enciphered;
-        KeySearch search(models);
+        SingleByteSearch search(models);
         for (std::size_t i = first; i < first + count; ++i) {
             enciphered.push_back(tovrin::EncryptLine(text[i], key));
             search.addPiece(enciphered.back());
@@ -333,7 +333,7 @@ TEST(ProseModels, KnowWhichCharacterFollowsWhich)
 
 std::vector<tovrin::KeyScore> scoresOf(std::initializer_list<std::pair<std::uint16_t, double>> given)
 {
-    std::vector<tovrin::KeyScore> scores(KeySearch::kKeys, tovrin::KeyScore{-1000.0, 0});
+    std::vector<tovrin::KeyScore> scores(SingleByteSearch::kKeys, tovrin::KeyScore{-1000.0, 0});
     for (const auto &[key, score] : given)
         scores[key].total = score;
     return scores;
@@ -364,7 +364,7 @@ class Ranking : public testing::TestWithParam<RankCase>
 
 TEST_P(Ranking, ListsTheBestKeysWithTheirFamilies)
 {
-    std::vector<tovrin::KeyScore> scores(KeySearch::kKeys, tovrin::KeyScore{-1000.0, 0});
+    std::vector<tovrin::KeyScore> scores(SingleByteSearch::kKeys, tovrin::KeyScore{-1000.0, 0});
     for (const auto &[key, score] : GetParam().scores)
         scores[key].total = score;
     EXPECT_EQ(keysOf(tovrin::rankKeys(scores, GetParam().top)), GetParam().families);

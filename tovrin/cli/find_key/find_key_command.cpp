@@ -3,10 +3,10 @@
 #include "byte_streams.h"
 #include "common_options.h"
 #include "file_messages.h"
-#include "find_key.h"
 #include "key_finder.h"
+#include "key_ranking.h"
 #include "line_cipher.h"
-#include "saved_lines.h"
+#include "saved_line_splitter.h"
 #include "stored_input.h"
 #include "stored_text_reader.h"
 #include "text_recoding.h"
@@ -225,7 +225,7 @@ FindKeySettings readFindKeyCommand(const platform::CommandLine &line)
     if (!inputs.empty())
         settings.input = inputs.front();
     if (const std::optional<std::string> given = line.value(kTop.name)) {
-        const std::optional<unsigned long> number = platform::positiveNumber(*given, KeySearch::kKeys);
+        const std::optional<unsigned long> number = platform::positiveNumber(*given, SingleByteSearch::kKeys);
         if (!number)
             throw platform::UsageError("--top needs a number of keys from 1 to 65536, not '" +
                                        platform::printable(*given) + "'");

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "byte_pair_search.h"
 #include "code_page.h"
-#include "key_search.h"
-#include "pair_search.h"
+#include "single_byte_search.h"
 
 #include <string_view>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "text_file.h"
+#include "reading_rules.h"
 
 namespace tovrin {
 

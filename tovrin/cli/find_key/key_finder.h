@@ -1,8 +1,8 @@
 #pragma once
 
-#include "key_search.h"
-#include "pair_search.h"
+#include "byte_pair_search.h"
 #include "prose_models.h"
+#include "single_byte_search.h"
 
 #include <cstddef>
 #include <string_view>
@@ -11,8 +11,8 @@
 namespace tovrin {
 
 // Finds the keys that most plausibly enciphered a text, under every prose model it is given: the first lines of
-// the text are scored by the pairs of bytes each key deciphers (PairSearch), which tell prose from noise far
-// better, and the lines after them by single bytes (KeySearch), which costs the same however long the text. A
+// the text are scored by the pairs of bytes each key deciphers (BytePairSearch), which tell prose from noise far
+// better, and the lines after them by single bytes (SingleByteSearch), which costs the same however long the text. A
 // key's score under a model is the sum of both; its best model names the language and code page its text reads
 // best in.
 class KeyFinder
@@ -41,8 +41,8 @@ public:
 
 private:
     std::vector<ProseModel> m_models;
-    PairSearch m_pairs;
-    KeySearch m_bytes;
+    BytePairSearch m_pairs;
+    SingleByteSearch m_bytes;
     std::size_t m_lines = 0;     // lines with bytes scored by pairs
     bool m_lineHasBytes = false; // the current line
     bool m_lineByPairs = true;   // where the current line goes

@@ -1,6 +1,6 @@
-#include "stored_text.h"
+#include "stored_text_writer.h"
 
-#include "file_lines.h"
+#include "file_line_splitter.h"
 
 #include <cstring>
 #include <limits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "key_search.h"
+#include "single_byte_search.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,8 +6,8 @@
 #include "code_page.h"
 #include "environment.h"
 #include "line_cipher.h"
+#include "reading_rules.h"
 #include "run_process.h"
-#include "text_file.h"
 #include "text_recoding.h"
 
 #include <cstdlib>

@@ -30,14 +30,14 @@ struct KeyScore
 // multiplied out of the state. At byte i the state is key * M^i + f_i, where f_i follows from the enciphered
 // bytes alone, so each of those bytes is summed up once per line into tables from which the scores of all keys
 // are read at the end. Memory stays the same whatever the length of the text.
-class KeySearch
+class SingleByteSearch
 {
 public:
     static constexpr std::size_t kKeyBytes = 16; // bytes of a line that depend on the key
     static constexpr std::size_t kKeys = 65536;
 
     // Throws std::invalid_argument without a model.
-    explicit KeySearch(std::vector<TextModel> models);
+    explicit SingleByteSearch(std::vector<TextModel> models);
 
     // The next bytes of the current line of the enciphered text, as read; a line may come in any number of
     // pieces.

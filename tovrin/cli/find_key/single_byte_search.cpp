@@ -1,4 +1,4 @@
-#include "key_search.h"
+#include "single_byte_search.h"
 
 #include "line_cipher.h"
 
@@ -89,7 +89,7 @@ void addRow(double *target, const double *row, std::size_t count, std::size_t st
 
 } // namespace
 
-KeySearch::KeySearch(std::vector<TextModel> models) : m_models(std::move(models))
+SingleByteSearch::SingleByteSearch(std::vector<TextModel> models) : m_models(std::move(models))
 {
     if (m_models.empty())
         throw std::invalid_argument("a key search needs a model of the text");
@@ -107,7 +107,7 @@ KeySearch::KeySearch(std::vector<TextModel> models) : m_models(std::move(models)
     m_common.assign(m_models.size(), 0.0);
 }
 
-void KeySearch::addPiece(std::string_view enciphered)
+void SingleByteSearch::addPiece(std::string_view enciphered)
 {
     for (const char byte : enciphered) {
         const auto c = static_cast<unsigned char>(byte);
@@ -126,13 +126,13 @@ void KeySearch::addPiece(std::string_view enciphered)
     }
 }
 
-void KeySearch::endLine()
+void SingleByteSearch::endLine()
 {
     m_position = 0;
     m_f = 0;
 }
 
-void KeySearch::addKeyByte(std::size_t position, unsigned char enciphered, std::uint16_t f)
+void SingleByteSearch::addKeyByte(std::size_t position, unsigned char enciphered, std::uint16_t f)
 {
     const std::size_t group = position < 8 ? (f & 0xFF) >> position : 0;
     m_pending.push_back(static_cast<std::uint32_t>(position << 24 | group << 16 | (f >> 8) << 8 | enciphered));
@@ -140,7 +140,7 @@ void KeySearch::addKeyByte(std::size_t position, unsigned char enciphered, std::
         addPending();
 }
 
-void KeySearch::addPending() const
+void SingleByteSearch::addPending() const
 {
     // A counting sort by the row of scores each byte reads: the line's first byte has rows of its own.
     constexpr std::size_t kRowsOfScores = 512;
@@ -176,8 +176,8 @@ void KeySearch::addPending() const
     }
 }
 
-void KeySearch::scorePosition(std::size_t model, std::size_t position, std::vector<double> &byU,
-                              std::vector<double> &totals) const
+void SingleByteSearch::scorePosition(std::size_t model, std::size_t position, std::vector<double> &byU,
+                                     std::vector<double> &totals) const
 {
     const PositionSums &sums = m_sums[model][position];
     if (sums.rows.empty())
@@ -222,7 +222,7 @@ void KeySearch::scorePosition(std::size_t model, std::size_t position, std::vect
         totals[key] += byU[(key * power) & 0xFFFF];
 }
 
-std::vector<double> KeySearch::keyScores(std::size_t model) const
+std::vector<double> SingleByteSearch::keyScores(std::size_t model) const
 {
     addPending();
     std::vector<double> totals(kKeys, m_common.at(model));
@@ -232,7 +232,7 @@ std::vector<double> KeySearch::keyScores(std::size_t model) const
     return totals;
 }
 
-std::vector<KeyScore> KeySearch::keyScores() const
+std::vector<KeyScore> SingleByteSearch::keyScores() const
 {
     std::vector<KeyScore> scores(kKeys);
     for (std::size_t m = 0; m < m_models.size(); ++m) {

@@ -1,6 +1,6 @@
 #include "stored_pieces.h"
 
-#include "stored_text.h"
+#include "stored_text_writer.h"
 
 namespace tovrin {
 

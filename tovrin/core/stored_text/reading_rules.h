@@ -6,7 +6,7 @@
 namespace tovrin {
 
 // The reading rules that every copy of the program has read text files by, and that a stored text without a
-// trailer (see stored_text.h) is still read by: CR LF, a lone CR and a lone LF each end a line, and the text
+// trailer (see stored_text_writer.h) is still read by: CR LF, a lone CR and a lone LF each end a line, and the text
 // ends at the first zero byte.
 
 // The area text that a file's bytes read as by the reading rules: cut at the first zero byte, then every CR LF,

@@ -1,4 +1,4 @@
-#include "find_key.h"
+#include "key_ranking.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 #include "area_capacity.h"
-#include "text_file.h"
+#include "reading_rules.h"
 
 #include <gtest/gtest.h>
 #include <ostream>

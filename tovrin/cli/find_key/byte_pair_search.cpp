@@ -1,7 +1,7 @@
-#include "pair_search.h"
+#include "byte_pair_search.h"
 
-#include "key_search.h"
 #include "line_cipher.h"
+#include "single_byte_search.h"
 
 #include <algorithm>
 #include <array>
@@ -33,9 +33,9 @@ constexpr std::size_t bitsOfPair(std::size_t i)
     return i < 2 ? kKeyBits : kKeyBits + 1 - i;
 }
 
-std::array<std::uint16_t, PairSearch::kKeyPairs> multiplierPowers()
+std::array<std::uint16_t, BytePairSearch::kKeyPairs> multiplierPowers()
 {
-    std::array<std::uint16_t, PairSearch::kKeyPairs> powers{};
+    std::array<std::uint16_t, BytePairSearch::kKeyPairs> powers{};
     std::uint32_t power = 1;
     for (std::uint16_t &each : powers) {
         each = static_cast<std::uint16_t>(power);
@@ -52,7 +52,7 @@ unsigned plainByte(unsigned char enciphered, std::size_t r, std::uint16_t power,
 
 } // namespace
 
-PairSearch::PairSearch(std::vector<PairScores> models) : m_models(std::move(models))
+BytePairSearch::BytePairSearch(std::vector<PairScores> models) : m_models(std::move(models))
 {
     if (m_models.empty())
         throw std::invalid_argument("a key search needs a model of the text");
@@ -69,7 +69,7 @@ PairSearch::PairSearch(std::vector<PairScores> models) : m_models(std::move(mode
     m_common.assign(count, 0.0);
 }
 
-void PairSearch::addPiece(std::string_view enciphered)
+void BytePairSearch::addPiece(std::string_view enciphered)
 {
     for (const char byte : enciphered) {
         const auto c = static_cast<unsigned char>(byte);
@@ -89,7 +89,7 @@ void PairSearch::addPiece(std::string_view enciphered)
     }
 }
 
-void PairSearch::endLine()
+void BytePairSearch::endLine()
 {
     scoreKeys();
     m_start.clear();
@@ -97,13 +97,13 @@ void PairSearch::endLine()
     m_f = 0;
 }
 
-void PairSearch::scoreKeys()
+void BytePairSearch::scoreKeys()
 {
     if (m_start.empty())
         return;
     static const std::array<std::uint16_t, kKeyPairs> powers = multiplierPowers();
     const std::size_t length = m_start.size();
-    m_keyBytes += std::min(length, KeySearch::kKeyBytes);
+    m_keyBytes += std::min(length, SingleByteSearch::kKeyBytes);
     const auto *in = reinterpret_cast<const unsigned char *>(m_start.data());
     std::array<std::uint16_t, kKeyPairs> f{}; // the state at each byte but for the key's part
     for (std::size_t i = 1; i < length; ++i)
@@ -112,7 +112,7 @@ void PairSearch::scoreKeys()
     const std::size_t models = m_models.size();
     const float *scores = m_pairScores.data();
     // The first two pairs depend on the whole key: the first on its high byte, the second on all of it.
-    for (std::size_t key = 0; key < KeySearch::kKeys; ++key) {
+    for (std::size_t key = 0; key < SingleByteSearch::kKeys; ++key) {
         const unsigned first = plainByte(in[0], key, powers[0], 0);
         const float *firstScores = scores + (kLineStartRow * 256 + first) * models;
         double *sums = m_sums.data() + key * models;
@@ -139,13 +139,13 @@ void PairSearch::scoreKeys()
     }
 }
 
-std::vector<double> PairSearch::keyScores(std::size_t model) const
+std::vector<double> BytePairSearch::keyScores(std::size_t model) const
 {
     const std::size_t models = m_models.size();
     if (model >= models)
         throw std::out_of_range("no such model");
-    std::vector<double> totals(KeySearch::kKeys);
-    for (std::size_t key = 0; key < KeySearch::kKeys; ++key) {
+    std::vector<double> totals(SingleByteSearch::kKeys);
+    for (std::size_t key = 0; key < SingleByteSearch::kKeys; ++key) {
         double total = m_sums[key * models + model];
         for (std::size_t bits = kKeyBits - 1; bits >= 1; --bits) {
             const std::size_t low = key & ((std::size_t(1) << bits) - 1);

@@ -16,20 +16,20 @@ inline constexpr std::size_t kPairRows = 257;
 inline constexpr std::size_t kLineStartRow = 256;
 
 // Scores every one of the 65,536 keys on whole lines of an enciphered text by the pairs of bytes each key
-// deciphers, under each model. A key reaches only the first 16 bytes of a line (see KeySearch), so only a
+// deciphers, under each model. A key reaches only the first 16 bytes of a line (see SingleByteSearch), so only a
 // line's first 17 pairs depend on it, the 17th joining the last byte the key reaches to the first it does not;
 // the pairs after those are the same for every key and are summed once. Fewer keys than all of them need
 // scoring for most of those 17: at byte i the key's part of the state is key * M^i, and the multiplier M is
 // even, so byte i depends only on the key's low 16 - i bits. The pair ending at byte i >= 2 thus takes one of
 // 2^(17 - i) values, which are summed up over the lines by the key's low bits and added up by key at the end:
 // a line costs 2^17 pair scores a model instead of 17 * 2^16.
-class PairSearch
+class BytePairSearch
 {
 public:
     static constexpr std::size_t kKeyPairs = 17;
 
     // Throws std::invalid_argument without a model, or for a model that has not kPairRows * 256 scores.
-    explicit PairSearch(std::vector<PairScores> models);
+    explicit BytePairSearch(std::vector<PairScores> models);
 
     // The next bytes of the current line of the enciphered text, as read; a line may come in any number of
     // pieces.
