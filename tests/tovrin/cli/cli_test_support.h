@@ -5,6 +5,7 @@
 
 #include "code_page.h"
 #include "command_line.h"
+#include "environment.h"
 #include "key_text.h"
 #include "line_cipher.h"
 #include "reading_rules.h"
@@ -16,18 +17,20 @@
 #include "text_recoding.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <random>
 #include <string>
+#include <vector>
+#ifndef _WIN32
+#include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace tovrin_cli_test {
 

@@ -159,6 +159,7 @@ TEST_F(TovrinCli, SeveralInputsToStandardOutputFollowEachOther)
                               cipherAsTheWindow("second\r\nfile\r\n", 8, true).bytes);
 }
 
+#ifndef _WIN32 // other users through setpriv, and their limits through /bin/sh
 // A user allowed few processes gets fewer threads, and the same result.
 TEST_F(TovrinCli, FewerThreadsThanWantedGiveTheSameResult)
 {
@@ -182,6 +183,7 @@ TEST_F(TovrinCli, FewerThreadsThanWantedGiveTheSameResult)
         EXPECT_EQ(namesIn(m_folder.path()), (std::vector<std::string>{"in.txt", "out.vkf"}));
     }
 }
+#endif
 
 struct FolderCase
 {
@@ -235,9 +237,15 @@ TEST_F(TovrinCli, EncryptThenDecryptGivesTheTextBack)
     writeBytes(path("letter.txt"), text);
     for (const std::string key : {"4242", "12345", "-7", "$BEEF"}) {
         SCOPED_TRACE(key);
+#ifdef _WIN32
+        // No POSIX shell to join them: one program's output is piped to the other's input here.
+        const ProcessResult enciphered = tovrin({"encrypt", "-k", key, path("letter.txt")});
+        const ProcessResult piped = tovrin({"decrypt", "-k", key}, testing_support::withInput(enciphered.out));
+#else
         const ProcessResult piped =
             runProcess("/bin/sh", {"-c", "\"$0\" encrypt -k \"$1\" \"$2\" | \"$0\" decrypt -k \"$1\"", kProgram, key,
                                    path("letter.txt")});
+#endif
         EXPECT_EQ(piped.status, 0);
         EXPECT_EQ(piped.err, "");
         EXPECT_TRUE(piped.out == text);
@@ -252,11 +260,19 @@ TEST_F(TovrinCli, EncryptThenDecryptGivesTheTextBack)
     const std::string russian = "Мороз и солнце; день чудесный!\r\nЕщё ты дремлешь, друг прелестный?\r\n";
     writeBytes(path("ru.txt"), russian);
     for (int key = 1; key < 40; ++key) {
+#ifdef _WIN32
+        const std::string k = std::to_string(key);
+        const ProcessResult enciphered =
+            tovrin({"encrypt", "-k", k, "--text-encoding", "utf-8", "--code-page", "1251", path("ru.txt")});
+        const ProcessResult piped = tovrin({"decrypt", "-k", k, "--text-encoding", "utf-8", "--code-page", "1251"},
+                                           testing_support::withInput(enciphered.out));
+#else
         const ProcessResult piped =
             runProcess("/bin/sh", {"-c",
                                    "\"$0\" encrypt -k \"$1\" --text-encoding utf-8 --code-page 1251 \"$2\" | "
                                    "\"$0\" decrypt -k \"$1\" --text-encoding utf-8 --code-page 1251",
                                    kProgram, std::to_string(key), path("ru.txt")});
+#endif
         ASSERT_EQ(piped.err, "") << key;
         ASSERT_EQ(piped.out, russian) << key;
     }

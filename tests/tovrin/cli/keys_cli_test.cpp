@@ -89,6 +89,7 @@ TEST_F(TovrinCli, KeyFileMayBeStandardInputOrAPipe)
         tovrin({"decrypt", "--key-file", "-", path("in.txt")}, testing_support::withInput("977\n"));
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, cipherAsTheWindow("The quick brown fox\r\n", 977, false).bytes);
+#ifndef _WIN32 // no FIFOs in Windows' folders
     ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
     const pid_t writer = fork();
     if (writer == 0) {
@@ -98,12 +99,17 @@ TEST_F(TovrinCli, KeyFileMayBeStandardInputOrAPipe)
     const ProcessResult throughFifo = tovrin({"decrypt", "--key-file", path("fifo"), path("in.txt")});
     waitpid(writer, nullptr, 0);
     EXPECT_EQ(throughFifo.out, result.out);
+#endif
 }
 
 // The key file is standard input under any of its names; the text then has nowhere else to come from.
 TEST_F(TovrinCli, KeyFileThatIsStandardInputUnderAnotherNameCannotAlsoGiveTheText)
 {
+#ifdef _WIN32
+    for (const char *name : {"-"}) { // Windows has no other names for it
+#else
     for (const char *name : {"-", "/dev/stdin", "/dev/fd/0"}) {
+#endif
         SCOPED_TRACE(name);
         const ProcessResult result =
             tovrin({"encrypt", "--key-file", name}, testing_support::withInput("123\nsecret text\n"));
@@ -113,6 +119,7 @@ TEST_F(TovrinCli, KeyFileThatIsStandardInputUnderAnotherNameCannotAlsoGiveTheTex
     }
 }
 
+#ifndef _WIN32 // a FIFO that stays open: none on Windows
 // Reading stops at the key's line end: a pipe that stays open after it does not keep the program waiting.
 TEST_F(TovrinCli, KeyFileIsReadOnlyUpToItsFirstLineEnd)
 {
@@ -127,6 +134,7 @@ TEST_F(TovrinCli, KeyFileIsReadOnlyUpToItsFirstLineEnd)
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, cipherAsTheWindow("text\r\n", 42, true).bytes);
 }
+#endif
 
 TEST_F(TovrinCli, MissingKeyFileIsAFileError)
 {

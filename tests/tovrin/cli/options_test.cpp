@@ -87,6 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"StartsWithTwoLines", {"find-key", "--starts-with", "a\nb", "@in.txt"}, "within one line"}),
     [](const testing::TestParamInfo<UsageCase> &row) { return std::string(row.param.name); });
 
+#ifndef _WIN32 // a pseudo-terminal: Windows consoles cannot be made for a test under Wine
 TEST_F(TovrinCli, EnciphersToATerminalOnlyWithForce)
 {
     const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
@@ -104,6 +105,7 @@ TEST_F(TovrinCli, EnciphersToATerminalOnlyWithForce)
     EXPECT_EQ(tovrin({"decrypt", "-k", "1", path("in.txt")}, testing_support::withOutputTo(screen)).status, 0);
     close(terminal);
 }
+#endif
 
 // --- Help and version.
 
@@ -119,6 +121,7 @@ TEST_F(TovrinCli, HelpAndVersion)
     EXPECT_EQ(version.out, "tovrin-cli 1.0.1.24\n");
 }
 
+#ifndef _WIN32 // /bin/sh, /dev/full and a closed descriptor
 // What cannot be written fails the program, as for cat: the text of --help and --version too.
 struct UnwrittenOutputCase
 {
@@ -156,6 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         ">/dev/full",
                                         "No space left on device"}),
     [](const testing::TestParamInfo<UnwrittenOutputCase> &row) { return std::string(row.param.name); });
+#endif
 
 } // namespace
 } // namespace tovrin_cli_test

@@ -34,6 +34,10 @@ TEST_F(TovrinCli, ExistingOutputIsReplacedOnlyWithForce)
 
 // --- Outputs written in place, where no file can be made beside them.
 
+// These make their faults as POSIX systems have them: other users (setpriv), kernel files, FIFOs, signals; Windows
+// has no such users' folders or signals, and none of these ways.
+#ifndef _WIN32
+
 // tovrin-cli run as the user nobody.
 ProcessResult tovrinAsNobody(const std::vector<std::string> &arguments, const ProcessOptions &options = {})
 {
@@ -114,6 +118,22 @@ TEST_F(TovrinCli, EndedBySignalBeforeAnInPlaceWriteLeavesTheOldFile)
     EXPECT_EQ(namesIn(m_folder.path()), (std::vector<std::string>{"fifo", "out.vkf"}));
 }
 
+#endif
+
+#ifdef _WIN32 // on POSIX systems the writer's own test holds this; the Windows writer's test has no such name
+// A name so long that no temporary name fits beside it.
+TEST_F(TovrinCli, OutputOfTheLongestNameIsReplacedWhole)
+{
+    const std::string name(250, 'n');
+    writeBytes(path("in.txt"), "text\r\n");
+    writeBytes(path(name), "old");
+    const ProcessResult result = tovrin({"encrypt", "-k", "1", "--force", "-o", path(name), path("in.txt")});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readBytes(path(name)), cipherAsTheWindow("text\r\n", 1, true).bytes);
+    EXPECT_EQ(namesIn(m_folder.path()), (std::vector<std::string>{"in.txt", name}));
+}
+#endif
+
 // --- Files that fail.
 
 TEST_F(TovrinCli, InputsThatCannotBeOpenedOrRead)
@@ -126,11 +146,14 @@ TEST_F(TovrinCli, InputsThatCannotBeOpenedOrRead)
         std::string message;
     };
     // The windows' words, then the system's reason.
-    for (const Row &row :
-         {Row{path("missing.txt"), "Cannot open file " + path("missing.txt") + ": No such file or directory."},
-          Row{path("folder"), "Cannot open file " + path("folder") + ": Is a directory."},
-          // A kernel file that opens but refuses every read.
-          Row{"/proc/self/clear_refs", "/proc/self/clear_refs: Stream read error: Invalid argument."}}) {
+    for (const Row &row : {
+             Row{path("missing.txt"), "Cannot open file " + path("missing.txt") + ": No such file or directory."},
+             Row{path("folder"), "Cannot open file " + path("folder") + ": Is a directory."},
+#ifndef _WIN32
+             // A kernel file that opens but refuses every read.
+             Row{"/proc/self/clear_refs", "/proc/self/clear_refs: Stream read error: Invalid argument."},
+#endif
+         }) {
         SCOPED_TRACE(row.input);
         const ProcessResult result = tovrin({"encrypt", "-k", "1", row.input, path("good.txt")});
         EXPECT_EQ(result.status, 1);
@@ -171,9 +194,12 @@ protected:
         std::filesystem::create_directory(path("out"));
         std::filesystem::create_directory(path("out/in.txt.vkf")); // a folder where the file is to go
         writeBytes(path("readonly.vkf"), "old");
-        ASSERT_EQ(chmod(path("readonly.vkf").c_str(), 0444), 0);
-        ASSERT_EQ(mkfifo(path("fifo").c_str(), 0666), 0);
+        std::filesystem::permissions(path("readonly.vkf"), std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::group_read |
+                                                               std::filesystem::perms::others_read);
         writeBytes(path("old.vkf"), "old contents");
+#ifndef _WIN32 // FIFOs, a full disk through setrlimit and other users' links: none on Windows
+        ASSERT_EQ(mkfifo(path("fifo").c_str(), 0666), 0);
         writeBytes(path("linked.vkf"), "linked contents");
         ASSERT_EQ(link(path("linked.vkf").c_str(), path("other name").c_str()), 0);
         // A link that another user put into a sticky folder everyone may write.
@@ -182,6 +208,7 @@ protected:
         writeBytes(path("precious"), "precious text\r\n");
         ASSERT_EQ(symlink(path("precious").c_str(), path("shared/planted").c_str()), 0);
         ASSERT_EQ(lchown(path("shared/planted").c_str(), 65534, 65534), 0);
+#endif
     }
 
     std::string atFolder(std::string text) const
@@ -225,59 +252,65 @@ TEST_P(OutputFailures, SayWhyAndLeaveEveryFileAsItWas)
     EXPECT_EQ(files(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, OutputFailures,
-    testing::Values(OutputFailureCase{"FolderWhereTheFileGoes",
-                                      "encrypt",
-                                      {"-o", "@/out"},
-                                      "Cannot create file @/out/in.txt.vkf: Is a directory."},
-                    OutputFailureCase{"MissingFolder",
-                                      "encrypt",
-                                      {"-o", "@/nowhere/x.vkf"},
-                                      "Cannot create file @/nowhere/x.vkf: No such file or directory."},
-                    // A trailing slash names a folder, and none is there.
-                    OutputFailureCase{"TrailingSlashWithoutAFolder",
-                                      "encrypt",
-                                      {"-o", "@/newdir/"},
-                                      "Cannot create file @/newdir/: Not a directory."},
-                    // Read-only for everyone, root too.
-                    OutputFailureCase{"ReadOnlyFile",
-                                      "encrypt",
-                                      {"--force", "-o", "@/readonly.vkf"},
-                                      "Cannot create file @/readonly.vkf: Permission denied."},
-                    // Refused without waiting for a reader.
-                    OutputFailureCase{"Fifo",
-                                      "encrypt",
-                                      {"--force", "-o", "@/fifo"},
-                                      "Cannot create file @/fifo: Not a regular file."},
-                    // Files of the kernel are regular files whose writing changes the machine; they are never written.
-                    OutputFailureCase{"KernelFile",
-                                      "decrypt",
-                                      {"--force", "-o", "/proc/self/comm"},
-                                      "Cannot create file /proc/self/comm: Not a regular file."},
-                    // Not followed, as the kernel's protected_symlinks would not follow it.
-                    OutputFailureCase{"AnotherUsersLinkInAStickyFolder",
-                                      "encrypt",
-                                      {"--force", "-o", "@/shared/planted"},
-                                      "Cannot create file @/shared/planted: Permission denied."},
-                    OutputFailureCase{"FullDiskForANewFile",
-                                      "encrypt",
-                                      {"--force", "-o", "@/new.vkf"},
-                                      "@/new.vkf: Stream write error: File too large.",
-                                      true},
-                    OutputFailureCase{"FullDiskOverAFile",
-                                      "encrypt",
-                                      {"--force", "-o", "@/old.vkf"},
-                                      "@/old.vkf: Stream write error: File too large.",
-                                      true},
-                    // A file of two names is written in place, so that they stay one file.
-                    OutputFailureCase{"FullDiskInPlace",
-                                      "encrypt",
-                                      {"--force", "-o", "@/linked.vkf"},
-                                      "@/linked.vkf: Stream write error: File too large.",
-                                      true}),
-    [](const testing::TestParamInfo<OutputFailureCase> &row) { return std::string(row.param.name); });
+// The rows of every system, then those of Windows or of POSIX systems.
+const OutputFailureCase kOutputFailures[] = {
+    OutputFailureCase{
+        "FolderWhereTheFileGoes", "encrypt", {"-o", "@/out"}, "Cannot create file @/out/in.txt.vkf: Is a directory."},
+    OutputFailureCase{"MissingFolder",
+                      "encrypt",
+                      {"-o", "@/nowhere/x.vkf"},
+                      "Cannot create file @/nowhere/x.vkf: No such file or directory."},
+    // A trailing slash names a folder, and none is there.
+    OutputFailureCase{"TrailingSlashWithoutAFolder",
+                      "encrypt",
+                      {"-o", "@/newdir/"},
+                      "Cannot create file @/newdir/: Not a directory."},
+    // Read-only for everyone, root too.
+    OutputFailureCase{"ReadOnlyFile",
+                      "encrypt",
+                      {"--force", "-o", "@/readonly.vkf"},
+                      "Cannot create file @/readonly.vkf: Permission denied."},
+#ifdef _WIN32
+    // Windows has no FIFOs in its folders; its devices are no files to write either.
+    OutputFailureCase{"Device", "encrypt", {"--force", "-o", "NUL"}, "Cannot create file NUL: Not a regular file."},
+#else
+    // Refused without waiting for a reader.
+    OutputFailureCase{"Fifo", "encrypt", {"--force", "-o", "@/fifo"}, "Cannot create file @/fifo: Not a regular file."},
+    // Files of the kernel are regular files whose writing changes the machine; they are never written.
+    OutputFailureCase{"KernelFile",
+                      "decrypt",
+                      {"--force", "-o", "/proc/self/comm"},
+                      "Cannot create file /proc/self/comm: Not a regular file."},
+    // Not followed, as the kernel's protected_symlinks would not follow it.
+    OutputFailureCase{"AnotherUsersLinkInAStickyFolder",
+                      "encrypt",
+                      {"--force", "-o", "@/shared/planted"},
+                      "Cannot create file @/shared/planted: Permission denied."},
+    OutputFailureCase{"FullDiskForANewFile",
+                      "encrypt",
+                      {"--force", "-o", "@/new.vkf"},
+                      "@/new.vkf: Stream write error: File too large.",
+                      true},
+    OutputFailureCase{"FullDiskOverAFile",
+                      "encrypt",
+                      {"--force", "-o", "@/old.vkf"},
+                      "@/old.vkf: Stream write error: File too large.",
+                      true},
+    // A file of two names is written in place, so that they stay one file.
+    OutputFailureCase{"FullDiskInPlace",
+                      "encrypt",
+                      {"--force", "-o", "@/linked.vkf"},
+                      "@/linked.vkf: Stream write error: File too large.",
+                      true},
+#endif
+};
 
+INSTANTIATE_TEST_SUITE_P(Table, OutputFailures, testing::ValuesIn(kOutputFailures),
+                         [](const testing::TestParamInfo<OutputFailureCase> &row) {
+                             return std::string(row.param.name);
+                         });
+
+#ifndef _WIN32 // closed descriptors through /bin/sh; InputsThatCannotBeOpenedOrRead closes standard input on Windows
 // Started with standard descriptors closed, the program opens no file of its own under their numbers: its
 // messages do not go into the output file, and a temporary file is not read as its input nor copied onto itself.
 TEST_F(TovrinCli, ClosedStandardDescriptorsAreNoFilesOfTheProgram)
@@ -302,7 +335,9 @@ TEST_F(TovrinCli, ClosedStandardDescriptorsAreNoFilesOfTheProgram)
     EXPECT_EQ(noOutput.err, "tovrin-cli: standard output: Stream write error: Bad file descriptor.\n");
     EXPECT_EQ(namesIn(m_folder.path()), (std::vector<std::string>{"in.txt", "lossy.vkf", "out"}));
 }
+#endif
 
+#ifndef _WIN32 // /bin/sh and a closed descriptor
 // Started with standard error closed, the program's note on its input does not go into the output file, which
 // would otherwise take the descriptor's number (the input is standard input, so the output is the first file it
 // opens).
@@ -315,6 +350,9 @@ TEST_F(TovrinCli, NoteWithStandardErrorClosedGoesNowhere)
     EXPECT_EQ(readBytes(path("out")), cipherAsTheWindow(tovrin::textFromFileBytes(foreign), 3, false).bytes);
 }
 
+#endif
+
+#ifndef _WIN32 // /dev/full: Windows has no device that is always full
 TEST_F(TovrinCli, StandardOutputThatFailsIsAWriteError)
 {
     writeBytes(path("in.txt"), "text\r\n");
@@ -323,6 +361,7 @@ TEST_F(TovrinCli, StandardOutputThatFailsIsAWriteError)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "tovrin-cli: standard output: Stream write error: No space left on device.\n");
 }
+#endif
 
 TEST_F(TovrinCli, OutputOverItsOwnInputIsRefused)
 {
@@ -337,6 +376,7 @@ TEST_F(TovrinCli, OutputOverItsOwnInputIsRefused)
     EXPECT_EQ(readBytes(path("notes")), "my notes\r\n");
 }
 
+#ifndef _WIN32 // signals and /proc
 // A program ended while it writes a file leaves neither the file nor a temporary file behind: the file being
 // written has no name until it is complete.
 TEST_F(TovrinCli, EndedBySignalLeavesNoTemporaryFile)
@@ -375,6 +415,27 @@ TEST_F(TovrinCli, EndedBySignalLeavesNoTemporaryFile)
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     EXPECT_EQ(namesIn(m_folder.path()), std::vector<std::string>{"fifo"});
 }
+#endif
+
+#ifdef _WIN32
+// Ended at once while it writes a file (Windows has no signals a program could clean up on), the program leaves
+// no temporary file behind, and the file it was to replace as it was: the system removes the temporary file
+// with the last handle to it.
+TEST_F(TovrinCli, EndedWhileWritingLeavesNoTemporaryFile)
+{
+    writeBytes(path("out.vkf"), "old");
+    // Standard input stays open: the program waits for more text.
+    testing_support::RunningProcess running(kProgram, {"encrypt", "-k", "1", "--force", "-o", path("out.vkf")},
+                                            "some text\n");
+    ASSERT_TRUE(running.started());
+    for (int wait = 0; wait < 1000 && namesIn(m_folder.path()).size() < 2; ++wait)
+        Sleep(10);
+    EXPECT_EQ(namesIn(m_folder.path()).size(), 2u) << "no temporary file beside the output";
+    running.terminate();
+    EXPECT_EQ(namesIn(m_folder.path()), std::vector<std::string>{"out.vkf"});
+    EXPECT_EQ(readBytes(path("out.vkf")), "old");
+}
+#endif
 
 } // namespace
 } // namespace tovrin_cli_test

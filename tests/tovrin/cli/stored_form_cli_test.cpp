@@ -218,9 +218,9 @@ TEST_F(TovrinCli, RepairReadsRussianProseInAnyLocale)
         for (const char *locale : {"C", "C.UTF-8", "ru_RU.CP1251"}) {
             SCOPED_TRACE(std::string(locale) + ", key " + std::to_string(key));
             const std::string saved = std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "";
-            setenv("LC_ALL", locale, 1);
+            testing_support::setEnvironment("LC_ALL", locale);
             const ProcessResult repaired = tovrin({"decrypt", "--repair", "-k", std::to_string(key), path("old.vkf")});
-            setenv("LC_ALL", saved.c_str(), 1);
+            testing_support::setEnvironment("LC_ALL", saved);
             EXPECT_EQ(repaired.status, 0);
             EXPECT_EQ(repaired.out, expected);
         }

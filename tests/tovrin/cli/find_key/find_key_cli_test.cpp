@@ -179,10 +179,10 @@ TEST_F(TovrinCli, FindKeyTellsTheCodePageAndShowsTheTextInTheLocalesEncoding)
           Row{"ru_RU.CP1251", cp1251("Мороз и солнце; день чудесный!")}, Row{"en_US.ISO-8859-1", kUnshown}}) {
         SCOPED_TRACE(row.locale);
         const std::string saved = std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "";
-        setenv("LC_ALL", row.locale, 1);
+        testing_support::setEnvironment("LC_ALL", row.locale);
         // From standard input, as without a file.
         const ProcessResult result = tovrin({"find-key", "--top", "1"}, testing_support::withInput(enciphered));
-        setenv("LC_ALL", saved.c_str(), 1);
+        testing_support::setEnvironment("LC_ALL", saved);
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_TRUE(result.out.starts_with(std::to_string(key) + "\t1251\t")) << result.out;
         EXPECT_TRUE(result.out.ends_with("\t" + row.shown + "\n")) << result.out;
