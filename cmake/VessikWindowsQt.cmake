@@ -47,6 +47,17 @@ foreach(name IN LISTS VESSIK_WINDOWS_COMPILER_RUNTIME)
     list(APPEND VESSIK_WINDOWS_PROGRAM_RUNTIME "${path}|")
 endforeach()
 
+# The toolkit's own words in the user's language (its menus, its buttons): Debian's translations of the same Qt,
+# which are the same files on every system, in translations/ beside the programs, where they look first.
+file(GLOB VESSIK_WINDOWS_TRANSLATIONS /usr/share/qt6/translations/qtbase_*.qm)
+if(NOT VESSIK_WINDOWS_TRANSLATIONS)
+    message(FATAL_ERROR "The Windows programs need the toolkit's translations (Debian's qt6-translations-l10n)")
+endif()
+foreach(path IN LISTS VESSIK_WINDOWS_TRANSLATIONS)
+    vessik_windows_runtime_file("${path}" translations)
+    list(APPEND VESSIK_WINDOWS_PROGRAM_RUNTIME "${path}|translations")
+endforeach()
+
 # The fonts the offscreen plugin draws with under Wine, which has none of the desktop's: Debian's, from one
 # folder (the plugin reads a single folder). Liberation Sans, as the Linux tests find it first.
 set(VESSIK_WINDOWS_TEST_FONTS /usr/share/fonts/truetype/liberation CACHE PATH

@@ -29,6 +29,7 @@ vessik_windows_packages=(
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest
     wine wine64 ninja-build dpkg-dev xz-utils
     fonts-liberation # the fonts the window tests draw with under Wine
+    qt6-translations-l10n # the toolkit's words in the user's language, shipped beside the programs
 )
 # What making the Windows packages needs, for ./package windows and ./test: makensis, and python3 for the zips.
 vessik_windows_package_packages=(

@@ -1,7 +1,9 @@
 #include "desktop_application.h"
 
 #include "program_icon.h"
+#ifndef _WIN32
 #include "save_signals.h"
+#endif
 #include "toolkit_translation.h"
 
 #include <QByteArray>
@@ -110,9 +112,12 @@ DesktopApplication::DesktopApplication(int &argc, char **argv, const ProgramIden
     : StartMessages(argc > 0 ? argv[0] : nullptr), QApplication(argc, argv)
 {
     release();
+#ifndef _WIN32
     // A save ends whole, not killed halfway by a signal that reached one of the toolkit's threads, and one past
-    // the file-size limit fails with its message instead of ending the program with the texts unsaved.
+    // the file-size limit fails with its message instead of ending the program with the texts unsaved. Windows
+    // has neither signal: its writer holds the console's Ctrl+C and close events itself while it commits.
     holdEndingSignalsDuringSaves();
+#endif
     setApplicationVersion(QString::fromLatin1(identity.version));
     setDesktopFileName(QString::fromLatin1(identity.desktopFileName));
     setWindowIcon(programIcon());
