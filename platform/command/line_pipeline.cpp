@@ -14,8 +14,8 @@ namespace platform {
 
 namespace {
 
-constexpr std::size_t kReadSize = std::size_t(128) << 10;
-constexpr std::size_t kBlockSize = std::size_t(256) << 10; // a block is cut off once this much has come
+constexpr std::size_t kReadSize = std::size_t(64) << 10;
+constexpr std::size_t kBlockSize = std::size_t(128) << 10; // a block is cut off once this much has come
 constexpr std::size_t kLongLine = std::size_t(1) << 20;    // a line this long is worked on in order
 constexpr std::size_t kWorkerPiece = std::size_t(64) << 10;
 
@@ -200,11 +200,19 @@ private:
     {
         {
             const std::lock_guard lock(m_mutex);
+            std::unique_ptr<Block> block;
             if (!m_free.empty()) {
-                std::unique_ptr<Block> block = std::move(m_free.back());
+                block = std::move(m_free.back());
                 m_free.pop_back();
-                return block;
             }
+            if (!m_freeBytes.empty() && (!block || block->bytes.empty())) {
+                if (!block)
+                    block = std::make_unique<Block>();
+                block->bytes = std::move(m_freeBytes.back());
+                m_freeBytes.pop_back();
+            }
+            if (block)
+                return block;
         }
         return std::make_unique<Block>();
     }
@@ -263,7 +271,10 @@ private:
                 return;
             }
             {
+                // The bytes are done with before the block is written: they go back for the reader at once.
                 const std::lock_guard lock(m_mutex);
+                m_freeBytes.push_back(std::move(block->bytes));
+                block->bytes = std::string();
                 block->done = true;
                 if (sequential)
                     m_sequentialBusy = false;
@@ -415,6 +426,7 @@ private:
     std::deque<std::unique_ptr<Block>> m_ordered; // every block on the way, in the text's order
     std::deque<Block *> m_toDo;                   // the blocks no worker has taken yet
     std::vector<std::unique_ptr<Block>> m_free;   // written, to be filled again
+    std::vector<std::string> m_freeBytes;         // the bytes of blocks worked on, to be filled again
     bool m_sequentialBusy = false;                // a worker is on a piece of a long line
     bool m_inputDone = false;
     bool m_stopped = false;
