@@ -15,7 +15,7 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kReadSize = std::size_t(64) << 10;
-constexpr std::size_t kBlockSize = std::size_t(128) << 10; // a block is cut off once this much has come
+constexpr std::size_t kBlockSize = std::size_t(256) << 10; // a block is cut off once this much has come
 constexpr std::size_t kLongLine = std::size_t(1) << 20;    // a line this long is worked on in order
 constexpr std::size_t kWorkerPiece = std::size_t(64) << 10;
 
@@ -54,7 +54,7 @@ public:
             const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
             workers = std::clamp(cores > 2 ? cores - 2 : 1u, 1u, 4u);
         }
-        m_maxInFlight = 2 * workers + 2;
+        m_maxInFlight = 2 * workers;
         // Every worker is made before any thread starts, so that the work's list of them does not change under
         // a running thread.
         std::vector<LineWorker *> lineWorkers;

@@ -269,8 +269,8 @@ private:
     Input m_input;
     bool m_outputConverted;
     std::vector<std::unique_ptr<TextCipher>> m_workers;
-    SpillingStore m_records{std::size_t(1) << 20};
-    SpillingStore m_rests{std::size_t(2) << 20};
+    SpillingStore m_records{std::size_t(512) << 10};
+    SpillingStore m_rests{std::size_t(1) << 20};
     TrailerBuilder m_trailer{m_records, m_rests};
     std::size_t m_linesNeedingTrailer = 0;
 };
