@@ -64,9 +64,9 @@ struct StoredLayout
     std::uint64_t recordsLength = 0;
 };
 
-// Looks at the file's last bytes and, when they end a trailer, reads the whole file once to check the trailer
-// against the text before it (a large text in stretches on several threads): the signature and version at its start and end, the lengths, no zero byte before
-// it, its CRC-32, and every record in its place. Throws what the file throws.
+// Looks at the file's last bytes and, when they end a trailer, reads the whole file once (a large text in stretches
+// on several threads) to check the trailer against the text before it: the signature and version at its start and
+// end, the lengths, no zero byte before it, its CRC-32, and every record in its place. Throws what the file throws.
 StoredLayout examineStoredFile(StoredBytes &file);
 
 // For a file read by the reading rules whose text ended at a zero byte at `zeroAt`: whether a trailer of this
