@@ -1,11 +1,13 @@
 // The command-line programs on large files, timed as a user would run them: each command is started as its own
 // process, its wall time and peak memory taken from the kernel, and compared with cp of the same file.
 //
-//   cli_bench [--folder DIR] [--mib N]
+//   cli_bench [--folder DIR] [--mib N] [--old PATH]
 //
 // DIR (default /dev/shm where it exists, else $TMPDIR or /tmp) holds the files, and the temporary files the programs
 // make (TMPDIR is set to it); N MiB (default 1024) is the size of the large texts. Files in the page cache and
-// output to a file system in memory give the programs' own speed; on a disk the disk's speed is the limit.
+// output to a file system in memory give the programs' own speed; on a disk the disk's speed is the limit. With
+// --old, every tovrin-cli command is also run with the tovrin-cli at PATH (an earlier build), right after it, and
+// the two outputs are compared.
 
 #include <chrono>
 #include <cstdio>
@@ -141,6 +143,11 @@ void truncateAtZero(const std::string &from, const std::string &to)
     std::fclose(out);
 }
 
+bool sameFiles(const std::string &first, const std::string &second)
+{
+    return runProgram({"cmp", "-s", first, second}).status == 0;
+}
+
 void readThrough(const std::string &path)
 {
     Run run = runProgram({"cat", path});
@@ -162,12 +169,15 @@ int main(int argc, char *argv[])
 {
     std::string folder;
     std::size_t mib = 1024;
+    std::string oldTovrin;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--folder")
             folder = argv[i + 1];
         else if (option == "--mib")
             mib = std::strtoul(argv[i + 1], nullptr, 10);
+        else if (option == "--old")
+            oldTovrin = argv[i + 1];
     }
     if (folder.empty()) {
         struct stat info
@@ -196,23 +206,45 @@ int main(int argc, char *argv[])
     report("cp of 80-byte lines", cp, bytes);
     unlink((folder + "/copy.txt").c_str());
 
+    // A tovrin-cli command timed, and with --old the same command of the earlier build after it, its -o file
+    // beside the new one's and compared with it.
+    const auto timeTovrin = [&](const char *what, int times, std::vector<std::string> command) {
+        report(what, bestOf(times, command), bytes, &cp);
+        if (oldTovrin.empty())
+            return;
+        command.front() = oldTovrin;
+        std::string output;
+        for (std::size_t i = 0; i + 1 < command.size(); ++i) {
+            if (command[i] == "-o") {
+                output = command[i + 1];
+                command[i + 1] += ".old";
+            }
+        }
+        report((std::string("  old build: ") + what).c_str(), bestOf(times, command), bytes, &cp);
+        if (!output.empty()) {
+            if (!sameFiles(output, output + ".old"))
+                std::printf("  the two builds' outputs differ\n");
+            unlink((output + ".old").c_str());
+        }
+    };
+
     const std::string enciphered = folder + "/lines.vkf";
-    report("tovrin-cli encrypt, 80-byte lines",
-           bestOf(3, {tovrin, "encrypt", "-k", "12345", "--force", "-o", enciphered, plain}), bytes, &cp);
+    timeTovrin("tovrin-cli encrypt, 80-byte lines", 3,
+               {tovrin, "encrypt", "-k", "12345", "--force", "-o", enciphered, plain});
     // Deciphering costs the same whatever the bytes: the plain file is a file of 80-byte lines to decipher, whose
     // result takes a trailer. What encrypt wrote has its trailer, read with the lines.
     const std::string deciphered = folder + "/back.txt";
-    report("tovrin-cli decrypt, 80-byte lines",
-           bestOf(3, {tovrin, "decrypt", "-k", "12345", "--force", "-o", deciphered, plain}), bytes, &cp);
-    report("tovrin-cli decrypt of what encrypt wrote",
-           bestOf(3, {tovrin, "decrypt", "-k", "12345", "--force", "-o", deciphered, enciphered}), bytes, &cp);
+    timeTovrin("tovrin-cli decrypt, 80-byte lines", 3,
+               {tovrin, "decrypt", "-k", "12345", "--force", "-o", deciphered, plain});
+    timeTovrin("tovrin-cli decrypt of what encrypt wrote", 3,
+               {tovrin, "decrypt", "-k", "12345", "--force", "-o", deciphered, enciphered});
     // The same file as older copies wrote it: its text before the zero byte alone.
     const std::string old = folder + "/old.vkf";
     truncateAtZero(enciphered, old);
-    report("tovrin-cli decrypt --repair of it as older copies wrote it",
-           bestOf(1, {tovrin, "decrypt", "--repair", "-k", "12345", "--force", "-o", deciphered, old}), bytes, &cp);
+    timeTovrin("tovrin-cli decrypt --repair of it as older copies wrote it", 1,
+               {tovrin, "decrypt", "--repair", "-k", "12345", "--force", "-o", deciphered, old});
     unlink(old.c_str());
-    report("tovrin-cli encrypt to standard output", bestOf(3, {tovrin, "encrypt", "-k", "12345", plain}), bytes, &cp);
+    timeTovrin("tovrin-cli encrypt to standard output", 3, {tovrin, "encrypt", "-k", "12345", plain});
     unlink(deciphered.c_str());
 
     const std::string small = folder + "/small.vkf";
@@ -229,11 +261,11 @@ int main(int argc, char *argv[])
             c = c == '\r' || c == '\n' ? ' ' : c;
         return block;
     });
-    report("tovrin-cli encrypt, one line",
-           bestOf(1, {tovrin, "encrypt", "-k", "12345", "--force", "-o", enciphered, oneLine}), bytes, &cp);
+    timeTovrin("tovrin-cli encrypt, one line", 1,
+               {tovrin, "encrypt", "-k", "12345", "--force", "-o", enciphered, oneLine});
     // The enciphered line holds zero bytes, where its text ends; deciphering the plain line does the same work.
-    report("tovrin-cli decrypt, one line",
-           bestOf(1, {tovrin, "decrypt", "-k", "12345", "--force", "-o", deciphered, oneLine}), bytes, &cp);
+    timeTovrin("tovrin-cli decrypt, one line", 1,
+               {tovrin, "decrypt", "-k", "12345", "--force", "-o", deciphered, oneLine});
     unlink(oneLine.c_str());
     unlink(enciphered.c_str());
     unlink(deciphered.c_str());
@@ -241,8 +273,8 @@ int main(int argc, char *argv[])
     // The most lines a text can hold, each growing from LF to CR LF: the most bookkeeping and output a byte.
     const std::string emptyLines = folder + "/empty-lines.txt";
     writeFile(emptyLines, bytes, [](std::size_t n) { return std::string(n, '\n'); });
-    report("tovrin-cli encrypt, empty lines",
-           bestOf(1, {tovrin, "encrypt", "-k", "12345", "--force", "-o", enciphered, emptyLines}), bytes, &cp);
+    timeTovrin("tovrin-cli encrypt, empty lines", 1,
+               {tovrin, "encrypt", "-k", "12345", "--force", "-o", enciphered, emptyLines});
     unlink(emptyLines.c_str());
     unlink(enciphered.c_str());
 

@@ -14,16 +14,31 @@ namespace platform {
 
 namespace {
 
-constexpr std::size_t kReadSize = std::size_t(256) << 10;
+constexpr std::size_t kReadSize = std::size_t(64) << 10;
 constexpr std::size_t kBlockSize = std::size_t(256) << 10; // a block is cut off once this much has come
 constexpr std::size_t kLongLine = std::size_t(1) << 20;    // a line this long is worked on in order
 constexpr std::size_t kWorkerPiece = std::size_t(64) << 10;
 
+// What is to be done with a block: its lines, by any worker; or a piece of a line too long for a block, by the
+// one worker that keeps such a line's state, after the pieces before it.
+enum class Task
+{
+    Lines,
+    LongStart,  // the first piece of a long line: the worker begins a text
+    LongMiddle, // a piece that the line goes on after
+    LongEnd,    // the piece where the line (and the text) ends: the worker finishes
+    Written,    // nothing to do
+};
+
 struct Block
 {
+    // The bytes, in the first `size` bytes of a buffer that is used again: its memory stays with the program and
+    // is not cleared or faulted in anew for every block.
     std::string bytes;
+    std::size_t size = 0;
     std::string out;
     std::unique_ptr<LineNotes> notes;
+    Task task = Task::Lines;
     bool textStart = false;
     bool done = false;
 };
@@ -39,7 +54,7 @@ public:
             const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
             workers = std::clamp(cores > 2 ? cores - 2 : 1u, 1u, 4u);
         }
-        m_maxInFlight = 2 * workers + 2;
+        m_maxInFlight = 2 * workers;
         // Every worker is made before any thread starts, so that the work's list of them does not change under
         // a running thread.
         std::vector<LineWorker *> lineWorkers;
@@ -92,97 +107,126 @@ public:
 private:
     void read(ByteSource &source)
     {
-        std::string tail; // read, not yet handed on
+        std::unique_ptr<Block> block = newBlock(); // read, not yet handed on
+        std::string converted;
         std::string raw(m_options.input ? kReadSize : 0, '\0');
         bool textStart = true;
         bool longLine = false;
         bool ended = false;
-        std::uint64_t tailAt = 0; // where the tail starts in the input
+        std::uint64_t blockAt = 0; // where the block starts in the input
         while (!ended && !stopped()) {
-            const std::size_t old = tail.size();
+            const std::size_t old = block->size;
             std::size_t got = 0;
             if (!m_options.input) {
-                tail.resize(old + kReadSize);
-                got = source.read(tail.data() + old, kReadSize);
-                tail.resize(old + got);
+                makeRoom(*block, kReadSize);
+                got = source.read(block->bytes.data() + old, kReadSize);
+                block->size += got;
             } else {
                 got = source.read(raw.data(), raw.size());
+                converted.clear();
                 if (got > 0)
-                    m_options.input->convert(std::string_view(raw.data(), got), tail);
+                    m_options.input->convert(std::string_view(raw.data(), got), converted);
                 else
-                    m_options.input->finish(tail);
+                    m_options.input->finish(converted);
+                makeRoom(*block, converted.size());
+                std::memcpy(block->bytes.data() + old, converted.data(), converted.size());
+                block->size += converted.size();
             }
             ended = got == 0;
             if (m_options.endsAtZero) {
-                if (const void *zero = std::memchr(tail.data() + old, '\0', tail.size() - old)) {
-                    tail.resize(static_cast<std::size_t>(static_cast<const char *>(zero) - tail.data()));
-                    m_result.zeroAt = tailAt + tail.size();
+                if (const void *zero = std::memchr(block->bytes.data() + old, '\0', block->size - old)) {
+                    block->size = static_cast<std::size_t>(static_cast<const char *>(zero) - block->bytes.data());
+                    m_result.zeroAt = blockAt + block->size;
                     ended = true;
                 }
             }
+            const std::string_view bytes(block->bytes.data(), block->size);
 
             if (longLine) {
                 // The long line goes on, piece by piece, up to its end.
-                const std::size_t lineEnd = m_work.afterLastLine(tail);
+                const std::size_t lineEnd = m_work.afterLastLine(bytes);
                 const bool lineDone = ended || lineEnd > 0;
-                const std::size_t take = ended || lineEnd == 0 ? tail.size() : lineEnd;
-                auto block = std::make_unique<Block>();
-                m_sequential->piece(tail.data(), take, block->out);
-                if (lineDone) {
-                    m_sequential->finish(block->out);
-                    longLine = false;
-                }
-                block->notes = m_sequential->takeNotes();
-                tail.erase(0, take);
-                tailAt += take;
-                hand(std::move(block), false);
+                const std::size_t take = ended || lineEnd == 0 ? bytes.size() : lineEnd;
+                longLine = !lineDone;
+                blockAt += take;
+                block = handOn(std::move(block), take, lineDone ? Task::LongEnd : Task::LongMiddle, false);
                 continue;
             }
             if (ended) {
-                if (!tail.empty())
-                    hand(blockOf(tail, tail.size(), textStart), true);
+                if (block->size > 0)
+                    handOn(std::move(block), block->size, Task::Lines, textStart);
                 break;
             }
-            if (tail.size() < kBlockSize)
+            if (block->size < kBlockSize)
                 continue;
-            if (const std::size_t cut = m_work.afterLastLine(tail); cut > 0) {
-                tailAt += cut;
-                hand(blockOf(tail, cut, textStart), true);
+            if (const std::size_t cut = m_work.afterLastLine(bytes); cut > 0) {
+                blockAt += cut;
+                block = handOn(std::move(block), cut, Task::Lines, textStart);
                 textStart = false;
-            } else if (tail.size() >= kLongLine) {
+            } else if (block->size >= kLongLine) {
                 longLine = true;
-                auto block = std::make_unique<Block>();
-                m_sequential->begin(textStart);
-                m_sequential->piece(tail.data(), tail.size(), block->out);
-                block->notes = m_sequential->takeNotes();
-                tailAt += tail.size();
-                tail.clear();
+                blockAt += block->size;
+                block = handOn(std::move(block), block->size, Task::LongStart, textStart);
                 textStart = false;
-                hand(std::move(block), false);
             }
         }
     }
 
-    // A block of the first `size` bytes of `tail`; the tail keeps the rest.
-    static std::unique_ptr<Block> blockOf(std::string &tail, std::size_t size, bool textStart)
+    static void makeRoom(Block &block, std::size_t more)
     {
-        auto block = std::make_unique<Block>();
-        block->textStart = textStart;
-        block->bytes = std::move(tail);
-        tail.assign(block->bytes, size);
-        block->bytes.resize(size);
-        return block;
+        if (block.bytes.size() < block.size + more)
+            block.bytes.resize(block.size + more);
     }
 
-    // Puts a block in line for the writer, and for a worker when it needs work; waits while enough are on the way.
-    void hand(std::unique_ptr<Block> block, bool needsWork)
+    // Hands on the first `size` bytes of `block` for `task`, and gives the block that the rest goes on in.
+    std::unique_ptr<Block> handOn(std::unique_ptr<Block> block, std::size_t size, Task task, bool textStart)
     {
-        if (needsWork && m_workers.empty()) {
-            workOn(*m_sequential, *block);
-            needsWork = false;
+        std::unique_ptr<Block> next = newBlock();
+        const std::size_t rest = block->size - size;
+        if (rest > 0) {
+            makeRoom(*next, rest);
+            std::memcpy(next->bytes.data(), block->bytes.data() + size, rest);
+            next->size = rest;
+        }
+        block->size = size;
+        block->task = task;
+        block->textStart = textStart;
+        hand(std::move(block));
+        return next;
+    }
+
+    // A block from those written before, or a new one.
+    std::unique_ptr<Block> newBlock()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            std::unique_ptr<Block> block;
+            if (!m_free.empty()) {
+                block = std::move(m_free.back());
+                m_free.pop_back();
+            }
+            if (!m_freeBytes.empty() && (!block || block->bytes.empty())) {
+                if (!block)
+                    block = std::make_unique<Block>();
+                block->bytes = std::move(m_freeBytes.back());
+                m_freeBytes.pop_back();
+            }
+            if (block)
+                return block;
+        }
+        return std::make_unique<Block>();
+    }
+
+    // Puts a block in line for the writer, and for a worker; waits while enough are on the way.
+    void hand(std::unique_ptr<Block> block)
+    {
+        if (m_workers.empty()) {
+            workOn(*m_sequential, *block); // without worker threads it does every block, in order
+            block->task = Task::Written;
         }
         if (!m_writer.joinable()) {
             write(*block, m_converted);
+            recycle(std::move(block));
             return;
         }
         std::unique_lock lock(m_mutex);
@@ -190,6 +234,7 @@ private:
         if (m_stopped)
             return;
         Block *const handed = block.get();
+        const bool needsWork = handed->task != Task::Written;
         handed->done = !needsWork;
         m_ordered.push_back(std::move(block));
         if (needsWork) {
@@ -200,40 +245,82 @@ private:
         }
     }
 
+    // The next block a worker may take: the first one waiting, unless it is a piece of a long line while
+    // another worker is still on the piece before it.
+    bool workReady() const { return !m_toDo.empty() && !(m_toDo.front()->task != Task::Lines && m_sequentialBusy); }
+
     void workOnBlocks(LineWorker &worker)
     {
         for (;;) {
             Block *block = nullptr;
             {
                 std::unique_lock lock(m_mutex);
-                m_workToDo.wait(lock, [this] { return !m_toDo.empty() || m_inputDone || m_stopped; });
+                m_workToDo.wait(lock, [this] { return workReady() || (m_inputDone && m_toDo.empty()) || m_stopped; });
                 if (m_stopped || m_toDo.empty())
                     return;
                 block = m_toDo.front();
                 m_toDo.pop_front();
+                if (block->task != Task::Lines)
+                    m_sequentialBusy = true;
             }
+            const bool sequential = block->task != Task::Lines;
             try {
-                workOn(worker, *block);
+                workOn(sequential ? *m_sequential : worker, *block);
             } catch (...) {
                 fail(std::current_exception());
                 return;
             }
             {
+                // The bytes are done with before the block is written: they go back for the reader at once.
                 const std::lock_guard lock(m_mutex);
+                m_freeBytes.push_back(std::move(block->bytes));
+                block->bytes = std::string();
                 block->done = true;
+                if (sequential)
+                    m_sequentialBusy = false;
             }
             m_blockDone.notify_all();
+            if (sequential)
+                m_workToDo.notify_all();
         }
     }
 
     static void workOn(LineWorker &worker, Block &block)
     {
-        worker.begin(block.textStart);
-        for (std::size_t at = 0; at < block.bytes.size(); at += kWorkerPiece)
-            worker.piece(block.bytes.data() + at, std::min(kWorkerPiece, block.bytes.size() - at), block.out);
-        worker.finish(block.out);
+        char *const bytes = block.bytes.data();
+        switch (block.task) {
+        case Task::Lines:
+            worker.begin(block.textStart);
+            for (std::size_t at = 0; at < block.size; at += kWorkerPiece)
+                worker.piece(bytes + at, std::min(kWorkerPiece, block.size - at), block.out);
+            worker.finish(block.out);
+            break;
+        case Task::LongStart:
+            worker.begin(block.textStart);
+            worker.piece(bytes, block.size, block.out);
+            break;
+        case Task::LongMiddle:
+            worker.piece(bytes, block.size, block.out);
+            break;
+        case Task::LongEnd:
+            worker.piece(bytes, block.size, block.out);
+            worker.finish(block.out);
+            break;
+        case Task::Written:
+            return;
+        }
         block.notes = worker.takeNotes();
-        std::string().swap(block.bytes);
+    }
+
+    // A written block goes back for the reader to fill again.
+    void recycle(std::unique_ptr<Block> block)
+    {
+        block->size = 0;
+        block->out.clear();
+        block->notes.reset();
+        block->done = false;
+        const std::lock_guard lock(m_mutex);
+        m_free.push_back(std::move(block));
     }
 
     void writeBlocks()
@@ -257,6 +344,7 @@ private:
                 }
                 m_room.notify_one();
                 write(*block, converted);
+                recycle(std::move(block));
             }
             finishWriting(converted);
         } catch (...) {
@@ -327,7 +415,7 @@ private:
     ByteSink &m_sink;
     LineWork &m_work;
     const PipelineOptions &m_options;
-    LineWorker *m_sequential = nullptr; // for a line too long for a block, on the reading thread
+    LineWorker *m_sequential = nullptr; // for a line too long for a block, one piece after the other
     std::string m_converted;            // the output's conversion, where the reading thread writes
     std::size_t m_maxInFlight = 0;
 
@@ -337,6 +425,9 @@ private:
     std::condition_variable m_room;
     std::deque<std::unique_ptr<Block>> m_ordered; // every block on the way, in the text's order
     std::deque<Block *> m_toDo;                   // the blocks no worker has taken yet
+    std::vector<std::unique_ptr<Block>> m_free;   // written, to be filled again
+    std::vector<std::string> m_freeBytes;         // the bytes of blocks worked on, to be filled again
+    bool m_sequentialBusy = false;                // a worker is on a piece of a long line
     bool m_inputDone = false;
     bool m_stopped = false;
     std::exception_ptr m_failure;

@@ -105,32 +105,27 @@ public:
     void piece(char *bytes, std::size_t size, std::string &out) override
     {
         const std::size_t written = out.size();
-        m_segments.clear();
-        if (m_input == Input::Framed)
+        if (m_input == Input::Framed) {
+            m_segments.clear();
             m_framedSplitter.split(bytes, size, m_segments);
-        else
-            m_splitter.split(std::string_view(bytes, size), m_segments);
-
-        // Whole lines go through the batch cipher side by side; a line that crosses pieces goes on its own.
-        m_whole.clear();
-        for (const TextSegment &segment : m_segments) {
-            if (segment.startsLine && segment.endsLine && !segment.bytes.empty())
-                m_whole.emplace_back(mutableBytes(segment), segment.bytes.size());
-        }
-        if (m_settings.direction == LineCipherStream::Direction::Encrypt)
-            EncryptLines(std::span<const std::span<char>>(m_whole), m_settings.key);
-        else
-            DecryptLines(std::span<const std::span<char>>(m_whole), m_settings.key);
-
-        for (const TextSegment &segment : m_segments) {
-            if (!(segment.startsLine && segment.endsLine)) {
-                if (segment.startsLine)
-                    m_stream.restart();
-                m_stream.process(segment.bytes, mutableBytes(segment));
+            cipherSegments(out);
+        } else {
+            // Runs of empty lines go through whole, between the segments of the lines around them.
+            std::string_view rest(bytes, size);
+            while (!rest.empty()) {
+                m_segments.clear();
+                rest.remove_prefix(m_splitter.splitToEmptyLine(rest, m_segments));
+                cipherSegments(out);
+                if (rest.empty() || m_splitter.textEnded())
+                    break;
+                std::size_t lines = 0;
+                rest.remove_prefix(m_splitter.takeEmptyLines(rest, lines));
+                if (lfLineEnds())
+                    out.append(lines, '\n');
+                else
+                    m_writer.addEmptyLines(lines, out);
+                m_lines += lines;
             }
-            addPiece(segment.bytes, out);
-            if (segment.endsLine)
-                endLine(out);
         }
         m_crc = stored_format::crc32Of(m_crc, std::string_view(out).substr(written));
     }
@@ -166,6 +161,32 @@ public:
     std::size_t lines() const { return m_lines; }
 
 private:
+    // Ciphers the segments in place and writes them.
+    void cipherSegments(std::string &out)
+    {
+        // Whole lines go through the batch cipher side by side; a line that crosses pieces goes on its own.
+        m_whole.clear();
+        for (const TextSegment &segment : m_segments) {
+            if (segment.startsLine && segment.endsLine && !segment.bytes.empty())
+                m_whole.emplace_back(mutableBytes(segment), segment.bytes.size());
+        }
+        if (m_settings.direction == LineCipherStream::Direction::Encrypt)
+            EncryptLines(std::span<const std::span<char>>(m_whole), m_settings.key);
+        else
+            DecryptLines(std::span<const std::span<char>>(m_whole), m_settings.key);
+
+        for (const TextSegment &segment : m_segments) {
+            if (!(segment.startsLine && segment.endsLine)) {
+                if (segment.startsLine)
+                    m_stream.restart();
+                m_stream.process(segment.bytes, mutableBytes(segment));
+            }
+            addPiece(segment.bytes, out);
+            if (segment.endsLine)
+                endLine(out);
+        }
+    }
+
     // The segments point into the piece, which the worker may change.
     static char *mutableBytes(const TextSegment &segment) { return const_cast<char *>(segment.bytes.data()); }
 
@@ -274,8 +295,8 @@ private:
     Input m_input;
     bool m_withoutTrailer;
     std::vector<std::unique_ptr<TextCipher>> m_workers;
-    SpillingStore m_records{std::size_t(8) << 20};
-    SpillingStore m_rests{std::size_t(32) << 20};
+    SpillingStore m_records{std::size_t(512) << 10};
+    SpillingStore m_rests{std::size_t(1) << 20};
     TrailerBuilder m_trailer{m_records, m_rests};
     std::size_t m_linesNeedingTrailer = 0;
 };

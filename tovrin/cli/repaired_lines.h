@@ -45,8 +45,13 @@ public:
     static constexpr double kShortLineCost = 14;
 
 private:
-    // Whether the CR LF at `at` in the buffer joins the line before it; needs the bytes after it in the buffer.
-    bool joins(std::size_t at) const;
+    // Whether the CR LF at `at` in the buffer joins the line before it, the cipher's state before it being
+    // `state` and its line `lineLength` bytes long so far; needs the bytes after it in the buffer.
+    bool joins(std::size_t at, std::uint16_t state, std::size_t lineLength) const;
+    // Judges beforehand, on several threads, every CR LF of the buffer that comes after 16 bytes of its line and
+    // before the buffer's last telling bytes, for a line that long: the last 16 bytes alone make the state.
+    void judgeAhead();
+    void judgeAhead(std::size_t from, std::size_t to);
     double bestScore(const std::string_view bytes, std::uint16_t state, std::size_t position) const;
     // Takes the current line's bytes up to `at` into the cipher's state.
     void follow(std::size_t at);
@@ -59,6 +64,8 @@ private:
     std::vector<TextModel> m_models;
 
     std::string m_buffer;
+    std::vector<char> m_judged;   // for each CR of the buffer judged ahead: kJoins or kBreaks; else 0
+    std::size_t m_judgedTo = 0;   // the CR LF pairs before here have been judged ahead where they could be
     std::size_t m_used = 0;       // bytes in the buffer
     std::size_t m_scan = 0;       // where the search for the next CR LF goes on
     std::size_t m_start = 0;      // of the bytes of the current line not yet given

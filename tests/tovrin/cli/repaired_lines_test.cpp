@@ -132,6 +132,24 @@ template <typename Wanted> std::uint16_t keyWhere(const Lines &plain, std::uint1
     }
 }
 
+// The CR LF pairs of a large buffer are judged ahead on several threads, for lines of 16 bytes and more: the same
+// lines come back as when the file comes a few bytes at a time, every pair judged in turn.
+TEST(RepairedLines, JudgesAheadAsInTurn)
+{
+    const Lines plain = sample("prose_en.txt", 1252);
+    std::string file;
+    std::size_t key = 0;
+    while (file.size() < (std::size_t(3) << 20)) {
+        // Several keys' ciphers of the same prose, each read under the one key: pairs of every kind, joined or not.
+        key = (key + 7919) % 65536;
+        file += oldFile(plain, static_cast<std::uint16_t>(key));
+    }
+    const std::vector<tovrin::TextModel> models = everyCodePage();
+    const Lines inTurn = repaired(file, 4242, models, 5);
+    EXPECT_EQ(repaired(file, 4242, models), inTurn);
+    EXPECT_EQ(repaired(file, 4242, models, 100000), inTurn);
+}
+
 TEST(RepairedLines, LoneCrAndLfStayInTheirLine)
 {
     const Lines plain = sample("prose_en.txt", 1252);

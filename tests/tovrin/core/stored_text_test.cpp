@@ -520,6 +520,79 @@ INSTANTIATE_TEST_SUITE_P(Table, ForgedRecords,
                                          ForgedCase{"PairAfterTheFinalBreak", "ab\r\n", "\x09", ""}),
                          [](const testing::TestParamInfo<ForgedCase> &row) { return std::string(row.param.name); });
 
+// A large text is checked in stretches side by side: whatever stretch holds what does not fit, the trailer is not
+// used, and records that fit are wherever they lie.
+struct LargeCase
+{
+    const char *name;
+    double at; // where in the text, as a fraction of its length
+    enum
+    {
+        TextChanged,
+        ZeroInTheText,
+        PairWhereNoCrLf,
+        PairOnACrLf,
+    } change;
+    tovrin::TrailerState trailer;
+};
+
+void PrintTo(const LargeCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class LargeText : public testing::TestWithParam<LargeCase>
+{
+};
+
+TEST_P(LargeText, IsCheckedInEveryStretch)
+{
+    // 48 MiB of lines of 8 bytes: "abcdef" and CR LF.
+    std::string text;
+    for (std::size_t i = 0; i < (std::size_t(6) << 20); ++i)
+        text += "abcdef\r\n";
+    const auto at = static_cast<std::size_t>(GetParam().at * static_cast<double>(text.size())) / 8 * 8;
+    std::string records;
+    std::string file;
+    switch (GetParam().change) {
+    case LargeCase::TextChanged:
+        file = changedAt(withTrailer(text, "", ""), at + 1);
+        break;
+    case LargeCase::ZeroInTheText:
+        text[at + 1] = '\0';
+        file = withTrailer(text, "", "");
+        break;
+    case LargeCase::PairWhereNoCrLf:
+        tovrin::stored_format::appendVarint(records, (at + 2) * 2 + 1);
+        file = withTrailer(text, records, "");
+        break;
+    case LargeCase::PairOnACrLf:
+        // A pair, and a cut with one byte after it, on the same line's CR LF of two lines in a row.
+        tovrin::stored_format::appendVarint(records, (at + 6) * 2 + 1);
+        tovrin::stored_format::appendVarint(records, 8 * 2);
+        tovrin::stored_format::appendVarint(records, 1);
+        file = withTrailer(text, records, "x");
+        break;
+    }
+    tovrin::MemoryBytes bytes(file);
+    EXPECT_EQ(tovrin::examineStoredFile(bytes).trailer, GetParam().trailer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LargeText,
+    testing::Values(LargeCase{"ChangedAtTheStart", 0, LargeCase::TextChanged, tovrin::TrailerState::Mismatch},
+                    LargeCase{"ChangedInTheMiddle", 0.5, LargeCase::TextChanged, tovrin::TrailerState::Mismatch},
+                    LargeCase{"ChangedAtTheEnd", 0.9999, LargeCase::TextChanged, tovrin::TrailerState::Mismatch},
+                    LargeCase{"ZeroInTheMiddle", 0.6, LargeCase::ZeroInTheText, tovrin::TrailerState::Mismatch},
+                    LargeCase{"ZeroAtTheEnd", 0.9999, LargeCase::ZeroInTheText, tovrin::TrailerState::Mismatch},
+                    LargeCase{"ForgedPairAtTheStart", 0, LargeCase::PairWhereNoCrLf, tovrin::TrailerState::Mismatch},
+                    LargeCase{"ForgedPairInTheMiddle", 0.4, LargeCase::PairWhereNoCrLf, tovrin::TrailerState::Mismatch},
+                    LargeCase{"ForgedPairAtTheEnd", 0.9999, LargeCase::PairWhereNoCrLf, tovrin::TrailerState::Mismatch},
+                    LargeCase{"RecordsAtTheStart", 0, LargeCase::PairOnACrLf, tovrin::TrailerState::Used},
+                    LargeCase{"RecordsInTheMiddle", 0.7, LargeCase::PairOnACrLf, tovrin::TrailerState::Used},
+                    LargeCase{"RecordsAtTheEnd", 0.9999, LargeCase::PairOnACrLf, tovrin::TrailerState::Used}),
+    [](const testing::TestParamInfo<LargeCase> &row) { return std::string(row.param.name); });
+
 // --- The numbers of the trailer.
 
 struct VarintCase

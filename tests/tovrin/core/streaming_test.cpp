@@ -188,6 +188,59 @@ TEST(FileLineSplitter, GivesTheLinesOfTheReadingRulesWhateverThePieces)
     }
 }
 
+// Files of runs of empty lines, long enough for the runs taken sixteen bytes at a time, among other lines.
+std::string fileOfEmptyLines(std::mt19937 &random)
+{
+    using namespace std::string_literals;
+    const std::vector<std::string> runs = {"\n", "\r\n", "\r", "\n\r", "a", "\r\na", "\0"s};
+    std::string file;
+    const std::size_t count = random() % 12;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string &run = runs[random() % (random() % 8 == 0 ? runs.size() : runs.size() - 1)];
+        for (std::size_t times = random() % 40; times > 0; --times)
+            file += run;
+    }
+    return file;
+}
+
+// Runs of empty lines taken whole, between the segments of the lines around them, give the same lines as
+// split().
+TEST(FileLineSplitter, TakesRunsOfEmptyLinesAsSplitGivesThem)
+{
+    std::mt19937 random(9);
+    for (int round = 0; round < 5000; ++round) {
+        const std::string file = round % 2 == 0 ? fileOfEmptyLines(random) : trickyFile(random);
+        tovrin::FileLineSplitter splitter;
+        std::vector<tovrin::FileLineSplitter::Segment> segments;
+        std::vector<std::string> lines;
+        bool open = false;
+        std::size_t at = 0;
+        for (const std::size_t length : randomCuts(random, file.size())) {
+            std::string_view piece = std::string_view(file).substr(at, length);
+            while (!piece.empty() && !splitter.textEnded()) {
+                segments.clear();
+                piece.remove_prefix(splitter.splitToEmptyLine(piece, segments));
+                for (const auto &segment : segments) {
+                    ASSERT_EQ(segment.startsLine, !open) << "round " << round;
+                    if (segment.startsLine)
+                        lines.emplace_back();
+                    lines.back() += segment.bytes;
+                    open = !segment.endsLine;
+                }
+                std::size_t empty = 0;
+                const std::size_t taken = splitter.takeEmptyLines(piece, empty);
+                ASSERT_TRUE(taken > 0 || piece.empty() || splitter.textEnded()) << "round " << round;
+                ASSERT_TRUE(empty == 0 || !open) << "round " << round;
+                lines.insert(lines.end(), empty, std::string());
+                piece.remove_prefix(taken);
+            }
+            at += length;
+        }
+        ASSERT_EQ(splitter.finish(), open);
+        ASSERT_EQ(lines, linesOf(file)) << "round " << round;
+    }
+}
+
 TEST(FileLineSplitter, StopsAtTheTextsEnd)
 {
     tovrin::FileLineSplitter splitter;

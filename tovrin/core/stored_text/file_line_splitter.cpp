@@ -32,8 +32,10 @@ std::size_t findZeroOrLineBreak(std::string_view bytes)
     return std::string_view::npos;
 }
 
-void FileLineSplitter::split(std::string_view piece, std::vector<Segment> &segments)
+template <bool StopAtEmptyLine>
+std::size_t FileLineSplitter::splitUntil(std::string_view piece, std::vector<Segment> &segments)
 {
+    const std::size_t size = piece.size();
     while (!m_ended && !piece.empty()) {
         if (m_afterCr) {
             m_afterCr = false;
@@ -46,7 +48,7 @@ void FileLineSplitter::split(std::string_view piece, std::vector<Segment> &segme
         if (found == std::string_view::npos) {
             segments.push_back({piece, !m_inLine, false});
             m_inLine = true;
-            return;
+            return size;
         }
         const char end = piece[found];
         if (end == '\0') {
@@ -55,13 +57,61 @@ void FileLineSplitter::split(std::string_view piece, std::vector<Segment> &segme
                 m_inLine = true;
             }
             m_ended = true;
-            return;
+            return size;
         }
+        if (StopAtEmptyLine && found == 0 && !m_inLine)
+            break;
         segments.push_back({piece.substr(0, found), !m_inLine, true});
         m_inLine = false;
         m_afterCr = end == '\r';
         piece.remove_prefix(found + 1);
     }
+    return size - piece.size();
+}
+
+template std::size_t FileLineSplitter::splitUntil<false>(std::string_view, std::vector<Segment> &);
+template std::size_t FileLineSplitter::splitUntil<true>(std::string_view, std::vector<Segment> &);
+
+std::size_t FileLineSplitter::takeEmptyLines(std::string_view piece, std::size_t &lines)
+{
+    if (m_inLine || m_ended)
+        return 0;
+    const char *const data = piece.data();
+    const std::size_t size = piece.size();
+    std::size_t i = 0;
+    while (i < size) {
+#if defined(__SSE2__)
+        // Sixteen LF, or eight CR LF, at a time.
+        if (!m_afterCr) {
+            const __m128i lf = _mm_set1_epi8('\n');
+            const __m128i crLf = _mm_set1_epi16(0x0A0D);
+            while (i + 16 <= size) {
+                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)) == 0xFFFF)
+                    lines += 16;
+                else if (_mm_movemask_epi8(_mm_cmpeq_epi8(block, crLf)) == 0xFFFF)
+                    lines += 8;
+                else
+                    break;
+                i += 16;
+            }
+            if (i == size)
+                break;
+        }
+#endif
+        const char byte = data[i];
+        if (byte == '\n') {
+            lines += m_afterCr ? 0 : 1;
+            m_afterCr = false;
+        } else if (byte == '\r') {
+            ++lines;
+            m_afterCr = true;
+        } else {
+            break;
+        }
+        ++i;
+    }
+    return i;
 }
 
 bool FileLineSplitter::finish()

@@ -26,7 +26,17 @@ public:
     };
 
     // Appends the segments of the next piece of the file to `segments`. Nothing comes after the text's end.
-    void split(std::string_view piece, std::vector<Segment> &segments);
+    void split(std::string_view piece, std::vector<Segment> &segments) { splitUntil<false>(piece, segments); }
+    // The same up to the first empty line that starts in the piece, for takeEmptyLines(): gives how many bytes of
+    // the piece it took (all of them where no empty line starts).
+    std::size_t splitToEmptyLine(std::string_view piece, std::vector<Segment> &segments)
+    {
+        return splitUntil<true>(piece, segments);
+    }
+    // Takes the empty lines at the start of the piece, where no line is open: gives how many bytes of the piece
+    // they took, and adds how many lines they are to `lines`. A text of little but line breaks goes through a run
+    // of them at a time instead of a segment a line.
+    std::size_t takeEmptyLines(std::string_view piece, std::size_t &lines);
     // Whether the text has ended at a zero byte, so that the rest of the file need not be read.
     bool textEnded() const { return m_ended; }
     // After the last piece: whether a line is still open, that is, the text's last line has no line break. It
@@ -34,6 +44,8 @@ public:
     bool finish();
 
 private:
+    template <bool StopAtEmptyLine> std::size_t splitUntil(std::string_view piece, std::vector<Segment> &segments);
+
     bool m_inLine = false;  // bytes of the current line came without its line break
     bool m_afterCr = false; // the last byte was a CR, which an LF right after it joins
     bool m_ended = false;

@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <future>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace tovrin {
 
@@ -150,6 +155,57 @@ private:
 
 namespace {
 
+struct TextCheck
+{
+    std::uint32_t crc = 0;
+    bool zero = false;
+};
+
+// The CRC-32 of the text's bytes from `from` to `to`, whether a zero byte is among them, and whether every record
+// placed among them names a CR LF: a pair is one, and a cut is followed by its line's break. Throws Mismatch for a
+// file that ends before them or records that do not fit.
+TextCheck checkText(StoredBytes &file, const StoredLayout &layout, std::uint64_t from, std::uint64_t to)
+{
+    TextCheck check;
+    FramedText::Records records(file, layout, true);
+    while (records.next() && records.next()->position < from)
+        records.advance();
+    // Each piece is read with the byte after it, the LF of a CR it may end with.
+    std::string piece(kPieceSize + 1, '\0');
+    for (std::uint64_t at = from; at < to && !check.zero;) {
+        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kPieceSize, to - at));
+        const std::size_t withNext = size + (at + size < layout.textLength ? 1 : 0);
+        if (!readFully(file, at, piece.data(), withNext))
+            throw Mismatch();
+        const std::string_view bytes(piece.data(), size);
+        check.crc = crc32Of(check.crc, bytes);
+        check.zero = std::memchr(bytes.data(), '\0', bytes.size()) != nullptr;
+        // A record at the text's very end has no CR LF to name; the caller sees to it.
+        while (records.next() && records.next()->position < at + size &&
+               records.next()->position + 1 < layout.textLength) {
+            const auto i = static_cast<std::size_t>(records.next()->position - at);
+            if (piece[i] != '\r' || piece[i + 1] != '\n')
+                throw Mismatch();
+            records.advance();
+        }
+        at += size;
+    }
+    return check;
+}
+
+// Where the text is cut for its check on several threads: a text of a few pieces is checked in one.
+std::vector<std::uint64_t> textRanges(std::uint64_t textLength)
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::uint64_t ranges =
+        std::clamp<std::uint64_t>(textLength / (std::uint64_t(16) << 20), 1, std::min(cores, 4u));
+    std::vector<std::uint64_t> bounds;
+    for (std::uint64_t i = 0; i <= ranges; ++i)
+        bounds.push_back(textLength / ranges * i);
+    bounds.back() = textLength;
+    return bounds;
+}
+
 // Checks a trailer against the text before it without reading its lines, and gives whether the CRC-32 of
 // everything is the footer's: the text holds no zero byte, every record names a CR LF of the text (a cut may also
 // name the text's end), and the cuts' bytes fill their place exactly. Throws Mismatch.
@@ -168,33 +224,53 @@ bool trailerMatches(StoredBytes &file, const StoredLayout &layout, std::uint32_t
         records.advance();
     };
 
-    std::string piece(kPieceSize, '\0');
-    std::uint32_t textCrc = 0;
-    char last = 0; // of the piece before
-    for (std::uint64_t at = 0; at < layout.textLength;) {
-        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kPieceSize, layout.textLength - at));
-        if (!readFully(file, at, piece.data(), size))
-            records.fail();
-        const std::string_view bytes(piece.data(), size);
-        textCrc = crc32Of(textCrc, bytes);
-        if (bytes.find('\0') != std::string_view::npos)
-            records.fail();
-        // A record whose LF lies in the next piece waits for it.
-        while (records.next() && records.next()->position + 1 < at + size) {
-            const std::uint64_t position = records.next()->position;
-            const char cr = position < at ? last : bytes[position - at];
-            if (cr != '\r' || bytes[position + 1 - at] != '\n')
-                records.fail();
-            take();
+    // The text is most of the file and this check comes before any of it is used: it is looked at on several
+    // threads at once, each for a stretch of the text, while this one goes through the records as a whole.
+    const std::vector<std::uint64_t> bounds = textRanges(layout.textLength);
+    std::vector<std::future<TextCheck>> checks;
+    for (std::size_t i = 0; bounds.size() > 2 && i + 1 < bounds.size(); ++i) {
+        try {
+            checks.push_back(
+                std::async(std::launch::async, checkText, std::ref(file), std::cref(layout), bounds[i], bounds[i + 1]));
+        } catch (const std::system_error &) {
+            checks.clear();
+            break;
         }
-        last = bytes.back();
-        at += size;
+    }
+    std::vector<TextCheck> texts;
+    if (checks.empty())
+        texts.push_back(checkText(file, layout, 0, layout.textLength)); // where no thread could be had
+    bool recordsFit = true;
+    try {
+        while (records.next() && records.next()->position + 1 < layout.textLength)
+            take();
+    } catch (const Mismatch &) {
+        recordsFit = false;
+    }
+    // Every thread has ended before anything here is given up: they read the file.
+    bool textFits = true;
+    for (std::future<TextCheck> &check : checks) {
+        try {
+            texts.push_back(check.get());
+        } catch (const Mismatch &) {
+            textFits = false;
+        }
+    }
+    if (!recordsFit || !textFits)
+        records.fail();
+    std::uint32_t textCrc = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (texts[i].zero)
+            records.fail();
+        const std::uint64_t length = checks.empty() ? layout.textLength : bounds[i + 1] - bounds[i];
+        textCrc = i == 0 ? texts[i].crc : crc32Joined(textCrc, texts[i].crc, length);
     }
     if (records.next() && records.next()->position == layout.textLength && records.next()->kind == kCut)
         take();
     if (!records.ended() || restBytes != restsEnd - restsStart)
         records.fail();
     std::uint32_t restsCrc = 0;
+    std::string piece(kPieceSize, '\0');
     for (std::uint64_t at = restsStart; at < restsEnd;) {
         const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kPieceSize, restsEnd - at));
         if (!readFully(file, at, piece.data(), size))

@@ -24,7 +24,8 @@ class StoredBytes
 public:
     virtual ~StoredBytes() = default;
     virtual std::uint64_t size() const = 0;
-    // Reads up to `size` bytes at `offset`, fewer only at the file's end. Throws what the file throws.
+    // Reads up to `size` bytes at `offset`, fewer only at the file's end; called from several threads at once
+    // while a trailer is examined. Throws what the file throws.
     virtual std::size_t readAt(std::uint64_t offset, char *buffer, std::size_t size) = 0;
 };
 
@@ -63,9 +64,9 @@ struct StoredLayout
     std::uint64_t recordsLength = 0;
 };
 
-// Looks at the file's last bytes and, when they end a trailer, reads the whole file once to check the trailer
-// against the text before it: the signature and version at its start and end, the lengths, no zero byte before
-// it, its CRC-32, and every record in its place. Throws what the file throws.
+// Looks at the file's last bytes and, when they end a trailer, reads the whole file once (a large text in stretches
+// on several threads) to check the trailer against the text before it: the signature and version at its start and
+// end, the lengths, no zero byte before it, its CRC-32, and every record in its place. Throws what the file throws.
 StoredLayout examineStoredFile(StoredBytes &file);
 
 // For a file read by the reading rules whose text ended at a zero byte at `zeroAt`: whether a trailer of this

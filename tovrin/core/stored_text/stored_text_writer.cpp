@@ -2,6 +2,7 @@
 
 #include "file_line_splitter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -142,6 +143,23 @@ void StoredTextWriter::endLine(std::string &out)
     closeLine();
     out.append("\r\n", 2);
     m_part.textLength += 2;
+}
+
+void StoredTextWriter::addEmptyLines(std::size_t count, std::string &out)
+{
+    // An empty line adds nothing to the trailer: only its CR LF is written, copied from a run of them.
+    static const std::string breaks = [] {
+        std::string run;
+        for (int i = 0; i < 2048; ++i)
+            run += "\r\n";
+        return run;
+    }();
+    m_part.textLength += 2 * count;
+    for (std::size_t bytes = 2 * count; bytes > 0;) {
+        const std::size_t some = std::min(bytes, breaks.size());
+        out.append(breaks, 0, some);
+        bytes -= some;
+    }
 }
 
 void StoredTextWriter::endText()

@@ -71,6 +71,9 @@ public:
     void endLine(std::string &out);
     // Ends the current line as the text's last, without a line break after it.
     void endText();
+    // Writes `count` empty lines, each with its line break; the current line must be empty, with nothing of it
+    // written yet, as after endLine().
+    void addEmptyLines(std::size_t count, std::string &out);
 
     // What the lines since the last take add to the trailer; the next part starts here, also in the middle of a
     // line.
