@@ -5,6 +5,7 @@
 #include "byte_text_area.h"
 #include "file_access.h"
 #include "file_lines.h"
+#include "large_pages.h"
 #include "stored_text.h"
 #include "stored_text_reader.h"
 #include "user_messages.h"
@@ -172,7 +173,10 @@ AreaText readAreaText(StoredBytes &file, const AreaCapacity &capacity)
     FileTextMeasure measured;
     if (file.size() <= capacity.bytes) {
         // Read straight into the string that becomes the area's text, should the bytes be that text as they stand.
-        std::string bytes(static_cast<std::size_t>(file.size()), '\0');
+        std::string bytes;
+        bytes.reserve(static_cast<std::size_t>(file.size()));
+        platform::preferLargePages(bytes.data(), bytes.capacity());
+        bytes.resize(static_cast<std::size_t>(file.size()));
         bytes.resize(file.readAt(0, bytes.data(), bytes.size()));
         measured.add(bytes);
         measured.finish();

@@ -1,5 +1,7 @@
 #include "byte_lines.h"
 
+#include "large_pages.h"
+
 #include <algorithm>
 #include <climits>
 #include <limits>
@@ -79,6 +81,14 @@ std::size_t countBreaks(std::string_view text)
     return breaks;
 }
 
+template <typename Starts> void reserveStarts(Starts &starts, std::size_t rows)
+{
+    if (rows <= starts.capacity())
+        return;
+    starts.reserve(rows);
+    preferLargePages(starts.data() + starts.size(), (starts.capacity() - starts.size()) * sizeof(starts[0]));
+}
+
 // Appends the start of the row after each CR LF in `text`.
 template <typename Starts> void indexBreaks(Starts &starts, std::string_view text)
 {
@@ -86,7 +96,9 @@ template <typename Starts> void indexBreaks(Starts &starts, std::string_view tex
     // while.
     using Start = typename Starts::value_type;
     const std::size_t first = starts.size();
-    starts.resize(first + countBreaks(text));
+    const std::size_t count = first + countBreaks(text);
+    reserveStarts(starts, count);
+    starts.resize(count);
     Start *next = starts.data() + first;
     forEachBreakEnd(text, [&next](std::size_t end) { *next++ = static_cast<Start>(end); });
 }
@@ -111,13 +123,16 @@ ByteLines::ByteLines(std::string bytes) : m_bytes(std::move(bytes))
 
 void ByteLines::reserve(std::size_t bytes, std::size_t rows)
 {
-    m_bytes.reserve(bytes);
+    if (bytes > m_bytes.capacity()) {
+        m_bytes.reserve(bytes);
+        preferLargePages(m_bytes.data() + m_bytes.size(), m_bytes.capacity() - m_bytes.size());
+    }
     if (!wide() && bytes > narrowLimit)
         widen(); // the starts of so long a text take 64 bits, and the index is to take its room once
     if (wide())
-        m_wide.reserve(rows);
+        reserveStarts(m_wide, rows);
     else
-        m_narrow.reserve(rows);
+        reserveStarts(m_narrow, rows);
 }
 
 void ByteLines::widen()
