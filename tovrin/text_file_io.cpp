@@ -88,6 +88,7 @@ private:
 };
 
 constexpr std::size_t kPieceSize = std::size_t(256) << 10;
+constexpr std::size_t typingRoom = std::size_t(64) << 10;
 
 // Hands the first `length` bytes of the file to `take` in pieces, until it returns false or the file ends.
 template <typename Take> void forEachPiece(StoredBytes &file, std::uint64_t length, Take &&take)
@@ -172,18 +173,21 @@ AreaText readAreaText(StoredBytes &file, const AreaCapacity &capacity)
     }
     FileTextMeasure measured;
     if (file.size() <= capacity.bytes) {
-        // Read straight into the string that becomes the area's text, should the bytes be that text as they stand.
-        std::string bytes;
-        bytes.reserve(static_cast<std::size_t>(file.size()));
-        platform::preferLargePages(bytes.data(), bytes.capacity());
-        bytes.resize(static_cast<std::size_t>(file.size()));
-        bytes.resize(file.readAt(0, bytes.data(), bytes.size()));
-        measured.add(bytes);
+        // Read straight into the text that becomes the area's, should the bytes be that text as they stand: each
+        // piece measured and its line breaks indexed while it is fresh in the cache. The index takes room for a
+        // break in every other byte, and the text room to type into without being moved, which costs no memory
+        // where it is not used.
+        platform::ByteLines text;
+        const auto size = static_cast<std::size_t>(file.size());
+        text.reserve(size + typingRoom, size / 2 + 1);
+        forEachPiece(file, file.size(), [&](std::string_view piece) {
+            text.appendWithBreaks(piece);
+            return measured.add(piece);
+        });
         measured.finish();
         if (measured.crLfOnly() && !measured.endedAtZero()) {
             if (measured.lineCount() > capacity.lines)
                 exceedCapacity();
-            platform::ByteLines text(std::move(bytes));
             if (capacity.lineLength != SIZE_MAX && longestRow(text) > capacity.lineLength)
                 exceedCapacity();
             return {std::move(text), layout.trailer};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -152,6 +153,27 @@ void ByteLines::appendBreak()
         m_narrow.push_back(static_cast<std::uint32_t>(m_bytes.size()));
 }
 
+void ByteLines::appendWithBreaks(std::string_view bytes)
+{
+    if (bytes.empty())
+        return;
+    const std::size_t at = m_bytes.size();
+    const bool joined = at > 0 && m_bytes.back() == '\r' && bytes.front() == '\n';
+    m_bytes.append(bytes);
+    if (!wide() && m_bytes.size() > narrowLimit)
+        widen();
+    const auto index = [&](auto &starts) {
+        using Start = typename std::remove_reference_t<decltype(starts)>::value_type;
+        if (joined)
+            starts.push_back(static_cast<Start>(at + 1));
+        forEachBreakEnd(bytes, [&starts, at](std::size_t end) { starts.push_back(static_cast<Start>(at + end)); });
+    };
+    if (wide())
+        index(m_wide);
+    else
+        index(m_narrow);
+}
+
 template <typename Starts>
 std::size_t ByteLines::nextRowLongerIn(const Starts &starts, std::size_t from, std::size_t length) const
 {
@@ -254,6 +276,15 @@ void ByteLines::replaceStarts(Starts &starts, std::size_t offset, std::size_t le
 
 void ByteLines::replace(std::size_t offset, std::size_t length, const ByteLines &with)
 {
+    if (const std::size_t size = m_bytes.size() - length + with.size(); size > m_bytes.capacity()) {
+        // Moved to a room half as large again, so that typing moves a long text seldom, and into large pages,
+        // so that moving it costs a copy and little more.
+        std::string larger;
+        larger.reserve(std::max(size, m_bytes.capacity() + m_bytes.capacity() / 2));
+        preferLargePages(larger.data(), larger.capacity());
+        larger.append(m_bytes);
+        m_bytes.swap(larger);
+    }
     if (!wide() && m_bytes.size() - length + with.size() > narrowLimit)
         widen(); // some start may no longer fit in 32 bits
     if (wide())

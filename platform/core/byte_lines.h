@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,9 @@ public:
     // Building a text row by row: bytes of a row (CR LF among them stays in the row), then a line break.
     void append(std::string_view bytes) { m_bytes.append(bytes); }
     void appendBreak();
+    // Building a text from pieces of bytes as a file holds them: every CR LF in them is a line break, and so is a
+    // CR that ends the text with an LF that starts the piece.
+    void appendWithBreaks(std::string_view bytes);
     // Room for a text of `bytes` bytes in `rows` rows, taken at once, so that building it copies nothing.
     void reserve(std::size_t bytes, std::size_t rows = 1);
 
@@ -38,6 +42,8 @@ public:
     {
         return std::string_view(m_bytes).substr(rowStart(row), rowEnd(row) - rowStart(row));
     }
+    // A row's bytes to rewrite in place: the row keeps its length, and the text its line breaks.
+    std::span<char> rowBytes(std::size_t row) { return {m_bytes.data() + rowStart(row), rowEnd(row) - rowStart(row)}; }
     // The row that holds `offset`; an offset inside a line break counts to the row the break ends.
     std::size_t rowOf(std::size_t offset) const;
     // Whether a line break starts at `offset`.

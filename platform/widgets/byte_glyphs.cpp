@@ -71,8 +71,17 @@ qint64 ByteGlyphs::width(std::string_view bytes) const
 
 std::size_t ByteGlyphs::bytesWithin(std::string_view bytes, qint64 x, qint64 &reached) const
 {
+    std::size_t i = 0;
     qint64 at = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
+    // Whole stretches that end before `x` are added up the fast way: each of their bytes counts.
+    constexpr std::size_t stretch = 1024;
+    for (; i + stretch <= bytes.size(); i += stretch) {
+        const qint64 wide = width(bytes.substr(i, stretch));
+        if (at + wide >= x)
+            break;
+        at += wide;
+    }
+    for (; i < bytes.size(); ++i) {
         const int advance = m_glyphs[static_cast<unsigned char>(bytes[i])].advance;
         if (at + advance / 2 >= x) {
             reached = at;

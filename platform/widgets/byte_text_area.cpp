@@ -696,6 +696,17 @@ void ByteTextArea::rememberPlace(std::size_t row, std::size_t column, qint64 x) 
     }
 }
 
+template <typename Visit> void ByteTextArea::forEachPlace(std::size_t row, Visit &&visit) const
+{
+    for (const ColumnPlace &place : m_places) {
+        if (place.row == row)
+            visit(place);
+    }
+    // The widest row's end is always known: a caret taken to the end of a long line finds its place at once.
+    if (row == m_widestRow)
+        visit(ColumnPlace{row, m_edits.text().rowEnd(row) - m_edits.text().rowStart(row), m_widest});
+}
+
 qint64 ByteTextArea::xOf(std::size_t row, std::size_t column) const
 {
     const std::string_view bytes = m_edits.text().row(row);
@@ -703,12 +714,18 @@ qint64 ByteTextArea::xOf(std::size_t row, std::size_t column) const
     constexpr std::size_t longRow = 4096; // shorter rows cost less to add up than to look up
     if (column < longRow)
         return m_glyphs->width(bytes.substr(0, column));
+    // From the nearest known place before the column or after it.
     ColumnPlace from{row, 0, 0};
-    for (const ColumnPlace &place : m_places) {
-        if (place.row == row && place.column <= column && place.column > from.column)
+    std::optional<ColumnPlace> after;
+    forEachPlace(row, [&](const ColumnPlace &place) {
+        if (place.column <= column && place.column > from.column)
             from = place;
-    }
-    const qint64 x = from.x + m_glyphs->width(bytes.substr(from.column, column - from.column));
+        else if (place.column > column && (!after || place.column < after->column))
+            after = place;
+    });
+    const qint64 x = after && after->column - column < column - from.column
+                         ? after->x - m_glyphs->width(bytes.substr(column, after->column - column))
+                         : from.x + m_glyphs->width(bytes.substr(from.column, column - from.column));
     rememberPlace(row, column, x);
     return x;
 }
@@ -717,9 +734,24 @@ std::size_t ByteTextArea::columnAt(std::size_t row, qint64 x) const
 {
     const std::string_view bytes = m_edits.text().row(row);
     ColumnPlace from{row, 0, 0};
-    for (const ColumnPlace &place : m_places) {
-        if (place.row == row && place.x <= x && place.column > from.column)
+    std::optional<ColumnPlace> after;
+    forEachPlace(row, [&](const ColumnPlace &place) {
+        if (place.x <= x && place.column > from.column)
             from = place;
+        else if (place.x > x && (!after || place.column < after->column))
+            after = place;
+    });
+    if (after && after->column > from.column) {
+        // Back from the place after `x` a stretch at a time, while that is nearer, to a place before `x`.
+        constexpr std::size_t stretch = 1024;
+        ColumnPlace back = *after;
+        while (back.column > from.column && back.x >= x && back.column - from.column > 2 * stretch) {
+            const std::size_t step = std::min(stretch, back.column - from.column);
+            back.x -= m_glyphs->width(bytes.substr(back.column - step, step));
+            back.column -= step;
+        }
+        if (back.x < x && back.column > from.column)
+            from = back;
     }
     qint64 reached = 0;
     const std::size_t column = from.column + m_glyphs->bytesWithin(bytes.substr(from.column), x - from.x, reached);

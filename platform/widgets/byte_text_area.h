@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,6 +98,9 @@ public:
             m_text.append(bytes);
             m_text.appendBreak();
         }
+        // The lines appended so far, and one line's bytes to rewrite in place, keeping its length.
+        std::size_t lineCount() const { return m_text.rowCount() - 1; }
+        std::span<char> lineBytes(std::size_t line) { return m_text.rowBytes(line); }
 
     private:
         Step &m_step;
@@ -226,6 +230,8 @@ private:
     qint64 xOf(std::size_t row, std::size_t column) const;
     std::size_t columnAt(std::size_t row, qint64 x) const;
     void rememberPlace(std::size_t row, std::size_t column, qint64 x) const;
+    // Calls `visit` with each place of `row` whose x is known.
+    template <typename Visit> void forEachPlace(std::size_t row, Visit &&visit) const;
     std::size_t snapped(std::size_t offset) const;
     void measureWidest();
     void updateScrollBars();
@@ -275,27 +281,6 @@ private:
     QPoint m_doubleClickAt;
     QBasicTimer m_autoScroll; // scrolls while a selecting drag is held past an edge
     QPoint m_mouseAt;         // where it is held
-};
-
-// Reads the lines of an area one after another.
-class LineReader
-{
-public:
-    explicit LineReader(const ByteTextArea &area) : m_text(area.text()), m_count(area.lineCount()) {}
-    int count() const { return m_count; }
-    // The next line's bytes, in place of what `line` held (its room is used again); false after the last line.
-    bool next(std::string &line)
-    {
-        if (m_read == m_count)
-            return false;
-        line.assign(m_text.row(static_cast<std::size_t>(m_read++)));
-        return true;
-    }
-
-private:
-    const ByteLines &m_text;
-    int m_count;
-    int m_read = 0;
 };
 
 } // namespace platform

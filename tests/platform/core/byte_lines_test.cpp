@@ -1,5 +1,6 @@
 #include "byte_lines.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -63,6 +64,26 @@ TEST_P(ByteLinesRows, BreaksAtCrLfAlone)
     EXPECT_EQ(rowsOf(text), GetParam().rows);
     EXPECT_EQ(text.lineCount(), GetParam().lines);
     EXPECT_EQ(text.bytes(), GetParam().bytes);
+}
+
+// Read from a file in pieces, the text has the same rows wherever the pieces end: a break split between two of
+// them, a CR ending one that no LF follows, pieces of a byte each.
+TEST_P(ByteLinesRows, SameFromPiecesEndingAnywhere)
+{
+    const std::string &bytes = GetParam().bytes;
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+        ByteLines text;
+        text.appendWithBreaks(std::string_view(bytes).substr(0, cut));
+        text.appendWithBreaks({});
+        text.appendWithBreaks(std::string_view(bytes).substr(cut));
+        EXPECT_EQ(rowsOf(text), GetParam().rows) << "cut at " << cut;
+        EXPECT_EQ(text.bytes(), bytes);
+    }
+    ByteLines bytewise;
+    for (const char byte : bytes)
+        bytewise.appendWithBreaks(std::string_view(&byte, 1));
+    EXPECT_EQ(rowsOf(bytewise), GetParam().rows);
+    EXPECT_EQ(bytewise.lineCount(), GetParam().lines);
 }
 
 using namespace std::string_literals;
@@ -169,6 +190,18 @@ TEST(ByteLines, CrLfInsideARowIsNoBreak)
     EXPECT_FALSE(text.isBreakAt(1));
     EXPECT_TRUE(text.isBreakAt(4));
     EXPECT_EQ(rowsOf(text.slice(0, 6)), rowsOf(text));
+}
+
+// A row rewritten in place, CR LF pairs in its new bytes too, keeps the rows as they were.
+TEST(ByteLines, RowRewrittenInPlaceKeepsTheRows)
+{
+    ByteLines text = textOf({"abcd", "", "ef"});
+    const std::span<char> row = text.rowBytes(0);
+    ASSERT_EQ(row.size(), 4U);
+    std::copy_n("\r\n\r\n", 4, row.begin());
+    std::copy_n("\n\r", 2, text.rowBytes(2).begin());
+    EXPECT_EQ(rowsOf(text), (std::vector<std::string>{"\r\n\r\n", "", "\n\r"}));
+    EXPECT_EQ(text.bytes(), "\r\n\r\n\r\n\r\n\n\r");
 }
 
 TEST(ByteLines, TakeGivesTheBytesAndLeavesAnEmptyText)
