@@ -1,8 +1,9 @@
 // The areas' costs against cp of the same file and against the area as it was before it had a view of its own, in
 // one run: Open, Encrypt and Decrypt of a 64 MiB text of 80-byte lines, each until shown, and the peak memory after
 // Open and after Encrypt and Decrypt, each in a process of its own; a keystroke in a line of 16 MiB (of 256 KiB for
-// the area before, which takes seconds for more), until drawn; and the processor time while the window waits with
-// the caret in that line.
+// the area before, which takes seconds for more), until drawn; the first keys at the end of a file of one 16 MiB
+// line in a window just started, Ctrl+End and three letters, each until drawn; and the processor time while the
+// window waits with the caret in that line.
 //
 //   QT_QPA_PLATFORM=offscreen area_view_bench
 

@@ -179,7 +179,7 @@ AreaText readAreaText(StoredBytes &file, const AreaCapacity &capacity)
         // where it is not used.
         platform::ByteLines text;
         const auto size = static_cast<std::size_t>(file.size());
-        text.reserve(size + typingRoom, size / 2 + 1);
+        text.reserve(size + typingRoom, std::min<std::size_t>(size / 2, capacity.lines) + 1);
         forEachPiece(file, file.size(), [&](std::string_view piece) {
             text.appendWithBreaks(piece);
             return measured.add(piece);
