@@ -164,9 +164,13 @@ void ByteLines::appendWithBreaks(std::string_view bytes)
         widen();
     const auto index = [&](auto &starts) {
         using Start = typename std::remove_reference_t<decltype(starts)>::value_type;
+        // Counted first, while the piece is fresh in the cache, so that the starts are written in place.
+        const std::size_t first = starts.size();
+        starts.resize(first + countBreaks(bytes) + (joined ? 1 : 0));
+        Start *next = starts.data() + first;
         if (joined)
-            starts.push_back(static_cast<Start>(at + 1));
-        forEachBreakEnd(bytes, [&starts, at](std::size_t end) { starts.push_back(static_cast<Start>(at + end)); });
+            *next++ = static_cast<Start>(at + 1);
+        forEachBreakEnd(bytes, [&next, at](std::size_t end) { *next++ = static_cast<Start>(at + end); });
     };
     if (wide())
         index(m_wide);

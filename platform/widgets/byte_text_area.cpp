@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <future>
+#include <thread>
 
 namespace platform {
 
@@ -804,24 +806,56 @@ std::size_t ByteTextArea::offsetOfCharacter(std::size_t character) const
     return std::min(character + low, text.rowEnd(low));
 }
 
+namespace {
+
+struct WidestRow
+{
+    qint64 width = 0;
+    std::size_t row = 0;
+};
+
+// The first of the widest rows from `from` up to `to`.
+WidestRow widestIn(const ByteLines &text, const ByteGlyphs &glyphs, std::size_t from, std::size_t to)
+{
+    WidestRow widest{0, from};
+    const qint64 widestAdvance = glyphs.widestAdvance();
+    // A row too short to be wider than the widest so far needs no adding up, nor even a look.
+    const auto longestPassed = [&] {
+        return widestAdvance > 0 ? static_cast<std::size_t>(widest.width / widestAdvance) : SIZE_MAX;
+    };
+    for (std::size_t row = text.nextRowLongerThan(from, longestPassed()); row < to;
+         row = text.nextRowLongerThan(row + 1, longestPassed())) {
+        if (const qint64 width = glyphs.width(text.row(row)); width > widest.width)
+            widest = {width, row};
+    }
+    return widest;
+}
+
+} // namespace
+
 void ByteTextArea::measureWidest()
 {
     const ByteLines &text = m_edits.text();
-    m_widest = 0;
-    m_widestRow = 0;
-    const qint64 widestAdvance = m_glyphs->widestAdvance();
-    // A row too short to be wider than the widest so far needs no adding up, nor even a look.
-    const auto longestPassed = [&] {
-        return widestAdvance > 0 ? static_cast<std::size_t>(m_widest / widestAdvance) : SIZE_MAX;
-    };
     const std::size_t rows = text.rowCount();
-    for (std::size_t row = text.nextRowLongerThan(0, longestPassed()); row < rows;
-         row = text.nextRowLongerThan(row + 1, longestPassed())) {
-        if (const qint64 width = m_glyphs->width(text.row(row)); width > m_widest) {
-            m_widest = width;
-            m_widestRow = row;
-        }
+    // A large text is measured in parts of equal size side by side, on as many cores as there are (up to a few).
+    constexpr std::size_t partBytes = std::size_t(8) << 20;
+    const auto parts = static_cast<std::size_t>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 4));
+    std::vector<std::size_t> bounds{0};
+    for (std::size_t part = 1; part < parts && text.size() >= 2 * partBytes; ++part)
+        bounds.push_back(std::max(bounds.back(), text.rowOf(text.size() / parts * part)));
+    bounds.push_back(rows);
+    std::vector<std::future<WidestRow>> others;
+    for (std::size_t part = 1; part + 1 < bounds.size(); ++part)
+        others.push_back(std::async(std::launch::async, widestIn, std::cref(text), std::cref(*m_glyphs), bounds[part],
+                                    bounds[part + 1]));
+    WidestRow widest = widestIn(text, *m_glyphs, bounds[0], bounds[1]);
+    // The first of the widest rows of all: a later part's only where it is wider.
+    for (std::future<WidestRow> &other : others) {
+        if (const WidestRow found = other.get(); found.width > widest.width)
+            widest = found;
     }
+    m_widest = widest.width;
+    m_widestRow = widest.row;
 }
 
 void ByteTextArea::updateScrollBars()

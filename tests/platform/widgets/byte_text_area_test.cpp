@@ -34,6 +34,7 @@ using testing_support::shownText;
 using testing_support::undo;
 
 Q_DECLARE_METATYPE(std::string)
+Q_DECLARE_METATYPE(std::size_t)
 
 namespace {
 
@@ -182,6 +183,8 @@ private slots:
     void mouseAndKeysSelect_data();
     void mouseAndKeysSelect();
     void scrollBarsFollowTheText();
+    void horizontalRangeSpansTheWidestRow_data();
+    void horizontalRangeSpansTheWidestRow();
     void placesInALongLineAreWhereTheGlyphsAre_data();
     void placesInALongLineAreWhereTheGlyphsAre();
     void crLfInsideALineStaysInIt();
@@ -465,6 +468,37 @@ void ByteTextAreaTest::scrollBarsFollowTheText()
     QTest::keyClick(area, Qt::Key_Home, Qt::ControlModifier);
     QCOMPARE(vertical->value(), 0);
     QCOMPARE(horizontal->value(), 0);
+}
+
+void ByteTextAreaTest::horizontalRangeSpansTheWidestRow_data()
+{
+    QTest::addColumn<std::size_t>("rows");
+    QTest::addColumn<double>("at"); // where the widest row is, as a share of the rows
+    // A large text is measured in parts side by side: the widest row in each of them, and at the very end.
+    for (const std::size_t rows : {std::size_t(1000), std::size_t(300000)}) {
+        for (const double at : {0.0, 0.3, 0.6, 1.0})
+            QTest::newRow(qPrintable(QStringLiteral("%1 rows, widest at %2").arg(rows).arg(at))) << rows << at;
+    }
+}
+
+void ByteTextAreaTest::horizontalRangeSpansTheWidestRow()
+{
+    QFETCH(std::size_t, rows);
+    QFETCH(double, at);
+    const platform::VisibleByteMap &map = mapOf(1252);
+    ByteTextArea *area = makeArea(map);
+    // Rows of the same length, of narrow letters but for one of wide ones: the length alone tells none apart.
+    const std::string narrow(60, 'i');
+    const std::string wide(60, 'W');
+    const auto widestRow = std::min(rows - 1, static_cast<std::size_t>(double(rows) * at));
+    std::string text;
+    for (std::size_t row = 0; row < rows; ++row)
+        text += (row == widestRow ? wide : narrow) + (row + 1 < rows ? "\r\n" : "");
+    area->setBytes(text);
+    const int margin = area->caretRectAt(0).x();
+    const QFontMetrics metrics(area->font());
+    const qint64 width = metrics.horizontalAdvance(QStringLiteral("W")) * qint64(wide.size());
+    QCOMPARE(area->horizontalScrollBar()->maximum(), width + 2 * margin + 1 - area->viewport()->width());
 }
 
 void ByteTextAreaTest::placesInALongLineAreWhereTheGlyphsAre_data()
