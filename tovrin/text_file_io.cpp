@@ -115,8 +115,7 @@ FileTextMeasure measureFileText(StoredBytes &file)
 std::size_t longestRow(const platform::ByteLines &text)
 {
     std::size_t longest = 0;
-    for (std::size_t row = 0; row < text.rowCount(); ++row)
-        longest = std::max(longest, text.rowEnd(row) - text.rowStart(row));
+    text.forEachRow(0, text.rowCount(), [&longest](std::string_view row) { longest = std::max(longest, row.size()); });
     return longest;
 }
 

@@ -16,8 +16,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::size_t narrowLimit = UINT32_MAX;
-
 // Calls `found` with the offset just after each CR LF in `text`, in order.
 template <typename Found> void forEachBreakEnd(std::string_view text, Found &&found)
 {
@@ -82,44 +80,40 @@ std::size_t countBreaks(std::string_view text)
     return breaks;
 }
 
-template <typename Starts> void reserveStarts(Starts &starts, std::size_t rows)
-{
-    if (rows <= starts.capacity())
-        return;
-    starts.reserve(rows);
-    preferLargePages(starts.data() + starts.size(), (starts.capacity() - starts.size()) * sizeof(starts[0]));
-}
-
-// Appends the start of the row after each CR LF in `text`.
-template <typename Starts> void indexBreaks(Starts &starts, std::string_view text)
-{
-    // Counted first, the index takes its room once: grown as it fills, it would hold up to three times that for a
-    // while.
-    using Start = typename Starts::value_type;
-    const std::size_t first = starts.size();
-    const std::size_t count = first + countBreaks(text);
-    reserveStarts(starts, count);
-    starts.resize(count);
-    Start *next = starts.data() + first;
-    forEachBreakEnd(text, [&next](std::size_t end) { *next++ = static_cast<Start>(end); });
-}
-
-template <typename Starts> std::size_t rowOfIn(const Starts &starts, std::size_t offset)
-{
-    return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
-}
-
 } // namespace
 
-ByteLines::ByteLines(std::string bytes) : m_bytes(std::move(bytes))
+ByteLines::ByteLines(std::string bytes) : m_bytes(std::move(bytes)), m_steps{0}, m_marks{0}
 {
-    if (m_bytes.size() > narrowLimit) {
-        m_wide.push_back(0);
-        indexBreaks(m_wide, m_bytes);
-    } else {
-        m_narrow.push_back(0);
-        indexBreaks(m_narrow, m_bytes);
-    }
+    indexBreaks(0, false);
+}
+
+void ByteLines::indexBreaks(std::size_t from, bool joined)
+{
+    // Counted first, the index takes its room once, and its entries are written in place.
+    const std::string_view text = std::string_view(m_bytes).substr(from);
+    std::size_t row = m_steps.size();
+    const std::size_t rows = row + countBreaks(text) + (joined ? 1 : 0);
+    if (rows > m_steps.capacity())
+        reserve(0, std::max(rows, m_steps.capacity() + m_steps.capacity() / 2));
+    m_steps.resize(rows);
+    m_marks.resize((rows - 1) / markEvery + 1);
+    std::uint16_t *const steps = m_steps.data();
+    std::size_t *const marks = m_marks.data();
+    std::size_t last = m_lastStart;
+    const auto add = [&](std::size_t start) {
+        const std::size_t step = start - last;
+        if (step >= longStep) [[unlikely]]
+            keepLongStep(row, step);
+        steps[row] = static_cast<std::uint16_t>(std::min<std::size_t>(step, longStep));
+        if (row % markEvery == 0)
+            marks[row / markEvery] = start;
+        last = start;
+        ++row;
+    };
+    if (joined)
+        add(from + 1);
+    forEachBreakEnd(text, [&add, from](std::size_t end) { add(from + end); });
+    m_lastStart = last;
 }
 
 void ByteLines::reserve(std::size_t bytes, std::size_t rows)
@@ -128,29 +122,40 @@ void ByteLines::reserve(std::size_t bytes, std::size_t rows)
         m_bytes.reserve(bytes);
         preferLargePages(m_bytes.data() + m_bytes.size(), m_bytes.capacity() - m_bytes.size());
     }
-    if (!wide() && bytes > narrowLimit)
-        widen(); // the starts of so long a text take 64 bits, and the index is to take its room once
-    if (wide())
-        reserveStarts(m_wide, rows);
-    else
-        reserveStarts(m_narrow, rows);
+    if (rows > m_steps.capacity()) {
+        m_steps.reserve(rows);
+        preferLargePages(m_steps.data() + m_steps.size(), (m_steps.capacity() - m_steps.size()) * sizeof(m_steps[0]));
+        m_marks.reserve(rows / markEvery + 1);
+    }
 }
 
-void ByteLines::widen()
+void ByteLines::keepLongStep(std::size_t row, std::size_t step)
 {
-    m_wide.assign(m_narrow.begin(), m_narrow.end());
-    std::vector<std::uint32_t>().swap(m_narrow);
+    m_longSteps.emplace_back(row, step);
+}
+
+std::size_t ByteLines::longStepOf(std::size_t row) const
+{
+    return std::lower_bound(m_longSteps.begin(), m_longSteps.end(), std::pair<std::size_t, std::size_t>(row, 0))
+        ->second;
+}
+
+void ByteLines::addRow(std::size_t start)
+{
+    const std::size_t row = m_steps.size();
+    const std::size_t step = start - m_lastStart;
+    if (step >= longStep)
+        m_longSteps.emplace_back(row, step);
+    m_steps.push_back(static_cast<std::uint16_t>(std::min<std::size_t>(step, longStep)));
+    if (row % markEvery == 0)
+        m_marks.push_back(start);
+    m_lastStart = start;
 }
 
 void ByteLines::appendBreak()
 {
     m_bytes.append("\r\n");
-    if (!wide() && m_bytes.size() > narrowLimit)
-        widen();
-    if (wide())
-        m_wide.push_back(m_bytes.size());
-    else
-        m_narrow.push_back(static_cast<std::uint32_t>(m_bytes.size()));
+    addRow(m_bytes.size());
 }
 
 void ByteLines::appendWithBreaks(std::string_view bytes)
@@ -160,74 +165,70 @@ void ByteLines::appendWithBreaks(std::string_view bytes)
     const std::size_t at = m_bytes.size();
     const bool joined = at > 0 && m_bytes.back() == '\r' && bytes.front() == '\n';
     m_bytes.append(bytes);
-    if (!wide() && m_bytes.size() > narrowLimit)
-        widen();
-    const auto index = [&](auto &starts) {
-        using Start = typename std::remove_reference_t<decltype(starts)>::value_type;
-        // Counted first, while the piece is fresh in the cache, so that the starts are written in place.
-        const std::size_t first = starts.size();
-        starts.resize(first + countBreaks(bytes) + (joined ? 1 : 0));
-        Start *next = starts.data() + first;
-        if (joined)
-            *next++ = static_cast<Start>(at + 1);
-        forEachBreakEnd(bytes, [&next, at](std::size_t end) { *next++ = static_cast<Start>(at + end); });
-    };
-    if (wide())
-        index(m_wide);
-    else
-        index(m_narrow);
+    indexBreaks(at, joined);
 }
 
-template <typename Starts>
-std::size_t ByteLines::nextRowLongerIn(const Starts &starts, std::size_t from, std::size_t length) const
+std::pair<std::size_t, std::size_t> ByteLines::locate(std::size_t offset) const
 {
-    using Start = typename Starts::value_type;
-    const std::size_t last = starts.size() - 1;
-    // A row before the last is longer when the next one starts more than `length` and its line break after it.
-    if (length <= std::numeric_limits<Start>::max() - 2) {
-        const auto span = static_cast<Start>(length + 2);
-        const Start *const data = starts.data();
-        std::size_t row = from;
-        if constexpr (sizeof(Start) == 4) {
-#if defined(__SSE2__)
-            // Four rows at a time: a text of short lines has millions of rows to pass.
-            const __m128i sign = _mm_set1_epi32(INT32_MIN); // to compare without sign
-            const __m128i limit = _mm_xor_si128(_mm_set1_epi32(static_cast<int>(span)), sign);
-            for (; row + 4 <= last; row += 4) {
-                const __m128i starts4 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + row));
-                const __m128i nexts4 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + row + 1));
-                const __m128i longer = _mm_cmpgt_epi32(_mm_xor_si128(_mm_sub_epi32(nexts4, starts4), sign), limit);
-                if (_mm_movemask_epi8(longer) != 0)
-                    break;
-            }
-#endif
-        }
-        for (; row < last; ++row) {
-            if (static_cast<Start>(data[row + 1] - data[row]) > span)
-                return row;
-        }
-        from = std::max(from, last);
+    const auto mark =
+        static_cast<std::size_t>(std::upper_bound(m_marks.begin(), m_marks.end(), offset) - m_marks.begin()) - 1;
+    std::size_t row = mark * markEvery;
+    std::size_t start = m_marks[mark];
+    const std::size_t last = std::min(rowCount(), row + markEvery);
+    for (; row + 1 < last; ++row) {
+        const std::size_t next = start + step(row + 1);
+        if (next > offset)
+            break;
+        start = next;
     }
-    return from <= last && m_bytes.size() - starts[last] > length ? last : starts.size();
-}
-
-std::size_t ByteLines::nextRowLongerThan(std::size_t from, std::size_t length) const
-{
-    if (from >= rowCount())
-        return rowCount();
-    return wide() ? nextRowLongerIn(m_wide, from, length) : nextRowLongerIn(m_narrow, from, length);
+    return {row, start};
 }
 
 std::size_t ByteLines::rowOf(std::size_t offset) const
 {
-    return wide() ? rowOfIn(m_wide, offset) : rowOfIn(m_narrow, offset);
+    return locate(offset).first;
 }
 
 bool ByteLines::isBreakAt(std::size_t offset) const
 {
-    if (wide())
-        return std::binary_search(m_wide.begin() + 1, m_wide.end(), offset + 2);
-    return offset + 2 <= narrowLimit && std::binary_search(m_narrow.begin() + 1, m_narrow.end(), offset + 2);
+    if (offset + 2 > m_bytes.size())
+        return false;
+    const auto [row, start] = locate(offset + 2);
+    return row > 0 && start == offset + 2;
+}
+
+std::size_t ByteLines::nextRowLongerThan(std::size_t from, std::size_t length) const
+{
+    const std::size_t last = rowCount() - 1;
+    if (from > last)
+        return rowCount();
+    // A row before the last is longer when the next one starts more than `length` and its line break after it.
+    std::size_t row = from;
+    if (length < longStep - 2) {
+        const std::uint16_t *const steps = m_steps.data();
+        const auto span = static_cast<std::uint16_t>(length + 2);
+#if defined(__SSE2__)
+        // Eight rows at a time: a text of short lines has millions of rows to pass. A step kept beside is
+        // longer than any such span.
+        const __m128i limit = _mm_set1_epi16(static_cast<short>(span));
+        const __m128i zero = _mm_setzero_si128();
+        for (; row + 8 <= last; row += 8) {
+            const __m128i next8 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(steps + row + 1));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(next8, limit), zero)) != 0xFFFF)
+                break;
+        }
+#endif
+        for (; row < last; ++row) {
+            if (steps[row + 1] > span)
+                return row;
+        }
+    } else {
+        for (; row < last; ++row) {
+            if (step(row + 1) - 2 > length)
+                return row;
+        }
+    }
+    return m_bytes.size() - m_lastStart > length ? last : rowCount();
 }
 
 std::size_t ByteLines::lineCount() const
@@ -235,47 +236,30 @@ std::size_t ByteLines::lineCount() const
     if (m_bytes.empty())
         return 0;
     const std::size_t last = rowCount() - 1;
-    return rowStart(last) == m_bytes.size() ? last : rowCount();
+    return m_lastStart == m_bytes.size() ? last : rowCount();
 }
 
 ByteLines ByteLines::slice(std::size_t offset, std::size_t length) const
 {
     ByteLines part;
     part.m_bytes = m_bytes.substr(offset, length);
-    if (length > narrowLimit)
-        part.widen();
-    const std::size_t first = rowOf(offset) + 1;
-    const std::size_t last = rowOf(offset + length) + 1;
-    for (std::size_t row = first; row < last; ++row) {
-        if (part.wide())
-            part.m_wide.push_back(rowStart(row) - offset);
-        else
-            part.m_narrow.push_back(static_cast<std::uint32_t>(rowStart(row) - offset));
+    auto [row, start] = locate(offset);
+    const std::size_t last = rowOf(offset + length);
+    part.reserve(0, last - row + 1);
+    for (; row < last; ++row) {
+        start += step(row + 1);
+        part.addRow(start - offset);
     }
     return part;
 }
 
-template <typename Starts>
-void ByteLines::replaceStarts(Starts &starts, std::size_t offset, std::size_t length, const ByteLines &with)
+void ByteLines::markRows(std::size_t from, std::size_t start, std::size_t to)
 {
-    using Start = typename Starts::value_type;
-    // The breaks within the replaced bytes go; those after them move by the change in size; those of `with`
-    // come in between.
-    const auto removedFrom = std::upper_bound(starts.begin(), starts.end(), offset);
-    const auto removedTo = std::upper_bound(removedFrom, starts.end(), offset + length);
-    const std::ptrdiff_t first = removedFrom - starts.begin();
-    const std::ptrdiff_t last = removedTo - starts.begin();
-    for (auto start = removedTo; start != starts.end(); ++start)
-        *start = static_cast<Start>(*start - length + with.size());
-    const auto added = static_cast<std::ptrdiff_t>(with.rowCount()) - 1;
-    const std::ptrdiff_t removed = last - first;
-    if (added > removed)
-        starts.insert(starts.begin() + last, static_cast<std::size_t>(added - removed), 0);
-    else
-        starts.erase(starts.begin() + first + added, starts.begin() + last);
-    for (std::ptrdiff_t i = 0; i < added; ++i)
-        starts[static_cast<std::size_t>(first + i)] =
-            static_cast<Start>(offset + with.rowStart(static_cast<std::size_t>(i + 1)));
+    for (std::size_t row = from + 1; row <= to; ++row) {
+        start += step(row);
+        if (row % markEvery == 0)
+            m_marks[row / markEvery] = start;
+    }
 }
 
 void ByteLines::replace(std::size_t offset, std::size_t length, const ByteLines &with)
@@ -289,21 +273,73 @@ void ByteLines::replace(std::size_t offset, std::size_t length, const ByteLines 
         larger.append(m_bytes);
         m_bytes.swap(larger);
     }
-    if (!wide() && m_bytes.size() - length + with.size() > narrowLimit)
-        widen(); // some start may no longer fit in 32 bits
-    if (wide())
-        replaceStarts(m_wide, offset, length, with);
+    // The rows that start within the replaced bytes go, those of `with` come in their place, and the steps from
+    // the row before them and to the row after them change; the rows after that keep their steps and move on.
+    const auto [first, firstStart] = locate(offset);
+    const std::size_t last = rowOf(offset + length);
+    const bool rowAfter = last + 1 < rowCount();
+    const std::size_t afterStart = rowAfter ? rowStart(last + 1) + with.size() - length : 0;
+    const std::size_t added = with.rowCount() - 1;
+    std::vector<std::size_t> steps; // the new steps from row first + 1 on
+    steps.reserve(added + 1);
+    std::size_t start = firstStart;
+    with.forEachRow(1, with.rowCount(), [&](std::string_view row) {
+        const auto rowStartInWith = static_cast<std::size_t>(row.data() - with.m_bytes.data());
+        steps.push_back(offset + rowStartInWith - start);
+        start = offset + rowStartInWith;
+    });
+    if (rowAfter)
+        steps.push_back(afterStart - start);
+
+    const std::size_t from = first + 1;
+    const std::size_t oldCount = last - first + (rowAfter ? 1 : 0);
+    const auto rowShift = static_cast<std::ptrdiff_t>(steps.size()) - static_cast<std::ptrdiff_t>(oldCount);
+    // The steps kept beside: those of the rows replaced go, those after move with their rows.
+    const auto longFrom =
+        std::lower_bound(m_longSteps.begin(), m_longSteps.end(), std::pair<std::size_t, std::size_t>(from, 0));
+    const auto longTo =
+        std::lower_bound(longFrom, m_longSteps.end(), std::pair<std::size_t, std::size_t>(from + oldCount, 0));
+    for (auto moved = longTo; moved != m_longSteps.end(); ++moved)
+        moved->first = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(moved->first) + rowShift);
+    std::vector<std::pair<std::size_t, std::size_t>> longAdded;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i] >= longStep)
+            longAdded.emplace_back(from + i, steps[i]);
+    }
+    m_longSteps.insert(m_longSteps.erase(longFrom, longTo), longAdded.begin(), longAdded.end());
+
+    const auto at = m_steps.begin() + static_cast<std::ptrdiff_t>(from);
+    if (steps.size() > oldCount)
+        m_steps.insert(at + static_cast<std::ptrdiff_t>(oldCount), steps.size() - oldCount, 0);
     else
-        replaceStarts(m_narrow, offset, length, with);
+        m_steps.erase(at + static_cast<std::ptrdiff_t>(steps.size()), at + static_cast<std::ptrdiff_t>(oldCount));
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        m_steps[from + i] = static_cast<std::uint16_t>(std::min<std::size_t>(steps[i], longStep));
+
     m_bytes.replace(offset, length, with.m_bytes);
+    // The marks after the first row: those within the new steps from them; beyond, where the rows stayed where
+    // they were in the index, moved by the change in size, else all of them again.
+    m_marks.resize((rowCount() - 1) / markEvery + 1);
+    const std::size_t changedTo = from + steps.size() - 1;
+    if (rowShift == 0) {
+        markRows(first, firstStart, std::min(changedTo, rowCount() - 1));
+        const auto moved = static_cast<std::ptrdiff_t>(with.size()) - static_cast<std::ptrdiff_t>(length);
+        for (std::size_t mark = changedTo / markEvery + 1; mark < m_marks.size(); ++mark)
+            m_marks[mark] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(m_marks[mark]) + moved);
+    } else {
+        markRows(first, firstStart, rowCount() - 1);
+    }
+    m_lastStart = rowStart(rowCount() - 1);
 }
 
 std::string ByteLines::take()
 {
     std::string bytes = std::move(m_bytes);
     m_bytes.clear();
-    m_narrow.assign(1, 0);
-    std::vector<std::size_t>().swap(m_wide);
+    m_steps.assign(1, 0);
+    m_marks.assign(1, 0);
+    m_longSteps.clear();
+    m_lastStart = 0;
     return bytes;
 }
 

@@ -63,8 +63,8 @@ void AreaRewrite::fill(const ByteTextArea &source, const LineBatchRewrite &rewri
     std::vector<std::span<char>> batch;
     for (int first = 0; first < count; first += linesPerBatch) {
         const int end = std::min(count, first + linesPerBatch);
-        for (int line = first; line < end; ++line)
-            replacement.appendLine(lines.row(static_cast<std::size_t>(line)));
+        lines.forEachRow(static_cast<std::size_t>(first), static_cast<std::size_t>(end),
+                         [&replacement](std::string_view line) { replacement.appendLine(line); });
         batch.clear();
         for (int line = first; line < end; ++line)
             batch.push_back(replacement.lineBytes(static_cast<std::size_t>(line)));
