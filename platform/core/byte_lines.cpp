@@ -3,9 +3,6 @@
 #include "large_pages.h"
 
 #include <algorithm>
-#include <climits>
-#include <limits>
-#include <type_traits>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -317,8 +314,8 @@ void ByteLines::replace(std::size_t offset, std::size_t length, const ByteLines 
         m_steps[from + i] = static_cast<std::uint16_t>(std::min<std::size_t>(steps[i], longStep));
 
     m_bytes.replace(offset, length, with.m_bytes);
-    // The marks after the first row: those within the new steps from them; beyond, where the rows stayed where
-    // they were in the index, moved by the change in size, else all of them again.
+    // The marks of the rows after the first: where rows came or went, all of them worked out again from the steps;
+    // else those of the rows whose steps changed, and the rest moved on by the change in size.
     m_marks.resize((rowCount() - 1) / markEvery + 1);
     const std::size_t changedTo = from + steps.size() - 1;
     if (rowShift == 0) {

@@ -95,7 +95,7 @@ private:
 
     std::size_t step(std::size_t row) const { return m_steps[row] != longStep ? m_steps[row] : longStepOf(row); }
     std::size_t longStepOf(std::size_t row) const;
-    [[gnu::noinline]] void keepLongStep(std::size_t row, std::size_t step);
+    void keepLongStep(std::size_t row, std::size_t step);
     std::size_t endAfter(std::size_t row, std::size_t start) const
     {
         return row + 1 < rowCount() ? start + step(row + 1) - 2 : m_bytes.size();
