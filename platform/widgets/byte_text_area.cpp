@@ -844,9 +844,12 @@ void ByteTextArea::measureWidest()
         bounds.push_back(std::max(bounds.back(), text.rowOf(text.size() / parts * part)));
     bounds.push_back(rows);
     std::vector<std::future<WidestRow>> others;
-    for (std::size_t part = 1; part + 1 < bounds.size(); ++part)
+    for (std::size_t part = 1; part + 1 < bounds.size(); ++part) {
+        if (bounds[part] == bounds[part + 1])
+            continue; // no row starts in it: it lies within a long row of an earlier part
         others.push_back(std::async(std::launch::async, widestIn, std::cref(text), std::cref(*m_glyphs), bounds[part],
                                     bounds[part + 1]));
+    }
     WidestRow widest = widestIn(text, *m_glyphs, bounds[0], bounds[1]);
     // The first of the widest rows of all: a later part's only where it is wider.
     for (std::future<WidestRow> &other : others) {
