@@ -172,17 +172,22 @@ AreaText readAreaText(StoredBytes &file, const AreaCapacity &capacity)
     }
     FileTextMeasure measured;
     if (file.size() <= capacity.bytes) {
-        // Read straight into the text that becomes the area's, should the bytes be that text as they stand: each
-        // piece measured and its line breaks indexed while it is fresh in the cache. The index takes room for a
-        // break in every other byte, and the text room to type into without being moved, which costs no memory
-        // where it is not used.
+        // Read straight into the text that becomes the area's, should the bytes be that text as they stand, a
+        // piece at a time, each measured and its line breaks indexed while it is fresh in the cache. The index takes
+        // room for a break in every other byte, and the text room to type into without being moved, which costs no
+        // memory where it is not used.
         platform::ByteLines text;
         const auto size = static_cast<std::size_t>(file.size());
         text.reserve(size + typingRoom, std::min<std::size_t>(size / 2, capacity.lines) + 1);
-        forEachPiece(file, file.size(), [&](std::string_view piece) {
-            text.appendWithBreaks(piece);
-            return measured.add(piece);
-        });
+        for (std::size_t at = 0; at < size;) {
+            const std::string_view piece =
+                text.appendReadWithBreaks(std::min(kPieceSize, size - at), [&](char *into, std::size_t wanted) {
+                    return file.readAt(at, into, wanted);
+                });
+            if (piece.empty() || !measured.add(piece))
+                break;
+            at += piece.size();
+        }
         measured.finish();
         if (measured.crLfOnly() && !measured.endedAtZero()) {
             if (measured.lineCount() > capacity.lines)

@@ -27,6 +27,16 @@ public:
     // Building a text from pieces of bytes as a file holds them: every CR LF in them is a line break, and so is a
     // CR that ends the text with an LF that starts the piece.
     void appendWithBreaks(std::string_view bytes);
+    // The same, the bytes read straight into the text: `read(into, size)` puts up to `size` bytes at `into` and
+    // says how many; those are taken in as appendWithBreaks() takes them, and given back.
+    template <typename Read> std::string_view appendReadWithBreaks(std::size_t size, Read &&read)
+    {
+        const std::size_t at = m_bytes.size();
+        m_bytes.resize(at + size);
+        m_bytes.resize(at + read(m_bytes.data() + at, size));
+        indexBreaks(at, at > 0 && at < m_bytes.size() && m_bytes[at - 1] == '\r' && m_bytes[at] == '\n');
+        return std::string_view(m_bytes).substr(at);
+    }
     // Room for a text of `bytes` bytes in `rows` rows, taken at once, so that building it copies nothing.
     void reserve(std::size_t bytes, std::size_t rows = 1);
 
