@@ -13,8 +13,10 @@ namespace platform {
 
 namespace {
 
-// Calls `found` with the offset just after each CR LF in `text`, in order.
-template <typename Found> void forEachBreakEnd(std::string_view text, Found &&found)
+// Calls `found` with the offset just after each CR LF in `text`, in order; where sixteen bytes from `at` on are
+// eight CR LF pairs and nothing else, `eightPairs(at)` may take them all at once, saying so.
+template <typename Found, typename EightPairs>
+void forEachBreakEnd(std::string_view text, Found &&found, EightPairs &&eightPairs)
 {
     const char *const data = text.data();
     const std::size_t size = text.size();
@@ -29,6 +31,8 @@ template <typename Found> void forEachBreakEnd(std::string_view text, Found &&fo
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
         const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)));
         const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
+        if (crs == 0x5555U && lfs == 0xAAAAU && !crBefore && eightPairs(i))
+            continue;
         unsigned ends = lfs & ((crs << 1) | (crBefore ? 1U : 0U));
         crBefore = (crs & 0x8000U) != 0;
         for (; ends != 0; ends &= ends - 1)
@@ -107,9 +111,22 @@ void ByteLines::indexBreaks(std::size_t from, bool joined)
         last = start;
         ++row;
     };
+    // Empty rows eight at a time, where they start where the row before them does: a text of empty lines has a
+    // row every two bytes.
+    const auto eightEmpty = [&](std::size_t at) {
+        if (from + at != last)
+            return false;
+        std::fill_n(steps + row, 8, std::uint16_t(2));
+        if (const std::size_t marked = (row + markEvery - 1) / markEvery * markEvery; marked < row + 8)
+            marks[marked / markEvery] = last + 2 * (marked - row + 1);
+        row += 8;
+        last += 16;
+        return true;
+    };
     if (joined)
         add(from + 1);
-    forEachBreakEnd(text, [&add, from](std::size_t end) { add(from + end); });
+    forEachBreakEnd(
+        text, [&add, from](std::size_t end) { add(from + end); }, eightEmpty);
     m_lastStart = last;
 }
 

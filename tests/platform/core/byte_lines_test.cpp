@@ -126,7 +126,16 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string(15, 'a') + "\rb\n" + std::string(13, 'c') + "\r\n",
                  {std::string(15, 'a') + "\rb\n" + std::string(13, 'c'), ""},
                  1},
-        RowsCase{"empty lines over several blocks", "x" + repeated("\r\n", 20), rowsAfterX(20), 20}),
+        RowsCase{"empty lines over several blocks", "x" + repeated("\r\n", 20), rowsAfterX(20), 20},
+        // Blocks of eight empty lines are indexed at once, marks of every sixteenth row among them.
+        RowsCase{"empty lines only", repeated("\r\n", 40), std::vector<std::string>(41), 40},
+        RowsCase{"a row then empty lines across marks", std::string(14, 'a') + repeated("\r\n", 49),
+                 [] {
+                     std::vector<std::string> rows(50);
+                     rows.front() = std::string(14, 'a');
+                     return rows;
+                 }(),
+                 49}),
     [](const testing::TestParamInfo<RowsCase> &row) { return testName(row.param.name); });
 
 // A text of these rows, with a line break between each two; a CR LF inside a row stays in the row.
