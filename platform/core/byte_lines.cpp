@@ -154,24 +154,6 @@ std::size_t ByteLines::longStepOf(std::size_t row) const
         ->second;
 }
 
-void ByteLines::addRow(std::size_t start)
-{
-    const std::size_t row = m_steps.size();
-    const std::size_t step = start - m_lastStart;
-    if (step >= longStep)
-        m_longSteps.emplace_back(row, step);
-    m_steps.push_back(static_cast<std::uint16_t>(std::min<std::size_t>(step, longStep)));
-    if (row % markEvery == 0)
-        m_marks.push_back(start);
-    m_lastStart = start;
-}
-
-void ByteLines::appendBreak()
-{
-    m_bytes.append("\r\n");
-    addRow(m_bytes.size());
-}
-
 void ByteLines::appendWithBreaks(std::string_view bytes)
 {
     if (bytes.empty())

@@ -23,7 +23,11 @@ public:
 
     // Building a text row by row: bytes of a row (CR LF among them stays in the row), then a line break.
     void append(std::string_view bytes) { m_bytes.append(bytes); }
-    void appendBreak();
+    void appendBreak()
+    {
+        m_bytes.append("\r\n");
+        addRow(m_bytes.size());
+    }
     // Building a text from pieces of bytes as a file holds them: every CR LF in them is a line break, and so is a
     // CR that ends the text with an LF that starts the piece.
     void appendWithBreaks(std::string_view bytes);
@@ -72,12 +76,9 @@ public:
             start = end + 2;
         }
     }
-    // A row's bytes to rewrite in place: the row keeps its length, and the text its line breaks.
-    std::span<char> rowBytes(std::size_t row)
-    {
-        const std::size_t start = rowStart(row);
-        return {m_bytes.data() + start, endAfter(row, start) - start};
-    }
+    // Bytes of the text to rewrite in place, keeping their length: the line breaks stay where they are, and a
+    // CR LF written there is none.
+    std::span<char> bytesToRewrite(std::size_t offset, std::size_t length) { return {m_bytes.data() + offset, length}; }
     // The row that holds `offset`; an offset inside a line break counts to the row the break ends.
     std::size_t rowOf(std::size_t offset) const;
     // Whether a line break starts at `offset`.
@@ -113,7 +114,17 @@ private:
     // The row that holds `offset`, and where it starts.
     std::pair<std::size_t, std::size_t> locate(std::size_t offset) const;
     // A row after the last, starting at `start`.
-    void addRow(std::size_t start);
+    void addRow(std::size_t start)
+    {
+        const std::size_t row = m_steps.size();
+        const std::size_t step = start - m_lastStart;
+        if (step >= longStep)
+            keepLongStep(row, step);
+        m_steps.push_back(static_cast<std::uint16_t>(step < longStep ? step : longStep));
+        if (row % markEvery == 0)
+            m_marks.push_back(start);
+        m_lastStart = start;
+    }
     // Rows after the last for the CR LF pairs in the bytes from `from` on, and for one that ends at `from` + 1
     // where `joined`.
     void indexBreaks(std::size_t from, bool joined);

@@ -60,14 +60,17 @@ void AreaRewrite::fill(const ByteTextArea &source, const LineBatchRewrite &rewri
     ByteTextArea::Replacement replacement(m_step);
     replacement.reserve(source.text().size() + 2, static_cast<std::size_t>(count));
     const ByteLines &lines = source.text();
+    std::vector<std::pair<std::size_t, std::size_t>> placed; // where each line of a batch went, and its length
     std::vector<std::span<char>> batch;
     for (int first = 0; first < count; first += linesPerBatch) {
         const int end = std::min(count, first + linesPerBatch);
-        lines.forEachRow(static_cast<std::size_t>(first), static_cast<std::size_t>(end),
-                         [&replacement](std::string_view line) { replacement.appendLine(line); });
+        placed.clear();
+        lines.forEachRow(static_cast<std::size_t>(first), static_cast<std::size_t>(end), [&](std::string_view line) {
+            placed.emplace_back(replacement.appendLine(line), line.size());
+        });
         batch.clear();
-        for (int line = first; line < end; ++line)
-            batch.push_back(replacement.lineBytes(static_cast<std::size_t>(line)));
+        for (const auto &[offset, length] : placed)
+            batch.push_back(replacement.bytesToRewrite(offset, length));
         rewrite(batch);
         for (int line = first; line < end; ++line)
             steps.lineDone(line);

@@ -93,14 +93,19 @@ public:
         void reserve(std::size_t bytes, std::size_t lines) { m_text.reserve(bytes, lines + 1); }
         void append(const QString &shown) { m_text.replace(m_text.size(), 0, m_step.area().linesOfShown(shown)); }
         // A line's bytes (a CR LF among them stays in the line), and the line break after it.
-        void appendLine(std::string_view bytes)
+        // Returns where the line's bytes start in the new text.
+        std::size_t appendLine(std::string_view bytes)
         {
+            const std::size_t at = m_text.size();
             m_text.append(bytes);
             m_text.appendBreak();
+            return at;
         }
-        // The lines appended so far, and one line's bytes to rewrite in place, keeping its length.
-        std::size_t lineCount() const { return m_text.rowCount() - 1; }
-        std::span<char> lineBytes(std::size_t line) { return m_text.rowBytes(line); }
+        // Bytes of the new text to rewrite in place, keeping their length.
+        std::span<char> bytesToRewrite(std::size_t offset, std::size_t length)
+        {
+            return m_text.bytesToRewrite(offset, length);
+        }
 
     private:
         Step &m_step;

@@ -372,16 +372,15 @@ TEST(ByteLines, CrLfInsideARowIsNoBreak)
     EXPECT_EQ(rowsOf(text.slice(0, 6)), rowsOf(text));
 }
 
-// A row rewritten in place, CR LF pairs in its new bytes too, keeps the rows as they were.
-TEST(ByteLines, RowRewrittenInPlaceKeepsTheRows)
+// Bytes rewritten in place, CR LF pairs among the new ones too, keep the rows as they were.
+TEST(ByteLines, BytesRewrittenInPlaceKeepTheRows)
 {
     ByteLines text = textOf({"abcd", "", "ef"});
-    const std::span<char> row = text.rowBytes(0);
-    ASSERT_EQ(row.size(), 4U);
-    std::copy_n("\r\n\r\n", 4, row.begin());
-    std::copy_n("\n\r", 2, text.rowBytes(2).begin());
+    std::copy_n("\r\n\r\n", 4, text.bytesToRewrite(0, 4).begin());
+    std::copy_n("\n\r", 2, text.bytesToRewrite(text.rowStart(2), 2).begin());
     EXPECT_EQ(rowsOf(text), (std::vector<std::string>{"\r\n\r\n", "", "\n\r"}));
     EXPECT_EQ(text.bytes(), "\r\n\r\n\r\n\r\n\n\r");
+    EXPECT_FALSE(text.isBreakAt(0));
 }
 
 TEST(ByteLines, TakeGivesTheBytesAndLeavesAnEmptyText)
