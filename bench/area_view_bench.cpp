@@ -1,8 +1,9 @@
 // The areas' costs against cp of the same file and against the area as it was before it had a view of its own, in
 // one run: Open, Encrypt and Decrypt of a 64 MiB text of 80-byte lines, each until shown, and the peak memory after
 // Open and after Encrypt and Decrypt, each in a process of its own; a keystroke in a line of 16 MiB (of 256 KiB for
-// the area before, which takes seconds for more), until drawn; and the processor time while the window waits with
-// the caret in that line.
+// the area before, which takes seconds for more), until drawn; the first keys at the end of a file of one 16 MiB
+// line in a window just started, Ctrl+End and three letters, each until drawn; and the processor time while the
+// window waits with the caret in that line.
 //
 //   QT_QPA_PLATFORM=offscreen area_view_bench
 
@@ -150,6 +151,32 @@ int runPrevious(const QString &file)
     return 0;
 }
 
+// Child: a file of one 16 MiB line opened, the caret taken to its end with Ctrl+End, then the first keys typed
+// there, each timed until drawn, as a user meets them in a freshly started window; printing "end key1 key2 key3"
+// in milliseconds.
+int runFirstKeys(const QString &file)
+{
+    tovrin::ProgramWindows windows;
+    windows.mainWindow.show();
+    settle();
+    platform::ByteTextArea &st = areaOf(windows, "st");
+    tovrin::loadArea(st, file);
+    st.setFocus();
+    settle();
+    const auto untilDrawn = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QElapsedTimer timer;
+        timer.start();
+        QTest::keyClick(&st, key, modifiers);
+        st.viewport()->repaint();
+        return double(timer.nsecsElapsed()) / 1e6;
+    };
+    std::printf("%.2f", untilDrawn(Qt::Key_End, Qt::ControlModifier));
+    for (const Qt::Key key : {Qt::Key_X, Qt::Key_Y, Qt::Key_Z})
+        std::printf(" %.2f", untilDrawn(key, Qt::NoModifier));
+    std::printf("\n");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -160,6 +187,8 @@ int main(int argc, char *argv[])
         return runCommands(arguments.at(2));
     if (arguments.size() > 2 && arguments.at(1) == QLatin1String("previous"))
         return runPrevious(arguments.at(2));
+    if (arguments.size() > 2 && arguments.at(1) == QLatin1String("first-keys"))
+        return runFirstKeys(arguments.at(2));
 
     QTemporaryDir folder;
     const QString file = QDir(folder.path()).filePath(QStringLiteral("text.txt"));
@@ -181,7 +210,17 @@ int main(int argc, char *argv[])
     };
     const QStringList areaFigures = child("commands");
     const QStringList previous = child("previous");
-    if (areaFigures.size() < 2 || previous.size() < 4)
+    const QString longFile = QDir(folder.path()).filePath(QStringLiteral("long.txt"));
+    {
+        const std::string text = shapedText(longLine + 2, longLine, 5);
+        std::ofstream(longFile.toStdString(), std::ios::binary).write(text.data(), std::streamsize(text.size() - 2));
+    }
+    QProcess firstKeysChild;
+    firstKeysChild.start(QCoreApplication::applicationFilePath(), {QStringLiteral("first-keys"), longFile});
+    firstKeysChild.waitForFinished(-1);
+    const QStringList firstKeys =
+        QString::fromLatin1(firstKeysChild.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+    if (areaFigures.size() < 2 || previous.size() < 4 || firstKeys.size() < 4)
         return 2;
     const auto field = [](const QStringList &lines, int line, int column) {
         return lines.at(line).split(QLatin1Char(' ')).at(column).toDouble();
@@ -212,6 +251,9 @@ int main(int argc, char *argv[])
     settle();
     std::printf("%-36s %6.2f ms (16 MiB line)  %6.2f ms (256 KiB line)\n", "keystroke until drawn",
                 keystrokeMs(st, st.viewport()), field(previous, 2, 0));
+    std::printf("%-36s Ctrl+End %s ms, then keys %s, %s, %s ms\n", "first keys at the end of a 16 MiB line",
+                qPrintable(firstKeys.at(0)), qPrintable(firstKeys.at(1)), qPrintable(firstKeys.at(2)),
+                qPrintable(firstKeys.at(3)));
     std::printf("%-36s %6.1f %% of a core         %6.1f %% of a core\n", "waiting 3 s, caret in that line",
                 idlePercent(), field(previous, 3, 0));
     return 0;

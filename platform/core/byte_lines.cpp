@@ -1,8 +1,8 @@
 #include "byte_lines.h"
 
+#include "large_pages.h"
+
 #include <algorithm>
-#include <climits>
-#include <limits>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -13,10 +13,10 @@ namespace platform {
 
 namespace {
 
-constexpr std::size_t narrowLimit = UINT32_MAX;
-
-// Calls `found` with the offset just after each CR LF in `text`, in order.
-template <typename Found> void forEachBreakEnd(std::string_view text, Found &&found)
+// Calls `found` with the offset just after each CR LF in `text`, in order; where sixteen bytes from `at` on are
+// eight CR LF pairs and nothing else, `eightPairs(at)` may take them all at once, saying so.
+template <typename Found, typename EightPairs>
+void forEachBreakEnd(std::string_view text, Found &&found, EightPairs &&eightPairs)
 {
     const char *const data = text.data();
     const std::size_t size = text.size();
@@ -31,6 +31,8 @@ template <typename Found> void forEachBreakEnd(std::string_view text, Found &&fo
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
         const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)));
         const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
+        if (crs == 0x5555U && lfs == 0xAAAAU && !crBefore && eightPairs(i))
+            continue;
         unsigned ends = lfs & ((crs << 1) | (crBefore ? 1U : 0U));
         crBefore = (crs & 0x8000U) != 0;
         for (; ends != 0; ends &= ends - 1)
@@ -79,114 +81,150 @@ std::size_t countBreaks(std::string_view text)
     return breaks;
 }
 
-// Appends the start of the row after each CR LF in `text`.
-template <typename Starts> void indexBreaks(Starts &starts, std::string_view text)
-{
-    // Counted first, the index takes its room once: grown as it fills, it would hold up to three times that for a
-    // while.
-    using Start = typename Starts::value_type;
-    const std::size_t first = starts.size();
-    starts.resize(first + countBreaks(text));
-    Start *next = starts.data() + first;
-    forEachBreakEnd(text, [&next](std::size_t end) { *next++ = static_cast<Start>(end); });
-}
-
-template <typename Starts> std::size_t rowOfIn(const Starts &starts, std::size_t offset)
-{
-    return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
-}
-
 } // namespace
 
-ByteLines::ByteLines(std::string bytes) : m_bytes(std::move(bytes))
+ByteLines::ByteLines(std::string bytes) : m_bytes(std::move(bytes)), m_steps{0}, m_marks{0}
 {
-    if (m_bytes.size() > narrowLimit) {
-        m_wide.push_back(0);
-        indexBreaks(m_wide, m_bytes);
-    } else {
-        m_narrow.push_back(0);
-        indexBreaks(m_narrow, m_bytes);
-    }
+    indexBreaks(0, false);
+}
+
+void ByteLines::indexBreaks(std::size_t from, bool joined)
+{
+    // Counted first, the index takes its room once, and its entries are written in place.
+    const std::string_view text = std::string_view(m_bytes).substr(from);
+    std::size_t row = m_steps.size();
+    const std::size_t rows = row + countBreaks(text) + (joined ? 1 : 0);
+    if (rows > m_steps.capacity())
+        reserve(0, std::max(rows, m_steps.capacity() + m_steps.capacity() / 2));
+    m_steps.resize(rows);
+    m_marks.resize((rows - 1) / markEvery + 1);
+    std::uint16_t *const steps = m_steps.data();
+    std::size_t *const marks = m_marks.data();
+    std::size_t last = m_lastStart;
+    const auto add = [&](std::size_t start) {
+        const std::size_t step = start - last;
+        if (step >= longStep) [[unlikely]]
+            keepLongStep(row, step);
+        steps[row] = static_cast<std::uint16_t>(std::min<std::size_t>(step, longStep));
+        if (row % markEvery == 0)
+            marks[row / markEvery] = start;
+        last = start;
+        ++row;
+    };
+    // Empty rows eight at a time, where they start where the row before them does: a text of empty lines has a
+    // row every two bytes.
+    const auto eightEmpty = [&](std::size_t at) {
+        if (from + at != last)
+            return false;
+        std::fill_n(steps + row, 8, std::uint16_t(2));
+        if (const std::size_t marked = (row + markEvery - 1) / markEvery * markEvery; marked < row + 8)
+            marks[marked / markEvery] = last + 2 * (marked - row + 1);
+        row += 8;
+        last += 16;
+        return true;
+    };
+    if (joined)
+        add(from + 1);
+    forEachBreakEnd(
+        text, [&add, from](std::size_t end) { add(from + end); }, eightEmpty);
+    m_lastStart = last;
 }
 
 void ByteLines::reserve(std::size_t bytes, std::size_t rows)
 {
-    m_bytes.reserve(bytes);
-    if (!wide() && bytes > narrowLimit)
-        widen(); // the starts of so long a text take 64 bits, and the index is to take its room once
-    if (wide())
-        m_wide.reserve(rows);
-    else
-        m_narrow.reserve(rows);
-}
-
-void ByteLines::widen()
-{
-    m_wide.assign(m_narrow.begin(), m_narrow.end());
-    std::vector<std::uint32_t>().swap(m_narrow);
-}
-
-void ByteLines::appendBreak()
-{
-    m_bytes.append("\r\n");
-    if (!wide() && m_bytes.size() > narrowLimit)
-        widen();
-    if (wide())
-        m_wide.push_back(m_bytes.size());
-    else
-        m_narrow.push_back(static_cast<std::uint32_t>(m_bytes.size()));
-}
-
-template <typename Starts>
-std::size_t ByteLines::nextRowLongerIn(const Starts &starts, std::size_t from, std::size_t length) const
-{
-    using Start = typename Starts::value_type;
-    const std::size_t last = starts.size() - 1;
-    // A row before the last is longer when the next one starts more than `length` and its line break after it.
-    if (length <= std::numeric_limits<Start>::max() - 2) {
-        const auto span = static_cast<Start>(length + 2);
-        const Start *const data = starts.data();
-        std::size_t row = from;
-        if constexpr (sizeof(Start) == 4) {
-#if defined(__SSE2__)
-            // Four rows at a time: a text of short lines has millions of rows to pass.
-            const __m128i sign = _mm_set1_epi32(INT32_MIN); // to compare without sign
-            const __m128i limit = _mm_xor_si128(_mm_set1_epi32(static_cast<int>(span)), sign);
-            for (; row + 4 <= last; row += 4) {
-                const __m128i starts4 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + row));
-                const __m128i nexts4 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + row + 1));
-                const __m128i longer = _mm_cmpgt_epi32(_mm_xor_si128(_mm_sub_epi32(nexts4, starts4), sign), limit);
-                if (_mm_movemask_epi8(longer) != 0)
-                    break;
-            }
-#endif
-        }
-        for (; row < last; ++row) {
-            if (static_cast<Start>(data[row + 1] - data[row]) > span)
-                return row;
-        }
-        from = std::max(from, last);
+    if (bytes > m_bytes.capacity()) {
+        m_bytes.reserve(bytes);
+        preferLargePages(m_bytes.data() + m_bytes.size(), m_bytes.capacity() - m_bytes.size());
     }
-    return from <= last && m_bytes.size() - starts[last] > length ? last : starts.size();
+    if (rows > m_steps.capacity()) {
+        m_steps.reserve(rows);
+        preferLargePages(m_steps.data() + m_steps.size(), (m_steps.capacity() - m_steps.size()) * sizeof(m_steps[0]));
+        m_marks.reserve(rows / markEvery + 1);
+    }
 }
 
-std::size_t ByteLines::nextRowLongerThan(std::size_t from, std::size_t length) const
+void ByteLines::keepLongStep(std::size_t row, std::size_t step)
 {
-    if (from >= rowCount())
-        return rowCount();
-    return wide() ? nextRowLongerIn(m_wide, from, length) : nextRowLongerIn(m_narrow, from, length);
+    m_longSteps.emplace_back(row, step);
+}
+
+std::size_t ByteLines::longStepOf(std::size_t row) const
+{
+    return std::lower_bound(m_longSteps.begin(), m_longSteps.end(), std::pair<std::size_t, std::size_t>(row, 0))
+        ->second;
+}
+
+void ByteLines::appendWithBreaks(std::string_view bytes)
+{
+    if (bytes.empty())
+        return;
+    const std::size_t at = m_bytes.size();
+    const bool joined = at > 0 && m_bytes.back() == '\r' && bytes.front() == '\n';
+    m_bytes.append(bytes);
+    indexBreaks(at, joined);
+}
+
+std::pair<std::size_t, std::size_t> ByteLines::locate(std::size_t offset) const
+{
+    const auto mark =
+        static_cast<std::size_t>(std::upper_bound(m_marks.begin(), m_marks.end(), offset) - m_marks.begin()) - 1;
+    std::size_t row = mark * markEvery;
+    std::size_t start = m_marks[mark];
+    const std::size_t last = std::min(rowCount(), row + markEvery);
+    for (; row + 1 < last; ++row) {
+        const std::size_t next = start + step(row + 1);
+        if (next > offset)
+            break;
+        start = next;
+    }
+    return {row, start};
 }
 
 std::size_t ByteLines::rowOf(std::size_t offset) const
 {
-    return wide() ? rowOfIn(m_wide, offset) : rowOfIn(m_narrow, offset);
+    return locate(offset).first;
 }
 
 bool ByteLines::isBreakAt(std::size_t offset) const
 {
-    if (wide())
-        return std::binary_search(m_wide.begin() + 1, m_wide.end(), offset + 2);
-    return offset + 2 <= narrowLimit && std::binary_search(m_narrow.begin() + 1, m_narrow.end(), offset + 2);
+    if (offset + 2 > m_bytes.size())
+        return false;
+    const auto [row, start] = locate(offset + 2);
+    return row > 0 && start == offset + 2;
+}
+
+std::size_t ByteLines::nextRowLongerThan(std::size_t from, std::size_t length) const
+{
+    const std::size_t last = rowCount() - 1;
+    if (from > last)
+        return rowCount();
+    // A row before the last is longer when the next one starts more than `length` and its line break after it.
+    std::size_t row = from;
+    if (length < longStep - 2) {
+        const std::uint16_t *const steps = m_steps.data();
+        const auto span = static_cast<std::uint16_t>(length + 2);
+#if defined(__SSE2__)
+        // Eight rows at a time: a text of short lines has millions of rows to pass. A step kept beside is
+        // longer than any such span.
+        const __m128i limit = _mm_set1_epi16(static_cast<short>(span));
+        const __m128i zero = _mm_setzero_si128();
+        for (; row + 8 <= last; row += 8) {
+            const __m128i next8 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(steps + row + 1));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(next8, limit), zero)) != 0xFFFF)
+                break;
+        }
+#endif
+        for (; row < last; ++row) {
+            if (steps[row + 1] > span)
+                return row;
+        }
+    } else {
+        for (; row < last; ++row) {
+            if (step(row + 1) - 2 > length)
+                return row;
+        }
+    }
+    return m_bytes.size() - m_lastStart > length ? last : rowCount();
 }
 
 std::size_t ByteLines::lineCount() const
@@ -194,66 +232,110 @@ std::size_t ByteLines::lineCount() const
     if (m_bytes.empty())
         return 0;
     const std::size_t last = rowCount() - 1;
-    return rowStart(last) == m_bytes.size() ? last : rowCount();
+    return m_lastStart == m_bytes.size() ? last : rowCount();
 }
 
 ByteLines ByteLines::slice(std::size_t offset, std::size_t length) const
 {
     ByteLines part;
     part.m_bytes = m_bytes.substr(offset, length);
-    if (length > narrowLimit)
-        part.widen();
-    const std::size_t first = rowOf(offset) + 1;
-    const std::size_t last = rowOf(offset + length) + 1;
-    for (std::size_t row = first; row < last; ++row) {
-        if (part.wide())
-            part.m_wide.push_back(rowStart(row) - offset);
-        else
-            part.m_narrow.push_back(static_cast<std::uint32_t>(rowStart(row) - offset));
+    auto [row, start] = locate(offset);
+    const std::size_t last = rowOf(offset + length);
+    part.reserve(0, last - row + 1);
+    for (; row < last; ++row) {
+        start += step(row + 1);
+        part.addRow(start - offset);
     }
     return part;
 }
 
-template <typename Starts>
-void ByteLines::replaceStarts(Starts &starts, std::size_t offset, std::size_t length, const ByteLines &with)
+void ByteLines::markRows(std::size_t from, std::size_t start, std::size_t to)
 {
-    using Start = typename Starts::value_type;
-    // The breaks within the replaced bytes go; those after them move by the change in size; those of `with`
-    // come in between.
-    const auto removedFrom = std::upper_bound(starts.begin(), starts.end(), offset);
-    const auto removedTo = std::upper_bound(removedFrom, starts.end(), offset + length);
-    const std::ptrdiff_t first = removedFrom - starts.begin();
-    const std::ptrdiff_t last = removedTo - starts.begin();
-    for (auto start = removedTo; start != starts.end(); ++start)
-        *start = static_cast<Start>(*start - length + with.size());
-    const auto added = static_cast<std::ptrdiff_t>(with.rowCount()) - 1;
-    const std::ptrdiff_t removed = last - first;
-    if (added > removed)
-        starts.insert(starts.begin() + last, static_cast<std::size_t>(added - removed), 0);
-    else
-        starts.erase(starts.begin() + first + added, starts.begin() + last);
-    for (std::ptrdiff_t i = 0; i < added; ++i)
-        starts[static_cast<std::size_t>(first + i)] =
-            static_cast<Start>(offset + with.rowStart(static_cast<std::size_t>(i + 1)));
+    for (std::size_t row = from + 1; row <= to; ++row) {
+        start += step(row);
+        if (row % markEvery == 0)
+            m_marks[row / markEvery] = start;
+    }
 }
 
 void ByteLines::replace(std::size_t offset, std::size_t length, const ByteLines &with)
 {
-    if (!wide() && m_bytes.size() - length + with.size() > narrowLimit)
-        widen(); // some start may no longer fit in 32 bits
-    if (wide())
-        replaceStarts(m_wide, offset, length, with);
+    if (const std::size_t size = m_bytes.size() - length + with.size(); size > m_bytes.capacity()) {
+        // Moved to a room half as large again, so that typing moves a long text seldom, and into large pages,
+        // so that moving it costs a copy and little more.
+        std::string larger;
+        larger.reserve(std::max(size, m_bytes.capacity() + m_bytes.capacity() / 2));
+        preferLargePages(larger.data(), larger.capacity());
+        larger.append(m_bytes);
+        m_bytes.swap(larger);
+    }
+    // The rows that start within the replaced bytes go, those of `with` come in their place, and the steps from
+    // the row before them and to the row after them change; the rows after that keep their steps and move on.
+    const auto [first, firstStart] = locate(offset);
+    const std::size_t last = rowOf(offset + length);
+    const bool rowAfter = last + 1 < rowCount();
+    const std::size_t afterStart = rowAfter ? rowStart(last + 1) + with.size() - length : 0;
+    const std::size_t added = with.rowCount() - 1;
+    std::vector<std::size_t> steps; // the new steps from row first + 1 on
+    steps.reserve(added + 1);
+    std::size_t start = firstStart;
+    with.forEachRow(1, with.rowCount(), [&](std::string_view row) {
+        const auto rowStartInWith = static_cast<std::size_t>(row.data() - with.m_bytes.data());
+        steps.push_back(offset + rowStartInWith - start);
+        start = offset + rowStartInWith;
+    });
+    if (rowAfter)
+        steps.push_back(afterStart - start);
+
+    const std::size_t from = first + 1;
+    const std::size_t oldCount = last - first + (rowAfter ? 1 : 0);
+    const auto rowShift = static_cast<std::ptrdiff_t>(steps.size()) - static_cast<std::ptrdiff_t>(oldCount);
+    // The steps kept beside: those of the rows replaced go, those after move with their rows.
+    const auto longFrom =
+        std::lower_bound(m_longSteps.begin(), m_longSteps.end(), std::pair<std::size_t, std::size_t>(from, 0));
+    const auto longTo =
+        std::lower_bound(longFrom, m_longSteps.end(), std::pair<std::size_t, std::size_t>(from + oldCount, 0));
+    for (auto moved = longTo; moved != m_longSteps.end(); ++moved)
+        moved->first = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(moved->first) + rowShift);
+    std::vector<std::pair<std::size_t, std::size_t>> longAdded;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i] >= longStep)
+            longAdded.emplace_back(from + i, steps[i]);
+    }
+    m_longSteps.insert(m_longSteps.erase(longFrom, longTo), longAdded.begin(), longAdded.end());
+
+    const auto at = m_steps.begin() + static_cast<std::ptrdiff_t>(from);
+    if (steps.size() > oldCount)
+        m_steps.insert(at + static_cast<std::ptrdiff_t>(oldCount), steps.size() - oldCount, 0);
     else
-        replaceStarts(m_narrow, offset, length, with);
+        m_steps.erase(at + static_cast<std::ptrdiff_t>(steps.size()), at + static_cast<std::ptrdiff_t>(oldCount));
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        m_steps[from + i] = static_cast<std::uint16_t>(std::min<std::size_t>(steps[i], longStep));
+
     m_bytes.replace(offset, length, with.m_bytes);
+    // The marks of the rows after the first: where rows came or went, all of them worked out again from the steps;
+    // else those of the rows whose steps changed, and the rest moved on by the change in size.
+    m_marks.resize((rowCount() - 1) / markEvery + 1);
+    const std::size_t changedTo = from + steps.size() - 1;
+    if (rowShift == 0) {
+        markRows(first, firstStart, std::min(changedTo, rowCount() - 1));
+        const auto moved = static_cast<std::ptrdiff_t>(with.size()) - static_cast<std::ptrdiff_t>(length);
+        for (std::size_t mark = changedTo / markEvery + 1; mark < m_marks.size(); ++mark)
+            m_marks[mark] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(m_marks[mark]) + moved);
+    } else {
+        markRows(first, firstStart, rowCount() - 1);
+    }
+    m_lastStart = rowStart(rowCount() - 1);
 }
 
 std::string ByteLines::take()
 {
     std::string bytes = std::move(m_bytes);
     m_bytes.clear();
-    m_narrow.assign(1, 0);
-    std::vector<std::size_t>().swap(m_wide);
+    m_steps.assign(1, 0);
+    m_marks.assign(1, 0);
+    m_longSteps.clear();
+    m_lastStart = 0;
     return bytes;
 }
 

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -15,13 +17,30 @@ namespace platform {
 class ByteLines
 {
 public:
-    ByteLines() : m_narrow{0} {}
+    ByteLines() : m_steps{0}, m_marks{0} {}
     // Takes the bytes as they are, without a copy: every CR LF in them is a line break.
     explicit ByteLines(std::string bytes);
 
     // Building a text row by row: bytes of a row (CR LF among them stays in the row), then a line break.
     void append(std::string_view bytes) { m_bytes.append(bytes); }
-    void appendBreak();
+    void appendBreak()
+    {
+        m_bytes.append("\r\n");
+        addRow(m_bytes.size());
+    }
+    // Building a text from pieces of bytes as a file holds them: every CR LF in them is a line break, and so is a
+    // CR that ends the text with an LF that starts the piece.
+    void appendWithBreaks(std::string_view bytes);
+    // The same, the bytes read straight into the text: `read(into, size)` puts up to `size` bytes at `into` and
+    // says how many; those are taken in as appendWithBreaks() takes them, and given back.
+    template <typename Read> std::string_view appendReadWithBreaks(std::size_t size, Read &&read)
+    {
+        const std::size_t at = m_bytes.size();
+        m_bytes.resize(at + size);
+        m_bytes.resize(at + read(m_bytes.data() + at, size));
+        indexBreaks(at, at > 0 && at < m_bytes.size() && m_bytes[at - 1] == '\r' && m_bytes[at] == '\n');
+        return std::string_view(m_bytes).substr(at);
+    }
     // Room for a text of `bytes` bytes in `rows` rows, taken at once, so that building it copies nothing.
     void reserve(std::size_t bytes, std::size_t rows = 1);
 
@@ -30,14 +49,36 @@ public:
     bool empty() const { return m_bytes.empty(); }
 
     // Rows as shown: never fewer than one.
-    std::size_t rowCount() const { return wide() ? m_wide.size() : m_narrow.size(); }
-    std::size_t rowStart(std::size_t row) const { return wide() ? m_wide[row] : m_narrow[row]; }
+    std::size_t rowCount() const { return m_steps.size(); }
+    std::size_t rowStart(std::size_t row) const
+    {
+        const std::size_t mark = row / markEvery;
+        std::size_t start = m_marks[mark];
+        for (std::size_t r = mark * markEvery + 1; r <= row; ++r)
+            start += step(r);
+        return start;
+    }
     // Where the row's text ends, before its line break.
-    std::size_t rowEnd(std::size_t row) const { return row + 1 < rowCount() ? rowStart(row + 1) - 2 : m_bytes.size(); }
+    std::size_t rowEnd(std::size_t row) const { return endAfter(row, rowStart(row)); }
     std::string_view row(std::size_t row) const
     {
-        return std::string_view(m_bytes).substr(rowStart(row), rowEnd(row) - rowStart(row));
+        const std::size_t start = rowStart(row);
+        return std::string_view(m_bytes).substr(start, endAfter(row, start) - start);
     }
+    // Calls `visit` with the text of each row from `from` up to `to`, in order, at a constant cost a row.
+    template <typename Visit> void forEachRow(std::size_t from, std::size_t to, Visit &&visit) const
+    {
+        if (from >= to)
+            return;
+        for (std::size_t row = from, start = rowStart(from); row < to; ++row) {
+            const std::size_t end = endAfter(row, start);
+            visit(std::string_view(m_bytes).substr(start, end - start));
+            start = end + 2;
+        }
+    }
+    // Bytes of the text to rewrite in place, keeping their length: the line breaks stay where they are, and a
+    // CR LF written there is none.
+    std::span<char> bytesToRewrite(std::size_t offset, std::size_t length) { return {m_bytes.data() + offset, length}; }
     // The row that holds `offset`; an offset inside a line break counts to the row the break ends.
     std::size_t rowOf(std::size_t offset) const;
     // Whether a line break starts at `offset`.
@@ -57,18 +98,44 @@ public:
     std::string take();
 
 private:
-    bool wide() const { return !m_wide.empty(); }
-    void widen();
-    template <typename Starts>
-    std::size_t nextRowLongerIn(const Starts &starts, std::size_t from, std::size_t length) const;
-    template <typename Starts>
-    void replaceStarts(Starts &starts, std::size_t offset, std::size_t length, const ByteLines &with);
+    // The index keeps, for each row but the first, the bytes from the start of the row before it to its own start
+    // (its step) in 16 bits, and the start itself of every markEvery-th row: two bytes and a half a row, a fifth
+    // of the text where its lines are empty. A step of longStep or more is kept whole beside, by row.
+    static constexpr std::size_t markEvery = 16;
+    static constexpr std::uint16_t longStep = UINT16_MAX;
+
+    std::size_t step(std::size_t row) const { return m_steps[row] != longStep ? m_steps[row] : longStepOf(row); }
+    std::size_t longStepOf(std::size_t row) const;
+    void keepLongStep(std::size_t row, std::size_t step);
+    std::size_t endAfter(std::size_t row, std::size_t start) const
+    {
+        return row + 1 < rowCount() ? start + step(row + 1) - 2 : m_bytes.size();
+    }
+    // The row that holds `offset`, and where it starts.
+    std::pair<std::size_t, std::size_t> locate(std::size_t offset) const;
+    // A row after the last, starting at `start`.
+    void addRow(std::size_t start)
+    {
+        const std::size_t row = m_steps.size();
+        const std::size_t step = start - m_lastStart;
+        if (step >= longStep)
+            keepLongStep(row, step);
+        m_steps.push_back(static_cast<std::uint16_t>(step < longStep ? step : longStep));
+        if (row % markEvery == 0)
+            m_marks.push_back(start);
+        m_lastStart = start;
+    }
+    // Rows after the last for the CR LF pairs in the bytes from `from` on, and for one that ends at `from` + 1
+    // where `joined`.
+    void indexBreaks(std::size_t from, bool joined);
+    // Sets the marks of the rows after `from` up to `to` from the steps, `from` starting at `start`.
+    void markRows(std::size_t from, std::size_t start, std::size_t to);
 
     std::string m_bytes;
-    // The row starts, the first one 0: in 32 bits while every start fits, which halves the index of a text of
-    // short lines, in 64 bits in m_wide (and m_narrow empty) once one does not.
-    std::vector<std::uint32_t> m_narrow;
-    std::vector<std::size_t> m_wide;
+    std::vector<std::uint16_t> m_steps; // the first one, of row 0, unused
+    std::vector<std::size_t> m_marks;
+    std::vector<std::pair<std::size_t, std::size_t>> m_longSteps; // row and step, by row
+    std::size_t m_lastStart = 0;                                  // where the last row starts
 };
 
 } // namespace platform

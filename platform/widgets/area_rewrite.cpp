@@ -51,25 +51,29 @@ AreaRewrite::AreaRewrite(ByteTextArea &target) : m_step(target)
 
 void AreaRewrite::fill(const ByteTextArea &source, const LineBatchRewrite &rewrite, QProgressBar &progress)
 {
-    LineReader reader(source);
-    const int count = reader.count();
+    const int count = source.lineCount();
     ProgressSteps steps(progress, count);
 
-    // The lines go to the target a batch at a time, as bytes, inside one replacement that the area takes over
-    // whole at the end: the result is never held twice.
+    // The lines go to the target a batch at a time, copied into one replacement that the area takes over whole at
+    // the end and rewritten there, while they are fresh in the cache: the result is never held twice, nor copied
+    // once more.
     ByteTextArea::Replacement replacement(m_step);
     replacement.reserve(source.text().size() + 2, static_cast<std::size_t>(count));
-    std::vector<std::string> batch;
+    const ByteLines &lines = source.text();
+    std::vector<std::pair<std::size_t, std::size_t>> placed; // where each line of a batch went, and its length
+    std::vector<std::span<char>> batch;
     for (int first = 0; first < count; first += linesPerBatch) {
-        batch.resize(static_cast<std::size_t>(std::min(linesPerBatch, count - first)));
-        for (std::string &line : batch)
-            reader.next(line);
+        const int end = std::min(count, first + linesPerBatch);
+        placed.clear();
+        lines.forEachRow(static_cast<std::size_t>(first), static_cast<std::size_t>(end), [&](std::string_view line) {
+            placed.emplace_back(replacement.appendLine(line), line.size());
+        });
+        batch.clear();
+        for (const auto &[offset, length] : placed)
+            batch.push_back(replacement.bytesToRewrite(offset, length));
         rewrite(batch);
-        int i = first;
-        for (const std::string &line : batch) {
-            replacement.appendLine(line);
-            steps.lineDone(i++);
-        }
+        for (int line = first; line < end; ++line)
+            steps.lineDone(line);
     }
 }
 

@@ -4,14 +4,14 @@
 
 #include <functional>
 #include <span>
-#include <string>
 
 class QProgressBar;
 
 namespace platform {
 
-// Rewrites a batch of an area's lines in place; each string holds one line's bytes, without its line break.
-using LineBatchRewrite = std::function<void(std::span<std::string> lines)>;
+// Rewrites a batch of an area's lines in place, each keeping its length; each span is one line's bytes, without its
+// line break.
+using LineBatchRewrite = std::function<void(std::span<const std::span<char>> lines)>;
 
 // A command that rewrites one area from the lines of another, as one step of the target area's undo history.
 // Making it empties the target; fill() then gives the target every line of the source, rewritten, each followed

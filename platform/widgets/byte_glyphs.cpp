@@ -5,6 +5,8 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace platform {
 
@@ -35,20 +37,51 @@ ByteGlyphs::ByteGlyphs(const VisibleByteMap &map, const QFont &font)
         for (const QPointF &at : run.positions())
             glyph.positions.append(at - QPointF(0, line.ascent()));
     }
+    if (m_widestAdvance <= UINT16_MAX / 2) {
+        m_pairAdvances.resize(std::size_t(1) << 16);
+        for (std::size_t pair = 0; pair < m_pairAdvances.size(); ++pair)
+            m_pairAdvances[pair] =
+                static_cast<std::uint16_t>(m_glyphs[pair & 0xFF].advance + m_glyphs[pair >> 8].advance);
+    }
 }
 
 qint64 ByteGlyphs::width(std::string_view bytes) const
 {
-    qint64 x = 0;
-    for (const char byte : bytes)
-        x += m_glyphs[static_cast<unsigned char>(byte)].advance;
-    return x;
+    std::size_t i = 0;
+    std::array<std::uint64_t, 4> sums{};
+    if (!m_pairAdvances.empty()) {
+        // Eight bytes a step, as four pairs into four sums that do not wait for each other: a text of short
+        // lines has millions of rows to measure, a long line millions of bytes.
+        const std::uint16_t *const pairs = m_pairAdvances.data();
+        for (; i + 8 <= bytes.size(); i += 8) {
+            std::uint64_t eight = 0;
+            std::memcpy(&eight, bytes.data() + i, 8);
+            if constexpr (std::endian::native == std::endian::big)
+                eight = __builtin_bswap64(eight);
+            sums[0] += pairs[eight & 0xFFFF];
+            sums[1] += pairs[(eight >> 16) & 0xFFFF];
+            sums[2] += pairs[(eight >> 32) & 0xFFFF];
+            sums[3] += pairs[eight >> 48];
+        }
+    }
+    for (; i < bytes.size(); ++i)
+        sums[0] += static_cast<std::uint64_t>(m_glyphs[static_cast<unsigned char>(bytes[i])].advance);
+    return static_cast<qint64>(sums[0] + sums[1] + sums[2] + sums[3]);
 }
 
 std::size_t ByteGlyphs::bytesWithin(std::string_view bytes, qint64 x, qint64 &reached) const
 {
+    std::size_t i = 0;
     qint64 at = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
+    // Whole stretches that end before `x` are added up the fast way: each of their bytes counts.
+    constexpr std::size_t stretch = 1024;
+    for (; i + stretch <= bytes.size(); i += stretch) {
+        const qint64 wide = width(bytes.substr(i, stretch));
+        if (at + wide >= x)
+            break;
+        at += wide;
+    }
+    for (; i < bytes.size(); ++i) {
         const int advance = m_glyphs[static_cast<unsigned char>(bytes[i])].advance;
         if (at + advance / 2 >= x) {
             reached = at;

@@ -9,6 +9,7 @@
 #include <QRawFont>
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -42,6 +43,9 @@ private:
         int advance = 0;
     };
     std::array<Glyph, 256> m_glyphs;
+    // The advances of every two bytes together, indexed by the first byte and the second times 256: a long row is
+    // added up two bytes a look, in several sums at once. Empty where an advance is too large for 16 bits.
+    std::vector<std::uint16_t> m_pairAdvances;
     std::vector<QRawFont> m_fonts;
     int m_widestAdvance = 0;
 };

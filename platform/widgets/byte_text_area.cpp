@@ -85,8 +85,7 @@ ByteTextArea::~ByteTextArea() = default;
 void ByteTextArea::forEachPiece(const std::function<void(std::string_view)> &piece) const
 {
     const ByteLines &text = m_edits.text();
-    for (std::size_t row = 0; row < text.rowCount(); ++row)
-        piece(text.row(row));
+    text.forEachRow(0, text.rowCount(), piece);
 }
 
 void ByteTextArea::takeBytes(std::string bytes)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,10 +93,18 @@ public:
         void reserve(std::size_t bytes, std::size_t lines) { m_text.reserve(bytes, lines + 1); }
         void append(const QString &shown) { m_text.replace(m_text.size(), 0, m_step.area().linesOfShown(shown)); }
         // A line's bytes (a CR LF among them stays in the line), and the line break after it.
-        void appendLine(std::string_view bytes)
+        // Returns where the line's bytes start in the new text.
+        std::size_t appendLine(std::string_view bytes)
         {
+            const std::size_t at = m_text.size();
             m_text.append(bytes);
             m_text.appendBreak();
+            return at;
+        }
+        // Bytes of the new text to rewrite in place, keeping their length.
+        std::span<char> bytesToRewrite(std::size_t offset, std::size_t length)
+        {
+            return m_text.bytesToRewrite(offset, length);
         }
 
     private:
@@ -226,6 +235,8 @@ private:
     qint64 xOf(std::size_t row, std::size_t column) const;
     std::size_t columnAt(std::size_t row, qint64 x) const;
     void rememberPlace(std::size_t row, std::size_t column, qint64 x) const;
+    // Calls `visit` with each place of `row` whose x is known.
+    template <typename Visit> void forEachPlace(std::size_t row, Visit &&visit) const;
     std::size_t snapped(std::size_t offset) const;
     void measureWidest();
     void updateScrollBars();
@@ -275,27 +286,6 @@ private:
     QPoint m_doubleClickAt;
     QBasicTimer m_autoScroll; // scrolls while a selecting drag is held past an edge
     QPoint m_mouseAt;         // where it is held
-};
-
-// Reads the lines of an area one after another.
-class LineReader
-{
-public:
-    explicit LineReader(const ByteTextArea &area) : m_text(area.text()), m_count(area.lineCount()) {}
-    int count() const { return m_count; }
-    // The next line's bytes, in place of what `line` held (its room is used again); false after the last line.
-    bool next(std::string &line)
-    {
-        if (m_read == m_count)
-            return false;
-        line.assign(m_text.row(static_cast<std::size_t>(m_read++)));
-        return true;
-    }
-
-private:
-    const ByteLines &m_text;
-    int m_count;
-    int m_read = 0;
 };
 
 } // namespace platform

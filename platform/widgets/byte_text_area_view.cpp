@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <future>
+#include <optional>
+#include <thread>
 
 namespace platform {
 
@@ -78,6 +81,17 @@ void ByteTextArea::rememberPlace(std::size_t row, std::size_t column, qint64 x) 
     }
 }
 
+template <typename Visit> void ByteTextArea::forEachPlace(std::size_t row, Visit &&visit) const
+{
+    for (const ColumnPlace &place : m_places) {
+        if (place.row == row)
+            visit(place);
+    }
+    // The widest row's end is always known: a caret taken to the end of a long line finds its place at once.
+    if (row == m_widestRow)
+        visit(ColumnPlace{row, m_edits.text().rowEnd(row) - m_edits.text().rowStart(row), m_widest});
+}
+
 qint64 ByteTextArea::xOf(std::size_t row, std::size_t column) const
 {
     const std::string_view bytes = m_edits.text().row(row);
@@ -85,12 +99,18 @@ qint64 ByteTextArea::xOf(std::size_t row, std::size_t column) const
     constexpr std::size_t longRow = 4096; // shorter rows cost less to add up than to look up
     if (column < longRow)
         return m_glyphs->width(bytes.substr(0, column));
+    // From the nearest known place before the column or after it.
     ColumnPlace from{row, 0, 0};
-    for (const ColumnPlace &place : m_places) {
-        if (place.row == row && place.column <= column && place.column > from.column)
+    std::optional<ColumnPlace> after;
+    forEachPlace(row, [&](const ColumnPlace &place) {
+        if (place.column <= column && place.column > from.column)
             from = place;
-    }
-    const qint64 x = from.x + m_glyphs->width(bytes.substr(from.column, column - from.column));
+        else if (place.column > column && (!after || place.column < after->column))
+            after = place;
+    });
+    const qint64 x = after && after->column - column < column - from.column
+                         ? after->x - m_glyphs->width(bytes.substr(column, after->column - column))
+                         : from.x + m_glyphs->width(bytes.substr(from.column, column - from.column));
     rememberPlace(row, column, x);
     return x;
 }
@@ -99,9 +119,24 @@ std::size_t ByteTextArea::columnAt(std::size_t row, qint64 x) const
 {
     const std::string_view bytes = m_edits.text().row(row);
     ColumnPlace from{row, 0, 0};
-    for (const ColumnPlace &place : m_places) {
-        if (place.row == row && place.x <= x && place.column > from.column)
+    std::optional<ColumnPlace> after;
+    forEachPlace(row, [&](const ColumnPlace &place) {
+        if (place.x <= x && place.column > from.column)
             from = place;
+        else if (place.x > x && (!after || place.column < after->column))
+            after = place;
+    });
+    if (after && after->column > from.column) {
+        // Back from the place after `x` a stretch at a time, while that is nearer, to a place before `x`.
+        constexpr std::size_t stretch = 1024;
+        ColumnPlace back = *after;
+        while (back.column > from.column && back.x >= x && back.column - from.column > 2 * stretch) {
+            const std::size_t step = std::min(stretch, back.column - from.column);
+            back.x -= m_glyphs->width(bytes.substr(back.column - step, step));
+            back.column -= step;
+        }
+        if (back.x < x && back.column > from.column)
+            from = back;
     }
     qint64 reached = 0;
     const std::size_t column = from.column + m_glyphs->bytesWithin(bytes.substr(from.column), x - from.x, reached);
@@ -133,24 +168,59 @@ std::size_t ByteTextArea::offsetAt(QPoint point) const
     return text.rowStart(r) + columnAt(r, point.x() - margin + horizontalScrollBar()->value());
 }
 
+namespace {
+
+struct WidestRow
+{
+    qint64 width = 0;
+    std::size_t row = 0;
+};
+
+// The first of the widest rows from `from` up to `to`.
+WidestRow widestIn(const ByteLines &text, const ByteGlyphs &glyphs, std::size_t from, std::size_t to)
+{
+    WidestRow widest{0, from};
+    const qint64 widestAdvance = glyphs.widestAdvance();
+    // A row too short to be wider than the widest so far needs no adding up, nor even a look.
+    const auto longestPassed = [&] {
+        return widestAdvance > 0 ? static_cast<std::size_t>(widest.width / widestAdvance) : SIZE_MAX;
+    };
+    for (std::size_t row = text.nextRowLongerThan(from, longestPassed()); row < to;
+         row = text.nextRowLongerThan(row + 1, longestPassed())) {
+        if (const qint64 width = glyphs.width(text.row(row)); width > widest.width)
+            widest = {width, row};
+    }
+    return widest;
+}
+
+} // namespace
+
 void ByteTextArea::measureWidest()
 {
     const ByteLines &text = m_edits.text();
-    m_widest = 0;
-    m_widestRow = 0;
-    const qint64 widestAdvance = m_glyphs->widestAdvance();
-    // A row too short to be wider than the widest so far needs no adding up, nor even a look.
-    const auto longestPassed = [&] {
-        return widestAdvance > 0 ? static_cast<std::size_t>(m_widest / widestAdvance) : SIZE_MAX;
-    };
     const std::size_t rows = text.rowCount();
-    for (std::size_t row = text.nextRowLongerThan(0, longestPassed()); row < rows;
-         row = text.nextRowLongerThan(row + 1, longestPassed())) {
-        if (const qint64 width = m_glyphs->width(text.row(row)); width > m_widest) {
-            m_widest = width;
-            m_widestRow = row;
-        }
+    // A large text is measured in parts of equal size side by side, on as many cores as there are (up to a few).
+    constexpr std::size_t partBytes = std::size_t(8) << 20;
+    const auto parts = static_cast<std::size_t>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 4));
+    std::vector<std::size_t> bounds{0};
+    for (std::size_t part = 1; part < parts && text.size() >= 2 * partBytes; ++part)
+        bounds.push_back(std::max(bounds.back(), text.rowOf(text.size() / parts * part)));
+    bounds.push_back(rows);
+    std::vector<std::future<WidestRow>> others;
+    for (std::size_t part = 1; part + 1 < bounds.size(); ++part) {
+        if (bounds[part] == bounds[part + 1])
+            continue; // no row starts in it: it lies within a long row of an earlier part
+        others.push_back(std::async(std::launch::async, widestIn, std::cref(text), std::cref(*m_glyphs), bounds[part],
+                                    bounds[part + 1]));
     }
+    WidestRow widest = widestIn(text, *m_glyphs, bounds[0], bounds[1]);
+    // The first of the widest rows of all: a later part's only where it is wider.
+    for (std::future<WidestRow> &other : others) {
+        if (const WidestRow found = other.get(); found.width > widest.width)
+            widest = found;
+    }
+    m_widest = widest.width;
+    m_widestRow = widest.row;
 }
 
 void ByteTextArea::updateScrollBars()

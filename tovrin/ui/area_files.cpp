@@ -5,6 +5,7 @@
 #include "byte_text_area.h"
 #include "file_access.h"
 #include "file_line_splitter.h"
+#include "large_pages.h"
 #include "stored_text_reader.h"
 #include "stored_text_writer.h"
 #include "user_messages.h"
@@ -87,6 +88,7 @@ private:
 };
 
 constexpr std::size_t kPieceSize = std::size_t(256) << 10;
+constexpr std::size_t typingRoom = std::size_t(64) << 10;
 
 // Hands the first `length` bytes of the file to `take` in pieces, until it returns false or the file ends.
 template <typename Take> void forEachPiece(StoredBytes &file, std::uint64_t length, Take &&take)
@@ -113,8 +115,7 @@ FileTextMeasure measureFileText(StoredBytes &file)
 std::size_t longestRow(const platform::ByteLines &text)
 {
     std::size_t longest = 0;
-    for (std::size_t row = 0; row < text.rowCount(); ++row)
-        longest = std::max(longest, text.rowEnd(row) - text.rowStart(row));
+    text.forEachRow(0, text.rowCount(), [&longest](std::string_view row) { longest = std::max(longest, row.size()); });
     return longest;
 }
 
@@ -171,15 +172,26 @@ AreaText readAreaText(StoredBytes &file, const AreaCapacity &capacity)
     }
     FileTextMeasure measured;
     if (file.size() <= capacity.bytes) {
-        // Read straight into the string that becomes the area's text, should the bytes be that text as they stand.
-        std::string bytes(static_cast<std::size_t>(file.size()), '\0');
-        bytes.resize(file.readAt(0, bytes.data(), bytes.size()));
-        measured.add(bytes);
+        // Read straight into the text that becomes the area's, should the bytes be that text as they stand, a
+        // piece at a time, each measured and its line breaks indexed while it is fresh in the cache. The index takes
+        // room for a break in every other byte, and the text room to type into without being moved, which costs no
+        // memory where it is not used.
+        platform::ByteLines text;
+        const auto size = static_cast<std::size_t>(file.size());
+        text.reserve(size + typingRoom, std::min<std::size_t>(size / 2, capacity.lines) + 1);
+        for (std::size_t at = 0; at < size;) {
+            const std::string_view piece =
+                text.appendReadWithBreaks(std::min(kPieceSize, size - at), [&](char *into, std::size_t wanted) {
+                    return file.readAt(at, into, wanted);
+                });
+            if (piece.empty() || !measured.add(piece))
+                break;
+            at += piece.size();
+        }
         measured.finish();
         if (measured.crLfOnly() && !measured.endedAtZero()) {
             if (measured.lineCount() > capacity.lines)
                 exceedCapacity();
-            platform::ByteLines text(std::move(bytes));
             if (capacity.lineLength != SIZE_MAX && longestRow(text) > capacity.lineLength)
                 exceedCapacity();
             return {std::move(text), layout.trailer};

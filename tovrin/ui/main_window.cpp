@@ -38,9 +38,9 @@ constexpr QSize clientSize(714, 461);
 constexpr QPoint designedPlace(287, 182);
 
 // A batch form of the line cipher, with the command's key.
-platform::LineBatchRewrite withKey(void (*cipher)(std::span<std::string>, std::uint16_t), std::uint16_t key)
+platform::LineBatchRewrite withKey(void (*cipher)(std::span<const std::span<char>>, std::uint16_t), std::uint16_t key)
 {
-    return [cipher, key](std::span<std::string> lines) { cipher(lines, key); };
+    return [cipher, key](std::span<const std::span<char>> lines) { cipher(lines, key); };
 }
 
 // Opens the file into the area; a trailer of ours that no longer matches its text leaves the text as older copies

@@ -1,7 +1,9 @@
 #include "byte_lines.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,45 @@ TEST_P(ByteLinesRows, BreaksAtCrLfAlone)
     EXPECT_EQ(text.bytes(), GetParam().bytes);
 }
 
+// Read from a file in pieces, the text has the same rows wherever the pieces end: a break split between two of
+// them, a CR ending one that no LF follows, pieces of a byte each.
+TEST_P(ByteLinesRows, SameFromPiecesEndingAnywhere)
+{
+    const std::string &bytes = GetParam().bytes;
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+        ByteLines text;
+        text.appendWithBreaks(std::string_view(bytes).substr(0, cut));
+        text.appendWithBreaks({});
+        text.appendWithBreaks(std::string_view(bytes).substr(cut));
+        EXPECT_EQ(rowsOf(text), GetParam().rows) << "cut at " << cut;
+        EXPECT_EQ(text.bytes(), bytes);
+    }
+    // Read straight into the text, a reader giving fewer bytes than there is room for.
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+        ByteLines text;
+        std::size_t at = 0;
+        bool first = true;
+        for (const std::size_t wanted : {cut + 3, bytes.size() + 2, std::size_t(5)}) {
+            const std::size_t available = first ? cut : bytes.size() - at;
+            first = false;
+            const std::string_view read = text.appendReadWithBreaks(wanted, [&](char *into, std::size_t room) {
+                const std::size_t given = std::min(room, available);
+                std::copy_n(bytes.data() + at, given, into);
+                return given;
+            });
+            EXPECT_EQ(read, std::string_view(bytes).substr(at, read.size()));
+            at += read.size();
+        }
+        EXPECT_EQ(rowsOf(text), GetParam().rows) << "read " << cut << " first";
+        EXPECT_EQ(text.bytes(), bytes);
+    }
+    ByteLines bytewise;
+    for (const char byte : bytes)
+        bytewise.appendWithBreaks(std::string_view(&byte, 1));
+    EXPECT_EQ(rowsOf(bytewise), GetParam().rows);
+    EXPECT_EQ(bytewise.lineCount(), GetParam().lines);
+}
+
 using namespace std::string_literals;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,7 +126,16 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string(15, 'a') + "\rb\n" + std::string(13, 'c') + "\r\n",
                  {std::string(15, 'a') + "\rb\n" + std::string(13, 'c'), ""},
                  1},
-        RowsCase{"empty lines over several blocks", "x" + repeated("\r\n", 20), rowsAfterX(20), 20}),
+        RowsCase{"empty lines over several blocks", "x" + repeated("\r\n", 20), rowsAfterX(20), 20},
+        // Blocks of eight empty lines are indexed at once, marks of every sixteenth row among them.
+        RowsCase{"empty lines only", repeated("\r\n", 40), std::vector<std::string>(41), 40},
+        RowsCase{"a row then empty lines across marks", std::string(14, 'a') + repeated("\r\n", 49),
+                 [] {
+                     std::vector<std::string> rows(50);
+                     rows.front() = std::string(14, 'a');
+                     return rows;
+                 }(),
+                 49}),
     [](const testing::TestParamInfo<RowsCase> &row) { return testName(row.param.name); });
 
 // A text of these rows, with a line break between each two; a CR LF inside a row stays in the row.
@@ -103,6 +153,33 @@ ByteLines textOf(const std::vector<std::string> &rows)
 std::string bytesOf(const std::vector<std::string> &rows)
 {
     return textOf(rows).bytes();
+}
+
+// Rows "r0", "r1" and on, `count` of them.
+std::vector<std::string> numbered(std::size_t count)
+{
+    std::vector<std::string> rows;
+    for (std::size_t i = 0; i < count; ++i)
+        rows.push_back("r" + std::to_string(i));
+    return rows;
+}
+
+// Where row `row` of these rows starts, with a break of two bytes after each.
+std::size_t startOf(const std::vector<std::string> &rows, std::size_t row)
+{
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < row; ++i)
+        start += rows[i].size() + 2;
+    return start;
+}
+
+// `rows` with rows `from` up to `to` put in place of `first` up to `last` (all counted from 0).
+std::vector<std::string> spliced(std::vector<std::string> rows, std::size_t first, std::size_t last,
+                                 const std::vector<std::string> &with)
+{
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(first), rows.begin() + static_cast<std::ptrdiff_t>(last));
+    rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(first), with.begin(), with.end());
+    return rows;
 }
 
 struct EditCase
@@ -156,8 +233,132 @@ INSTANTIATE_TEST_SUITE_P(
                     EditCase{"rows after move on", {"a", "b", "c", "d"}, 0, 1, {"long"}, {"long", "b", "c", "d"}},
                     EditCase{"more breaks than before", {"a", "b"}, 1, 2, {"", "", ""}, {"a", "", "b"}},
                     EditCase{"fewer breaks than before", {"a", "", "", "b"}, 1, 6, {"x"}, {"axb"}},
-                    EditCase{"text of breaks only", {"", "", "", ""}, 2, 2, {"\n\r"}, {"", "\n\r", ""}}),
+                    EditCase{"text of breaks only", {"", "", "", ""}, 2, 2, {"\n\r"}, {"", "\n\r", ""}},
+                    // The index keeps the start of every sixteenth row and, for the others, the bytes from the row
+                    // before in 16 bits, longer steps beside: edits at and across those edges.
+                    EditCase{"break typed in the row before a mark",
+                             numbered(20),
+                             startOf(numbered(20), 15) + 1,
+                             0,
+                             {"", ""},
+                             spliced(numbered(20), 15, 16, {"r", "15"})},
+                    EditCase{"break typed in a marked row",
+                             numbered(40),
+                             startOf(numbered(40), 32) + 1,
+                             0,
+                             {"", ""},
+                             spliced(numbered(40), 32, 33, {"r", "32"})},
+                    EditCase{"break before a mark removed",
+                             numbered(40),
+                             startOf(numbered(40), 16) - 2,
+                             2,
+                             {""},
+                             spliced(numbered(40), 15, 17, {"r15r16"})},
+                    EditCase{"rows removed across two marks",
+                             numbered(50),
+                             startOf(numbered(50), 10),
+                             startOf(numbered(50), 40) - startOf(numbered(50), 10),
+                             {""},
+                             spliced(numbered(50), 10, 40, {})},
+                    EditCase{"rows of as many added as removed across a mark",
+                             numbered(40),
+                             startOf(numbered(40), 14),
+                             startOf(numbered(40), 18) - 2 - startOf(numbered(40), 14),
+                             {"a", "bb", "ccc", "dddd"},
+                             spliced(numbered(40), 14, 18, {"a", "bb", "ccc", "dddd"})},
+                    EditCase{"many rows added before marks", numbered(20), 1, 0, numbered(40),
+                             spliced(numbered(20), 0, 1,
+                                     [] {
+                                         std::vector<std::string> rows = numbered(40);
+                                         rows.front() = "rr0";
+                                         rows.back() = "r39" + std::string("0");
+                                         return rows;
+                                     }())},
+                    EditCase{"a row one short of a long step",
+                             {"a", "b", "c"},
+                             1,
+                             0,
+                             {std::string(65531, 'x')},
+                             {"a" + std::string(65531, 'x'), "b", "c"}},
+                    EditCase{"a row of a long step",
+                             {"a", "b", "c"},
+                             1,
+                             0,
+                             {std::string(65532, 'x')},
+                             {"a" + std::string(65532, 'x'), "b", "c"}},
+                    EditCase{"long rows across a mark",
+                             numbered(20),
+                             startOf(numbered(20), 15),
+                             0,
+                             {std::string(70000, 'x'), std::string(65533, 'y'), ""},
+                             spliced(numbered(20), 15, 16, {std::string(70000, 'x'), std::string(65533, 'y'), "r15"})},
+                    EditCase{
+                        "a long row made short", {"a", std::string(70000, 'x'), "c"}, 3, 69999, {""}, {"a", "x", "c"}}),
     [](const testing::TestParamInfo<EditCase> &row) { return testName(row.param.name); });
+
+// Edits one after another, of every size, at random places, each checked against the rows worked out from the
+// text's own rows: the index keeps up with any history of them, long rows and marked rows included.
+TEST(ByteLines, EditsOneAfterAnotherKeepEveryRow)
+{
+    std::mt19937 random(24);
+    const auto somewhere = [&](std::size_t below) {
+        return std::uniform_int_distribution<std::size_t>(0, below)(random);
+    };
+    const auto someRows = [&] {
+        std::vector<std::string> rows(1 + somewhere(somewhere(4) == 0 ? 40 : 3));
+        for (std::string &row : rows) {
+            const std::size_t kind = somewhere(20);
+            const std::size_t length = kind == 0 ? 65530 + somewhere(10) : kind == 1 ? 70000 : somewhere(3);
+            for (std::size_t i = 0; i < length; ++i)
+                row += "ab\r\n"[somewhere(3)]; // a CR LF inside a row now and then
+        }
+        return rows;
+    };
+    std::vector<std::string> rows = someRows();
+    ByteLines text = textOf(rows);
+    for (int edit = 0; edit < 400; ++edit) {
+        // From a place in one row to a place in the same row or a later one: never inside a break.
+        const std::size_t firstRow = somewhere(rows.size() - 1);
+        const std::size_t lastRow = std::min(rows.size() - 1, firstRow + (somewhere(3) == 0 ? somewhere(30) : 0));
+        const std::size_t from = somewhere(rows[firstRow].size());
+        const std::size_t to =
+            firstRow == lastRow ? from + somewhere(rows[lastRow].size() - from) : somewhere(rows[lastRow].size());
+        std::vector<std::string> with = somewhere(3) == 0 ? std::vector<std::string>{""} : someRows();
+        const std::size_t offset = startOf(rows, firstRow) + from;
+        const std::size_t length = startOf(rows, lastRow) + to - offset;
+        const ByteLines removed = text.slice(offset, length);
+        text.replace(offset, length, textOf(with));
+
+        std::vector<std::string> expected(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(firstRow));
+        with.front() = rows[firstRow].substr(0, from) + with.front();
+        with.back() += rows[lastRow].substr(to);
+        expected.insert(expected.end(), with.begin(), with.end());
+        expected.insert(expected.end(), rows.begin() + static_cast<std::ptrdiff_t>(lastRow) + 1, rows.end());
+        EXPECT_EQ(rowsOf(removed).size(), lastRow - firstRow + 1);
+        rows = expected;
+        ASSERT_EQ(rowsOf(text), rows) << "after edit " << edit;
+        ASSERT_EQ(text.bytes(), bytesOf(rows));
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            const std::size_t start = startOf(rows, row);
+            ASSERT_EQ(text.rowStart(row), start);
+            ASSERT_EQ(text.rowEnd(row), start + rows[row].size());
+            ASSERT_EQ(text.rowOf(start), row);
+            ASSERT_EQ(text.rowOf(start + rows[row].size()), row);
+            if (row > 0) {
+                ASSERT_TRUE(text.isBreakAt(start - 2));
+                ASSERT_EQ(text.rowOf(start - 1), row - 1); // inside the break before it
+            }
+            if (!rows[row].empty()) {
+                ASSERT_FALSE(text.isBreakAt(start + somewhere(rows[row].size() - 1)));
+            }
+        }
+        const std::size_t longer = somewhere(4);
+        std::size_t next = 0;
+        while (next < rows.size() && rows[next].size() <= longer)
+            ++next;
+        ASSERT_EQ(text.nextRowLongerThan(0, longer), next);
+    }
+}
 
 TEST(ByteLines, CrLfInsideARowIsNoBreak)
 {
@@ -169,6 +370,17 @@ TEST(ByteLines, CrLfInsideARowIsNoBreak)
     EXPECT_FALSE(text.isBreakAt(1));
     EXPECT_TRUE(text.isBreakAt(4));
     EXPECT_EQ(rowsOf(text.slice(0, 6)), rowsOf(text));
+}
+
+// Bytes rewritten in place, CR LF pairs among the new ones too, keep the rows as they were.
+TEST(ByteLines, BytesRewrittenInPlaceKeepTheRows)
+{
+    ByteLines text = textOf({"abcd", "", "ef"});
+    std::copy_n("\r\n\r\n", 4, text.bytesToRewrite(0, 4).begin());
+    std::copy_n("\n\r", 2, text.bytesToRewrite(text.rowStart(2), 2).begin());
+    EXPECT_EQ(rowsOf(text), (std::vector<std::string>{"\r\n\r\n", "", "\n\r"}));
+    EXPECT_EQ(text.bytes(), "\r\n\r\n\r\n\r\n\n\r");
+    EXPECT_FALSE(text.isBreakAt(0));
 }
 
 TEST(ByteLines, TakeGivesTheBytesAndLeavesAnEmptyText)

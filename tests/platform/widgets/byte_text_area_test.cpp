@@ -34,6 +34,7 @@ using testing_support::shownText;
 using testing_support::undo;
 
 Q_DECLARE_METATYPE(std::string)
+Q_DECLARE_METATYPE(std::size_t)
 
 namespace {
 
@@ -191,6 +192,10 @@ private slots:
     void mouseAndKeysSelect_data();
     void mouseAndKeysSelect();
     void scrollBarsFollowTheText();
+    void horizontalRangeSpansTheWidestRow_data();
+    void horizontalRangeSpansTheWidestRow();
+    void placesInALongLineAreWhereTheGlyphsAre_data();
+    void placesInALongLineAreWhereTheGlyphsAre();
     void crLfInsideALineStaysInIt();
     void movesAsInAPlainTextEdit_data();
     void movesAsInAPlainTextEdit();
@@ -472,6 +477,89 @@ void ByteTextAreaTest::scrollBarsFollowTheText()
     QTest::keyClick(area, Qt::Key_Home, Qt::ControlModifier);
     QCOMPARE(vertical->value(), 0);
     QCOMPARE(horizontal->value(), 0);
+}
+
+void ByteTextAreaTest::horizontalRangeSpansTheWidestRow_data()
+{
+    QTest::addColumn<std::size_t>("rows");
+    QTest::addColumn<double>("at"); // where the widest row is, as a share of the rows
+    // A large text is measured in parts side by side: the widest row in each of them, and at the very end.
+    for (const std::size_t rows : {std::size_t(1000), std::size_t(300000)}) {
+        for (const double at : {0.0, 0.3, 0.6, 1.0})
+            QTest::newRow(qPrintable(QStringLiteral("%1 rows, widest at %2").arg(rows).arg(at))) << rows << at;
+    }
+}
+
+void ByteTextAreaTest::horizontalRangeSpansTheWidestRow()
+{
+    QFETCH(std::size_t, rows);
+    QFETCH(double, at);
+    const platform::VisibleByteMap &map = mapOf(1252);
+    ByteTextArea *area = makeArea(map);
+    // Rows of the same length, of narrow letters but for one of wide ones: the length alone tells none apart.
+    const std::string narrow(60, 'i');
+    const std::string wide(60, 'W');
+    const auto widestRow = std::min(rows - 1, static_cast<std::size_t>(double(rows) * at));
+    std::string text;
+    for (std::size_t row = 0; row < rows; ++row)
+        text += (row == widestRow ? wide : narrow) + (row + 1 < rows ? "\r\n" : "");
+    area->setBytes(text);
+    const int margin = area->caretRectAt(0).x();
+    const QFontMetrics metrics(area->font());
+    const qint64 width = metrics.horizontalAdvance(QStringLiteral("W")) * qint64(wide.size());
+    QCOMPARE(area->horizontalScrollBar()->maximum(), width + 2 * margin + 1 - area->viewport()->width());
+}
+
+void ByteTextAreaTest::placesInALongLineAreWhereTheGlyphsAre_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::newRow("caret at the end") << QStringLiteral("");
+    QTest::newRow("caret at the end, letters typed") << QStringLiteral("xyz");
+}
+
+// In a long line the area finds a column from places it knows, before it or after it (its end among them): every
+// caret place and every click lands where adding up the glyphs from the line's start puts it, far from the caret
+// and near it, with the view scrolled to the end.
+void ByteTextAreaTest::placesInALongLineAreWhereTheGlyphsAre()
+{
+    QFETCH(QString, keys);
+    const platform::VisibleByteMap &map = mapOf(1252);
+    ByteTextArea *area = makeArea(map);
+    std::string line;
+    const std::string pieces[] = {"iW", "m.", "lll", "WWW", "a b", "\x01\xC4"};
+    for (std::size_t i = 0; line.size() < 8000; i = (i * 7 + 3) % 6)
+        line += pieces[i];
+    area->setBytes(line);
+    const int margin = area->caretRectAt(0).x();
+    area->setFocus();
+    QTest::keyClick(area, Qt::Key_End);
+    testing_support::typeText(area, keys);
+    line += keys.toStdString();
+
+    const QFontMetrics metrics(area->font());
+    std::vector<qint64> x{0}; // where each byte starts, from the line's start
+    std::vector<int> advances;
+    for (const char byte : line) {
+        advances.push_back(
+            std::max(0, metrics.horizontalAdvance(QString(QChar(map.toVisible(static_cast<unsigned char>(byte)))))));
+        x.push_back(x.back() + advances.back());
+    }
+    const int scrolled = area->horizontalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+    const int y = area->caretRectAt(0).center().y();
+    for (const std::size_t offset : {std::size_t(2), std::size_t(2500), std::size_t(5000), line.size() - 2500,
+                                     line.size() - 40, line.size() - 1, line.size()}) {
+        const qint64 shownX = margin - scrolled + x[offset];
+        QCOMPARE(area->caretRectAt(offset).x(), shownX);
+        for (const int nudge : {-2, 1}) {
+            // The byte under a click counts when its middle is before it.
+            const qint64 clicked = x[offset] + nudge;
+            std::size_t expected = 0;
+            while (expected < line.size() && x[expected] + advances[expected] / 2 < clicked)
+                ++expected;
+            QCOMPARE(area->offsetAt(QPoint(static_cast<int>(shownX + nudge), y)), expected);
+        }
+    }
 }
 
 // A line of cipher text may hold the bytes CR LF: they stay in their line through typing, copying and Undo, and
