@@ -6,11 +6,11 @@
 //   QT_QPA_PLATFORM=offscreen area_capacity_bench               the shapes at the limits
 //   QT_QPA_PLATFORM=offscreen area_capacity_bench SHAPE BYTES LINE_LENGTH   one shape of your own
 
-#include "area_capacity.h"
-#include "area_files.h"
-#include "byte_text_area.h"
-#include "program_windows.h"
-#include "window_bench_support.h"
+#include "bench/window_bench_support.h"
+#include "platform/widgets/byte_text_area.h"
+#include "tovrin/core/area_capacity.h"
+#include "tovrin/ui/area_files.h"
+#include "tovrin/ui/program_windows.h"
 
 #include <QApplication>
 #include <QDir>

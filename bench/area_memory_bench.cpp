@@ -5,10 +5,10 @@
 //
 //   QT_QPA_PLATFORM=offscreen area_memory_bench [rounds]
 
-#include "area_files.h"
-#include "byte_text_area.h"
-#include "program_windows.h"
-#include "window_bench_support.h"
+#include "bench/window_bench_support.h"
+#include "platform/widgets/byte_text_area.h"
+#include "tovrin/ui/area_files.h"
+#include "tovrin/ui/program_windows.h"
 
 #include <QAction>
 #include <QApplication>

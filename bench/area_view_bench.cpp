@@ -7,14 +7,14 @@
 //
 //   QT_QPA_PLATFORM=offscreen area_view_bench
 
-#include "area_files.h"
-#include "byte_text_area.h"
-#include "code_page.h"
-#include "line_cipher_batch.h"
-#include "previous_area.h"
-#include "program_windows.h"
-#include "reading_rules.h"
-#include "window_bench_support.h"
+#include "bench/previous_area.h"
+#include "bench/window_bench_support.h"
+#include "platform/core/code_page.h"
+#include "platform/widgets/byte_text_area.h"
+#include "tovrin/core/line_cipher_batch.h"
+#include "tovrin/core/stored_text/reading_rules.h"
+#include "tovrin/ui/area_files.h"
+#include "tovrin/ui/program_windows.h"
 
 #include <QApplication>
 #include <QDir>

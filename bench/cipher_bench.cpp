@@ -1,8 +1,8 @@
 // The line cipher on single lines of several lengths and on a whole area of 200,000 lines of 80 bytes.
 
-#include "line_cipher.h"
-#include "line_cipher_batch.h"
-#include "plain_line_cipher.h"
+#include "tovrin/core/line_cipher.h"
+#include "tovrin/core/line_cipher_batch.h"
+#include "tovrin/core/plain_line_cipher.h"
 
 #include <benchmark/benchmark.h>
 #include <cstddef>

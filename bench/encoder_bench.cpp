@@ -1,7 +1,7 @@
 // Encoding and decoding throughput on a message of a million symbols with a 20-symbol key.
-#include "alphabet.h"
-#include "coding.h"
-#include "plain_coding.h"
+#include "encoder/core/alphabet.h"
+#include "encoder/core/coding.h"
+#include "encoder/core/plain_coding.h"
 
 #include <benchmark/benchmark.h>
 #include <random>

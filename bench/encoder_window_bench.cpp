@@ -1,6 +1,6 @@
 // Times the encoder window's encode command on a million-character message against setting a text of that
 // length into the result field alone. Run with QT_QPA_PLATFORM=offscreen.
-#include "main_window.h"
+#include "encoder/ui/main_window.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -7,12 +7,12 @@
 //
 //   QT_QPA_PLATFORM=offscreen file_commands_bench
 
-#include "area_files.h"
-#include "area_lines.h"
-#include "byte_text_area.h"
-#include "line_cipher_batch.h"
-#include "program_windows.h"
-#include "window_bench_support.h"
+#include "bench/window_bench_support.h"
+#include "platform/widgets/byte_text_area.h"
+#include "tests/support/area_lines.h"
+#include "tovrin/core/line_cipher_batch.h"
+#include "tovrin/ui/area_files.h"
+#include "tovrin/ui/program_windows.h"
 
 #include <QApplication>
 #include <QDir>

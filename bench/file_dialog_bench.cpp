@@ -5,7 +5,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen file_dialog_bench
 
-#include "file_dialog.h"
+#include "platform/widgets/file_dialog.h"
 
 #include <QAbstractFileIconProvider>
 #include <QApplication>

@@ -3,9 +3,8 @@
 //
 //   find_key_bench [--mib N]
 
-#include "code_page.h"
-#include "line_cipher.h"
-#include "reading_rules.h"
+#include "platform/core/code_page.h"
+#include "tovrin/core/line_cipher.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "previous_area.h"
+#include "bench/previous_area.h"
 
 #include <QProgressBar>
 #include <QTextDocument>

@@ -3,7 +3,7 @@
 // The text area as it was before it had a view of its own: a plain text edit whose document holds the text as
 // characters, one block a line. Kept for the benchmarks alone, to measure the areas against it in one run.
 
-#include "visible_bytes.h"
+#include "platform/core/visible_bytes.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>

@@ -7,11 +7,11 @@
 //
 //   build/dev/bin/repair_accuracy [--keys N]
 
-#include "code_page.h"
-#include "line_cipher.h"
-#include "prose_models.h"
-#include "repaired_lines.h"
-#include "text_recoding.h"
+#include "platform/command/text_recoding.h"
+#include "platform/core/code_page.h"
+#include "tovrin/cli/find_key/prose_models.h"
+#include "tovrin/cli/repaired_lines.h"
+#include "tovrin/core/line_cipher.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,9 +1,9 @@
 // The stored form of texts: writing 200,000 lines of 80 bytes, and reading them back, for plain lines (stored as
 // they are) and enciphered ones (which take a trailer), beside a plain copy of the same bytes.
 
-#include "line_cipher.h"
-#include "stored_text_reader.h"
-#include "stored_text_writer.h"
+#include "tovrin/core/line_cipher.h"
+#include "tovrin/core/stored_text/stored_text_reader.h"
+#include "tovrin/core/stored_text/stored_text_writer.h"
 
 #include <benchmark/benchmark.h>
 #include <cstddef>

@@ -5,11 +5,11 @@
 //
 //   QT_QPA_PLATFORM=offscreen tovrin_window_bench
 
-#include "area_lines.h"
-#include "byte_text_area.h"
-#include "line_cipher.h"
-#include "program_windows.h"
-#include "window_bench_support.h"
+#include "bench/window_bench_support.h"
+#include "platform/widgets/byte_text_area.h"
+#include "tests/support/area_lines.h"
+#include "tovrin/core/line_cipher.h"
+#include "tovrin/ui/program_windows.h"
 
 #include <QApplication>
 #include <QLineEdit>

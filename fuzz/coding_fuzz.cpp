@@ -1,11 +1,11 @@
 // The encoder's coding: codes and decoded texts keep their length, follow the square's arithmetic on any bytes,
 // and decoding undoes encoding on texts and keys of Alphabet symbols and their capitals.
 
-#include "alphabet.h"
-#include "coding.h"
-#include "fuzz_check.h"
-#include "lowering.h"
-#include "plain_coding.h"
+#include "encoder/core/alphabet.h"
+#include "encoder/core/coding.h"
+#include "encoder/core/lowering.h"
+#include "encoder/core/plain_coding.h"
+#include "fuzz/fuzz_check.h"
 
 #include <cstddef>
 #include <cstdint>

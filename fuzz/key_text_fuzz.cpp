@@ -1,7 +1,7 @@
 // Key texts: StrToInt against a plain reading of the rules for a key text, and IntToStr read back by StrToInt.
 
-#include "fuzz_check.h"
-#include "key_text.h"
+#include "fuzz/fuzz_check.h"
+#include "tovrin/core/key_text.h"
 
 #include <bit>
 #include <cstddef>

@@ -1,10 +1,10 @@
 // The line cipher: EncryptLines and DecryptLines on whole areas give what EncryptLine and DecryptLine give line by
 // line, both follow the cipher's step, and each direction undoes the other, for any bytes and any key.
 
-#include "fuzz_check.h"
-#include "line_cipher.h"
-#include "line_cipher_batch.h"
-#include "plain_line_cipher.h"
+#include "fuzz/fuzz_check.h"
+#include "tovrin/core/line_cipher.h"
+#include "tovrin/core/line_cipher_batch.h"
+#include "tovrin/core/plain_line_cipher.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -3,11 +3,11 @@
 // is what older copies wrote; whatever the file, reading it never fails, and a file whose trailer is not used reads
 // as the reading rules say.
 
-#include "fuzz_check.h"
-#include "reading_rules.h"
-#include "stored_pieces.h"
-#include "stored_text_reader.h"
-#include "stored_text_writer.h"
+#include "fuzz/fuzz_check.h"
+#include "tests/support/stored_pieces.h"
+#include "tovrin/core/stored_text/reading_rules.h"
+#include "tovrin/core/stored_text/stored_text_reader.h"
+#include "tovrin/core/stored_text/stored_text_writer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The areas' byte-to-character mapping: every byte string of every supported code page comes back from its
 // characters unchanged, and any text the user pastes reads as bytes that themselves survive.
 
-#include "code_page.h"
-#include "fuzz_check.h"
-#include "visible_bytes.h"
+#include "fuzz/fuzz_check.h"
+#include "platform/core/code_page.h"
+#include "platform/core/visible_bytes.h"
 
 #include <array>
 #include <cstddef>

@@ -14,6 +14,7 @@ vessik_test_packages=(
     groff-base # the manual pages' check
     help2man   # the check that --help reads as a manual page
     lintian    # the packages' check against Debian's policy
+    iwyu       # the check that no file includes a header of ours it does not use
     qt6-translations-l10n shared-mime-info # the toolkit's words in Russian, and the .vkf file type, in their tests
     bash-completion
 )

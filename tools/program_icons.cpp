@@ -2,7 +2,7 @@
 // <theme folder>/hicolor/<size>x<size>/apps/<icon name>.png in each of the desktop's sizes, and the 32 x 32
 // artwork as a Windows icon.
 
-#include "program_icon.h"
+#include "platform/widgets/program_icon.h"
 
 #include <QCoreApplication>
 #include <QDir>

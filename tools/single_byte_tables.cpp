@@ -6,7 +6,7 @@
 //
 //   build/dev/bin/single_byte_tables > platform/core/single_byte_tables.cpp
 
-#include "single_byte_tables.h"
+#include "platform/core/single_byte_tables.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,9 +1,9 @@
-#include "code_text.h"
+#include "encoder/cli/code_text.h"
 
-#include "code_page.h"
-#include "coding.h"
-#include "line_pipeline.h"
-#include "text_recoding.h"
+#include "encoder/core/coding.h"
+#include "platform/command/line_pipeline.h"
+#include "platform/command/text_recoding.h"
+#include "platform/core/code_page.h"
 
 #include <cstring>
 #include <memory>

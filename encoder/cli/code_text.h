@@ -1,7 +1,7 @@
 #pragma once
 
-#include "byte_streams.h"
-#include "line_ends.h"
+#include "platform/command/byte_streams.h"
+#include "platform/command/line_ends.h"
 
 #include <cstddef>
 #include <optional>

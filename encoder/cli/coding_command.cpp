@@ -1,12 +1,12 @@
-#include "coding_command.h"
+#include "encoder/cli/coding_command.h"
 
-#include "alphabet_square.h"
-#include "byte_streams.h"
-#include "code_page.h"
-#include "command_line.h"
-#include "file_jobs.h"
-#include "file_messages.h"
-#include "text_recoding.h"
+#include "encoder/core/alphabet_square.h"
+#include "platform/command/byte_streams.h"
+#include "platform/command/command_line.h"
+#include "platform/command/file_jobs.h"
+#include "platform/command/file_messages.h"
+#include "platform/command/text_recoding.h"
+#include "platform/core/code_page.h"
 
 #include <algorithm>
 #include <array>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "code_text.h"
-#include "command_line.h"
-#include "common_options.h"
-#include "diagnostics.h"
-#include "key_file.h"
-#include "line_ends.h"
+#include "encoder/cli/code_text.h"
+#include "platform/command/command_line.h"
+#include "platform/command/common_options.h"
+#include "platform/command/diagnostics.h"
+#include "platform/command/key_file.h"
+#include "platform/command/line_ends.h"
 
 #include <optional>
 #include <span>

@@ -1,10 +1,10 @@
-#include "encoder_cli.h"
+#include "encoder/cli/encoder_cli.h"
 
-#include "coding_command.h"
-#include "command_line.h"
-#include "command_program.h"
-#include "common_options.h"
-#include "diagnostics.h"
+#include "encoder/cli/coding_command.h"
+#include "platform/command/command_line.h"
+#include "platform/command/command_program.h"
+#include "platform/command/common_options.h"
+#include "platform/command/diagnostics.h"
 #include "program_info.h"
 
 #include <array>

@@ -1,5 +1,5 @@
-#include "command_main.h"
-#include "encoder_cli.h"
+#include "encoder/cli/encoder_cli.h"
+#include "platform/command/command_main.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "alphabet_square.h"
+#include "encoder/core/alphabet_square.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "alphabet.h"
+#include "encoder/core/alphabet.h"
 
 #include <array>
 #include <cstdint>

@@ -3,9 +3,9 @@
 // becomes, so that a long text costs one lookup a symbol. The coding tests and the coding_fuzz target hold this
 // equal to plain_coding.h (and to the square's own step-by-step searches) on any bytes and keys.
 
-#include "coding.h"
+#include "encoder/core/coding.h"
 
-#include "lowering.h"
+#include "encoder/core/lowering.h"
 
 #include <algorithm>
 #include <array>

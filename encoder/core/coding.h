@@ -1,6 +1,6 @@
 #pragma once
 
-#include "alphabet_square.h"
+#include "encoder/core/alphabet_square.h"
 
 #include <array>
 #include <cstddef>

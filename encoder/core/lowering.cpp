@@ -1,7 +1,7 @@
-#include "lowering.h"
+#include "encoder/core/lowering.h"
 
-#include "character_case.h"
-#include "code_page.h"
+#include "platform/core/character_case.h"
+#include "platform/core/code_page.h"
 
 namespace encoder {
 

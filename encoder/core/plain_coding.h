@@ -11,8 +11,8 @@
 // key-stream number, so that a long text costs one lookup a symbol. The two are held equal by the coding tests and
 // by the coding_fuzz target on any bytes and keys; encoder_bench times this form beside the fast one.
 
-#include "alphabet.h"
-#include "lowering.h"
+#include "encoder/core/alphabet.h"
+#include "encoder/core/lowering.h"
 
 #include <cstddef>
 #include <string>

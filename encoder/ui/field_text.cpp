@@ -1,6 +1,6 @@
-#include "field_text.h"
+#include "encoder/ui/field_text.h"
 
-#include "code_page.h"
+#include "platform/core/code_page.h"
 
 namespace encoder {
 

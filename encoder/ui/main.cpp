@@ -1,5 +1,5 @@
-#include "desktop_application.h"
-#include "main_window.h"
+#include "encoder/ui/main_window.h"
+#include "platform/widgets/desktop_application.h"
 #include "program_info.h"
 
 int main(int argc, char *argv[])

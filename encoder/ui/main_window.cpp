@@ -1,13 +1,13 @@
-#include "main_window.h"
+#include "encoder/ui/main_window.h"
 
-#include "classic_font.h"
-#include "coding.h"
-#include "field_text.h"
-#include "flat_group_box.h"
-#include "flat_line_edit.h"
-#include "screen_place.h"
-#include "window_accessible.h"
-#include "window_command.h"
+#include "encoder/core/coding.h"
+#include "encoder/ui/field_text.h"
+#include "platform/widgets/classic_font.h"
+#include "platform/widgets/flat_group_box.h"
+#include "platform/widgets/flat_line_edit.h"
+#include "platform/widgets/screen_place.h"
+#include "platform/widgets/window_accessible.h"
+#include "platform/widgets/window_command.h"
 
 #include <QGroupBox>
 #include <QLabel>

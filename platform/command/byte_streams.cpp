@@ -1,4 +1,6 @@
-#include "byte_streams.h"
+#include "platform/command/byte_streams.h"
+
+#include "platform/core/file_access.h"
 
 #include <cerrno>
 #include <cstdlib>

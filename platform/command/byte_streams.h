@@ -1,6 +1,6 @@
 #pragma once
 
-#include "file_access.h"
+#include "platform/core/safe_file_writer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "platform/command/command_line.h"
 
 #include <algorithm>
 #include <charconv>

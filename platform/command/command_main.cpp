@@ -1,10 +1,10 @@
-#include "command_main.h"
+#include "platform/command/command_main.h"
 
-#include "signals.h"
-#include "standard_descriptors.h"
+#include "platform/command/signals.h"
+#include "platform/command/standard_descriptors.h"
 
 #ifdef _WIN32
-#include "windows_text.h"
+#include "platform/core/win32/windows_text.h"
 #endif
 
 namespace platform {

@@ -1,8 +1,8 @@
-#include "command_program.h"
+#include "platform/command/command_program.h"
 
-#include "byte_streams.h"
-#include "console_output.h"
-#include "file_messages.h"
+#include "platform/command/byte_streams.h"
+#include "platform/command/console_output.h"
+#include "platform/command/file_messages.h"
 
 #include <cstdio>
 #include <new>

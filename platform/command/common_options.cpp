@@ -1,6 +1,6 @@
-#include "common_options.h"
+#include "platform/command/common_options.h"
 
-#include "text_recoding.h"
+#include "platform/command/text_recoding.h"
 
 #include <stdexcept>
 

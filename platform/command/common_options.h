@@ -1,7 +1,7 @@
 #pragma once
 
-#include "code_page.h"
-#include "command_line.h"
+#include "platform/command/command_line.h"
+#include "platform/core/code_page.h"
 
 #include <optional>
 #include <string>

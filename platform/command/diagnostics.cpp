@@ -1,7 +1,7 @@
-#include "diagnostics.h"
+#include "platform/command/diagnostics.h"
 
-#include "console_output.h"
-#include "user_messages.h"
+#include "platform/command/console_output.h"
+#include "platform/core/user_messages.h"
 
 #include <cstdio>
 

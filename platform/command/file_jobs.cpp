@@ -1,10 +1,10 @@
-#include "file_jobs.h"
+#include "platform/command/file_jobs.h"
 
-#include "byte_streams.h"
-#include "command_line.h"
-#include "file_messages.h"
-#include "folders.h"
-#include "signals.h"
+#include "platform/command/byte_streams.h"
+#include "platform/command/command_line.h"
+#include "platform/command/file_messages.h"
+#include "platform/command/folders.h"
+#include "platform/command/signals.h"
 
 #include <algorithm>
 #include <set>

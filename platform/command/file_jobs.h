@@ -1,8 +1,9 @@
 #pragma once
 
-#include "byte_streams.h"
-#include "diagnostics.h"
-#include "signals.h"
+#include "platform/command/byte_streams.h"
+#include "platform/command/diagnostics.h"
+#include "platform/command/signals.h"
+#include "platform/core/file_access.h"
 
 #include <memory>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "file_messages.h"
+#include "platform/command/file_messages.h"
 
-#include "command_line.h"
-#include "user_messages.h"
+#include "platform/command/command_line.h"
+#include "platform/core/user_messages.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "file_access.h"
+#include "platform/core/file_access.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "folders.h"
+#include "platform/command/folders.h"
 
 #include <sys/stat.h>
 

@@ -1,9 +1,9 @@
-#include "key_file.h"
+#include "platform/command/key_file.h"
 
-#include "byte_streams.h"
-#include "common_options.h"
-#include "file_access.h"
-#include "file_messages.h"
+#include "platform/command/byte_streams.h"
+#include "platform/command/common_options.h"
+#include "platform/command/file_messages.h"
+#include "platform/core/file_access.h"
 
 #include <array>
 #include <string_view>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "command_line.h"
-#include "diagnostics.h"
+#include "platform/command/command_line.h"
+#include "platform/command/diagnostics.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "line_ends.h"
+#include "platform/command/line_ends.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "command_line.h"
+#include "platform/command/command_line.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "line_pipeline.h"
+#include "platform/command/line_pipeline.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "byte_streams.h"
-#include "text_recoding.h"
+#include "platform/command/byte_streams.h"
+#include "platform/command/text_recoding.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "signals.h"
+#include "platform/command/signals.h"
 
-#include "save_signals.h"
+#include "platform/core/save_signals.h"
 
 #include <atomic>
 #include <csignal>

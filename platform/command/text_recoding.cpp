@@ -1,7 +1,7 @@
-#include "text_recoding.h"
+#include "platform/command/text_recoding.h"
 
-#include "single_byte_tables.h"
-#include "system_recoding.h"
+#include "platform/command/system_recoding.h"
+#include "platform/core/single_byte_tables.h"
 
 #include <array>
 #include <cstdint>

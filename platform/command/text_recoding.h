@@ -1,6 +1,6 @@
 #pragma once
 
-#include "code_page.h"
+#include "platform/core/code_page.h"
 
 #include <cstddef>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "unicode_recoders.h"
+#include "platform/command/unicode_recoders.h"
 
-#include "single_byte_tables.h"
+#include "platform/core/single_byte_tables.h"
 
 #include <array>
 #include <cstdint>

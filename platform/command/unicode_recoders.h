@@ -1,6 +1,6 @@
 #pragma once
 
-#include "text_recoding.h"
+#include "platform/command/text_recoding.h"
 
 #include <memory>
 #include <optional>

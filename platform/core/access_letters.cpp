@@ -1,4 +1,4 @@
-#include "access_letters.h"
+#include "platform/core/access_letters.h"
 
 #include <bitset>
 #include <optional>

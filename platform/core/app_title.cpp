@@ -1,4 +1,4 @@
-#include "app_title.h"
+#include "platform/core/app_title.h"
 
 #include <cctype>
 

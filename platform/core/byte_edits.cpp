@@ -1,4 +1,4 @@
-#include "byte_edits.h"
+#include "platform/core/byte_edits.h"
 
 #include <utility>
 

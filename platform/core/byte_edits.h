@@ -1,6 +1,6 @@
 #pragma once
 
-#include "byte_lines.h"
+#include "platform/core/byte_lines.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "byte_lines.h"
+#include "platform/core/byte_lines.h"
 
-#include "large_pages.h"
+#include "platform/core/large_pages.h"
 
 #include <algorithm>
 #include <utility>

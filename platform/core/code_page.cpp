@@ -1,6 +1,6 @@
-#include "code_page.h"
+#include "platform/core/code_page.h"
 
-#include "single_byte_tables.h"
+#include "platform/core/single_byte_tables.h"
 
 #include <cstdlib>
 #include <map>

@@ -1,4 +1,4 @@
-#include "file_filter.h"
+#include "platform/core/file_filter.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "large_pages.h"
+#include "platform/core/large_pages.h"
 
 #include <cstdint>
 

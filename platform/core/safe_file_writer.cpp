@@ -1,6 +1,8 @@
-#include "file_access.h"
-#include "save_signals.h"
-#include "saved_file_names.h"
+#include "platform/core/safe_file_writer.h"
+
+#include "platform/core/file_access.h"
+#include "platform/core/save_signals.h"
+#include "platform/core/saved_file_names.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "save_signals.h"
+#include "platform/core/save_signals.h"
 
 #include <atomic>
 #include <pthread.h>

@@ -1,4 +1,4 @@
-#include "saved_file_names.h"
+#include "platform/core/saved_file_names.h"
 
 #include <array>
 #include <cstdint>

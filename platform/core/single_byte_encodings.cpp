@@ -1,4 +1,4 @@
-#include "single_byte_tables.h"
+#include "platform/core/single_byte_tables.h"
 
 namespace platform {
 

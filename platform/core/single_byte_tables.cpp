@@ -1,6 +1,6 @@
 // Made by tools/single_byte_tables from ICU 72.1: do not edit, run it again.
 
-#include "single_byte_tables.h"
+#include "platform/core/single_byte_tables.h"
 
 namespace platform {
 

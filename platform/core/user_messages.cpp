@@ -1,4 +1,4 @@
-#include "user_messages.h"
+#include "platform/core/user_messages.h"
 
 #include <initializer_list>
 

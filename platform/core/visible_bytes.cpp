@@ -1,4 +1,4 @@
-#include "visible_bytes.h"
+#include "platform/core/visible_bytes.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "area_rewrite.h"
+#include "platform/widgets/area_rewrite.h"
 
 #include <QProgressBar>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "byte_text_area.h"
+#include "platform/widgets/byte_text_area.h"
 
 #include <functional>
 #include <span>

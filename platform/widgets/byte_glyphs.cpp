@@ -1,4 +1,4 @@
-#include "byte_glyphs.h"
+#include "platform/widgets/byte_glyphs.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "visible_bytes.h"
+#include "platform/core/visible_bytes.h"
 
 #include <QFont>
 #include <QGlyphRun>

@@ -1,7 +1,7 @@
-#include "byte_text_area.h"
+#include "platform/widgets/byte_text_area.h"
 
-#include "byte_glyphs.h"
-#include "byte_text_area_accessible.h"
+#include "platform/widgets/byte_glyphs.h"
+#include "platform/widgets/byte_text_area_accessible.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "byte_edits.h"
-#include "visible_bytes.h"
+#include "platform/core/byte_edits.h"
+#include "platform/core/visible_bytes.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>

@@ -1,6 +1,6 @@
-#include "byte_text_area_accessible.h"
+#include "platform/widgets/byte_text_area_accessible.h"
 
-#include "byte_text_area.h"
+#include "platform/widgets/byte_text_area.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,6 +1,6 @@
 // How the keys move the caret of a byte text area, as they move it in a plain text edit.
 
-#include "byte_text_area.h"
+#include "platform/widgets/byte_text_area.h"
 
 #include <QKeyEvent>
 #include <QScrollBar>

@@ -1,6 +1,6 @@
 // How a byte text area copies, cuts and pastes through the clipboard and the selection clipboard.
 
-#include "byte_text_area.h"
+#include "platform/widgets/byte_text_area.h"
 
 #include <QApplication>
 #include <QClipboard>

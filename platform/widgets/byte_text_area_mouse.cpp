@@ -2,7 +2,7 @@
 // and a triple click a line, and dragging or Shift+clicking after them goes on by words or lines; a drag past an
 // edge scrolls for as long as the button is held there.
 
-#include "byte_text_area.h"
+#include "platform/widgets/byte_text_area.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 // How a byte text area's bytes become the characters it shows, through its visible byte map, and how typed,
 // pasted and dropped characters become bytes again.
 
-#include "byte_text_area.h"
+#include "platform/widgets/byte_text_area.h"
 
 #include <algorithm>
 

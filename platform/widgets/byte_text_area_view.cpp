@@ -1,8 +1,8 @@
 // Where a byte text area's rows, columns and caret show, how far its scroll bars reach, and how it draws its text,
 // selection, caret and what the input method composes.
 
-#include "byte_glyphs.h"
-#include "byte_text_area.h"
+#include "platform/widgets/byte_glyphs.h"
+#include "platform/widgets/byte_text_area.h"
 
 #include <QPaintEvent>
 #include <QPainter>

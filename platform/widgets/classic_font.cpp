@@ -1,4 +1,4 @@
-#include "classic_font.h"
+#include "platform/widgets/classic_font.h"
 
 #include <QStringList>
 

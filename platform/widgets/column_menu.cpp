@@ -1,9 +1,9 @@
-#include "column_menu.h"
+#include "platform/widgets/column_menu.h"
 
-#include "access_letters.h"
-#include "column_menu_accessible.h"
-#include "column_menu_caption.h"
-#include "column_menu_panel.h"
+#include "platform/core/access_letters.h"
+#include "platform/widgets/column_menu_accessible.h"
+#include "platform/widgets/column_menu_caption.h"
+#include "platform/widgets/column_menu_panel.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "column_menu_panel.h"
+#include "platform/widgets/column_menu_panel.h"
 
 #include <QList>
 #include <QMenu>

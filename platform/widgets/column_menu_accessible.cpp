@@ -1,7 +1,7 @@
-#include "column_menu_accessible.h"
+#include "platform/widgets/column_menu_accessible.h"
 
-#include "column_menu.h"
-#include "column_menu_caption.h"
+#include "platform/widgets/column_menu.h"
+#include "platform/widgets/column_menu_caption.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

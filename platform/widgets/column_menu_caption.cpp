@@ -1,4 +1,4 @@
-#include "column_menu_caption.h"
+#include "platform/widgets/column_menu_caption.h"
 
 namespace platform {
 

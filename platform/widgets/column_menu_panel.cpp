@@ -1,6 +1,6 @@
-#include "column_menu_panel.h"
+#include "platform/widgets/column_menu_panel.h"
 
-#include "column_menu_caption.h"
+#include "platform/widgets/column_menu_caption.h"
 
 #include <QAccessible>
 #include <QAction>

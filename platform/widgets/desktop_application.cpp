@@ -1,10 +1,10 @@
-#include "desktop_application.h"
+#include "platform/widgets/desktop_application.h"
 
-#include "program_icon.h"
+#include "platform/widgets/program_icon.h"
 #ifndef _WIN32
-#include "save_signals.h"
+#include "platform/core/save_signals.h"
 #endif
-#include "toolkit_translation.h"
+#include "platform/widgets/toolkit_translation.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "file_dialog.h"
+#include "platform/widgets/file_dialog.h"
 
-#include "dialog_settings.h"
-#include "file_filter.h"
-#include "window_command.h"
+#include "platform/core/file_filter.h"
+#include "platform/widgets/dialog_settings.h"
+#include "platform/widgets/window_command.h"
 
 #include <QAbstractFileIconProvider>
 #include <QAbstractItemView>

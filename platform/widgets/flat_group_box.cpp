@@ -1,4 +1,4 @@
-#include "flat_group_box.h"
+#include "platform/widgets/flat_group_box.h"
 
 #include <QPainter>
 

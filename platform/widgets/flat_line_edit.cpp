@@ -1,6 +1,6 @@
-#include "flat_line_edit.h"
+#include "platform/widgets/flat_line_edit.h"
 
-#include "line_edit_accessible.h"
+#include "platform/widgets/line_edit_accessible.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "line_edit_accessible.h"
+#include "platform/widgets/line_edit_accessible.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,8 +1,8 @@
-#include "message_boxes.h"
+#include "platform/widgets/message_boxes.h"
 
-#include "app_title.h"
-#include "screen_place.h"
-#include "user_messages.h"
+#include "platform/core/app_title.h"
+#include "platform/core/user_messages.h"
+#include "platform/widgets/screen_place.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "program_icon.h"
+#include "platform/widgets/program_icon.h"
 
 #include <QPixmap>
 

@@ -1,4 +1,4 @@
-#include "screen_place.h"
+#include "platform/widgets/screen_place.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "toolkit_translation.h"
+#include "platform/widgets/toolkit_translation.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

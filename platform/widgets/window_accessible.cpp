@@ -1,4 +1,4 @@
-#include "window_accessible.h"
+#include "platform/widgets/window_accessible.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "code_page.h"
-#include "unicode_text.h"
+#include "platform/core/code_page.h"
+#include "tests/support/unicode_text.h"
 
 #include <string>
 #include <string_view>

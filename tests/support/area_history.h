@@ -1,9 +1,9 @@
 #pragma once
 
-#include "context_menu.h"
+#include "tests/support/context_menu.h"
 
-#include <QMetaType>
 #include <QAbstractScrollArea>
+#include <QMetaType>
 #include <QTest>
 
 #include <string>

@@ -3,8 +3,8 @@
 // What tests and benchmarks do with an area's text beyond what the program needs of it: read and set it line by
 // line, and show bytes as the area shows them.
 
-#include "byte_text_area.h"
-#include "visible_bytes.h"
+#include "platform/core/visible_bytes.h"
+#include "platform/widgets/byte_text_area.h"
 
 #include <QString>
 

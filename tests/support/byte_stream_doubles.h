@@ -3,8 +3,8 @@
 // Byte sources and sinks in memory for the tests of the command-line programs' pipelines: a source that hands its
 // bytes out in pieces of a chosen or random size, and a sink that keeps what it is given.
 
-#include "byte_streams.h"
-#include "file_access.h"
+#include "platform/command/byte_streams.h"
+#include "platform/core/file_access.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "context_menu.h"
+#include "tests/support/context_menu.h"
 
 #include <QAction>
 #include <QApplication>

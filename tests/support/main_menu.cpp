@@ -1,4 +1,4 @@
-#include "main_menu.h"
+#include "tests/support/main_menu.h"
 
 #include <QApplication>
 #include <QTest>

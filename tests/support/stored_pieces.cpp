@@ -1,6 +1,6 @@
-#include "stored_pieces.h"
+#include "tests/support/stored_pieces.h"
 
-#include "stored_text_writer.h"
+#include "tovrin/core/stored_text/stored_text_writer.h"
 
 namespace tovrin {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stored_text_reader.h"
+#include "tovrin/core/stored_text/stored_text_reader.h"
 
 #include <string>
 #include <string_view>

@@ -1,15 +1,15 @@
-#include "cipher_command.h"
+#include "tovrin/cli/cipher_command.h"
 
-#include "byte_streams.h"
-#include "cipher_text.h"
-#include "console_output.h"
-#include "file_jobs.h"
-#include "file_messages.h"
-#include "key_messages.h"
-#include "key_text.h"
-#include "prose_models.h"
-#include "stored_input.h"
-#include "text_recoding.h"
+#include "platform/command/byte_streams.h"
+#include "platform/command/console_output.h"
+#include "platform/command/file_jobs.h"
+#include "platform/command/file_messages.h"
+#include "platform/command/text_recoding.h"
+#include "tovrin/cli/cipher_text.h"
+#include "tovrin/cli/find_key/prose_models.h"
+#include "tovrin/cli/stored_input.h"
+#include "tovrin/core/key_messages.h"
+#include "tovrin/core/key_text.h"
 
 #include <array>
 #include <memory>

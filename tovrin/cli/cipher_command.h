@@ -1,12 +1,12 @@
 #pragma once
 
-#include "code_page.h"
-#include "command_line.h"
-#include "common_options.h"
-#include "diagnostics.h"
-#include "key_file.h"
-#include "line_cipher_stream.h"
-#include "line_ends.h"
+#include "platform/command/command_line.h"
+#include "platform/command/common_options.h"
+#include "platform/command/diagnostics.h"
+#include "platform/command/key_file.h"
+#include "platform/command/line_ends.h"
+#include "platform/core/code_page.h"
+#include "tovrin/core/line_cipher_stream.h"
 
 #include <optional>
 #include <span>

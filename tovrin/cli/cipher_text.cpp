@@ -1,12 +1,12 @@
-#include "cipher_text.h"
+#include "tovrin/cli/cipher_text.h"
 
-#include "byte_search.h"
-#include "file_line_splitter.h"
-#include "framed_lines.h"
-#include "line_cipher_batch.h"
-#include "line_pipeline.h"
-#include "repaired_lines.h"
-#include "stored_text_writer.h"
+#include "platform/command/line_pipeline.h"
+#include "platform/core/byte_search.h"
+#include "tovrin/cli/framed_lines.h"
+#include "tovrin/cli/repaired_lines.h"
+#include "tovrin/core/line_cipher_batch.h"
+#include "tovrin/core/stored_text/file_line_splitter.h"
+#include "tovrin/core/stored_text/stored_text_writer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "byte_streams.h"
-#include "line_cipher_stream.h"
-#include "line_ends.h"
-#include "single_byte_search.h"
-#include "stored_text_reader.h"
-#include "text_recoding.h"
+#include "platform/command/byte_streams.h"
+#include "platform/command/line_ends.h"
+#include "platform/command/text_recoding.h"
+#include "tovrin/cli/find_key/single_byte_search.h"
+#include "tovrin/core/line_cipher_stream.h"
+#include "tovrin/core/stored_text/stored_text_reader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "framed_lines.h"
+#include "tovrin/cli/framed_lines.h"
 
-#include "file_line_splitter.h"
+#include "tovrin/core/stored_text/file_line_splitter.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
-#include "command_main.h"
-#include "tovrin_cli.h"
+#include "platform/command/command_main.h"
+#include "tovrin/cli/tovrin_cli.h"
 
 #include <string>
 #include <vector>

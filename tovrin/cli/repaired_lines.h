@@ -1,8 +1,8 @@
 #pragma once
 
-#include "byte_streams.h"
-#include "single_byte_search.h"
-#include "stored_text_reader.h"
+#include "platform/command/byte_streams.h"
+#include "tovrin/cli/find_key/single_byte_search.h"
+#include "tovrin/core/stored_text/stored_text_reader.h"
 
 #include <cstddef>
 #include <cstdint>

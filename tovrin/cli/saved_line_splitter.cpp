@@ -1,4 +1,4 @@
-#include "saved_line_splitter.h"
+#include "tovrin/cli/saved_line_splitter.h"
 
 namespace tovrin {
 

@@ -1,4 +1,4 @@
-#include "stored_input.h"
+#include "tovrin/cli/stored_input.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "byte_streams.h"
-#include "stored_text_reader.h"
+#include "platform/command/byte_streams.h"
+#include "tovrin/core/stored_text/stored_text_reader.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "area_capacity.h"
+#include "tovrin/core/area_capacity.h"
 
-#include "available_memory.h"
+#include "platform/core/available_memory.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "key_messages.h"
+#include "tovrin/core/key_messages.h"
 
 namespace tovrin::messages {
 

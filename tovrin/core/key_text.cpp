@@ -1,4 +1,4 @@
-#include "key_text.h"
+#include "tovrin/core/key_text.h"
 
 #include <array>
 #include <charconv>

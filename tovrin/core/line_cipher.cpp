@@ -4,7 +4,7 @@
 // byte in advance, finds sixteen states at a time as a prefix scan in vectors. Both have a plain branch of their
 // own (TOVRIN_PLAIN_CIPHER), and the tests and the fuzz target hold every form equal to plain_line_cipher.h.
 
-#include "line_cipher.h"
+#include "tovrin/core/line_cipher.h"
 
 #include <array>
 #include <cstddef>

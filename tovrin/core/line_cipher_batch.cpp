@@ -3,9 +3,9 @@
 // many independent chains at once. The tests (lines of mixed lengths, every byte value) and the line_cipher_fuzz
 // target hold the result equal, line for line, to the one-line forms and to plain_line_cipher.h.
 
-#include "line_cipher_batch.h"
+#include "tovrin/core/line_cipher_batch.h"
 
-#include "line_cipher.h"
+#include "tovrin/core/line_cipher.h"
 
 #include <cstdint>
 

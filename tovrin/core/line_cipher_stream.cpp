@@ -1,6 +1,6 @@
-#include "line_cipher_stream.h"
+#include "tovrin/core/line_cipher_stream.h"
 
-#include "line_cipher.h"
+#include "tovrin/core/line_cipher.h"
 
 #include <array>
 #include <cstddef>

@@ -10,7 +10,7 @@
 // this code) and by the line_cipher_fuzz target on any bytes and keys; ./test also runs the cipher's tests on a
 // build of the fast files' own plain branches (VESSIK_PLAIN_CIPHER). cipher_bench times this form beside them.
 
-#include "line_cipher.h"
+#include "tovrin/core/line_cipher.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
-#include "about_box.h"
+#include "tovrin/ui/about_box.h"
 
-#include "program_icon.h"
+#include "platform/widgets/program_icon.h"
+#include "platform/widgets/screen_place.h"
 #include "program_info.h"
-#include "screen_place.h"
 
 #include <QFrame>
 #include <QLabel>

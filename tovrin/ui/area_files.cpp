@@ -1,15 +1,15 @@
-#include "area_files.h"
+#include "tovrin/ui/area_files.h"
 
-#include "area_capacity.h"
-#include "byte_lines.h"
-#include "byte_text_area.h"
-#include "file_access.h"
-#include "file_line_splitter.h"
-#include "large_pages.h"
-#include "stored_text_reader.h"
-#include "stored_text_writer.h"
-#include "user_messages.h"
-#include "window_command.h"
+#include "platform/core/byte_lines.h"
+#include "platform/core/file_access.h"
+#include "platform/core/safe_file_writer.h"
+#include "platform/core/user_messages.h"
+#include "platform/widgets/byte_text_area.h"
+#include "platform/widgets/window_command.h"
+#include "tovrin/core/area_capacity.h"
+#include "tovrin/core/stored_text/file_line_splitter.h"
+#include "tovrin/core/stored_text/stored_text_reader.h"
+#include "tovrin/core/stored_text/stored_text_writer.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "area_capacity.h"
-#include "stored_text_reader.h"
+#include "tovrin/core/area_capacity.h"
+#include "tovrin/core/stored_text/stored_text_reader.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "classic_font.h"
-#include "program_icon.h"
+#include "platform/widgets/classic_font.h"
+#include "platform/widgets/program_icon.h"
 
 #include <QCloseEvent>
 #include <QDialog>

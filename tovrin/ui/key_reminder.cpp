@@ -1,6 +1,6 @@
-#include "key_reminder.h"
+#include "tovrin/ui/key_reminder.h"
 
-#include "screen_place.h"
+#include "platform/widgets/screen_place.h"
 
 #include <QImage>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fixed_dialog.h"
+#include "tovrin/ui/fixed_dialog.h"
 
 class QLabel;
 class QPushButton;

@@ -1,6 +1,6 @@
-#include "desktop_application.h"
+#include "platform/widgets/desktop_application.h"
 #include "program_info.h"
-#include "program_windows.h"
+#include "tovrin/ui/program_windows.h"
 
 int main(int argc, char *argv[])
 {

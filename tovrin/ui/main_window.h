@@ -1,7 +1,7 @@
 #pragma once
 
-#include "file_dialog.h"
-#include "visible_bytes.h"
+#include "platform/core/visible_bytes.h"
+#include "platform/widgets/file_dialog.h"
 
 #include <QMainWindow>
 

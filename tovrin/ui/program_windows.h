@@ -1,8 +1,8 @@
 #pragma once
 
-#include "about_box.h"
-#include "key_reminder.h"
-#include "main_window.h"
+#include "tovrin/ui/about_box.h"
+#include "tovrin/ui/key_reminder.h"
+#include "tovrin/ui/main_window.h"
 
 #include <QStringList>
 #include <QTimer>

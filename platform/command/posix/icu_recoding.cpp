@@ -1,4 +1,4 @@
-#include "system_recoding.h"
+#include "platform/command/system_recoding.h"
 
 #include <array>
 #include <clocale>

@@ -1,7 +1,8 @@
-#include "byte_streams.h"
+#include "platform/command/byte_streams.h"
 
-#include "console_output.h"
-#include "windows_text.h"
+#include "platform/command/console_output.h"
+#include "platform/core/file_access.h"
+#include "platform/core/win32/windows_text.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
-#include "console_output.h"
+#include "platform/command/console_output.h"
 
-#include "windows_text.h"
+#include "platform/core/win32/windows_text.h"
 
 #include <array>
 #include <mutex>

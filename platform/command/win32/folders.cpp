@@ -1,6 +1,6 @@
-#include "folders.h"
+#include "platform/command/folders.h"
 
-#include "windows_text.h"
+#include "platform/core/win32/windows_text.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "signals.h"
+#include "platform/command/signals.h"
 
 #include <csignal>
 

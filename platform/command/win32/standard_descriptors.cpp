@@ -1,4 +1,4 @@
-#include "standard_descriptors.h"
+#include "platform/command/standard_descriptors.h"
 
 #include <cstdio>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
-#include "single_byte_tables.h"
-#include "system_recoding.h"
-#include "unicode_recoders.h"
+#include "platform/command/system_recoding.h"
+#include "platform/command/unicode_recoders.h"
+#include "platform/core/single_byte_tables.h"
 
 #include <cstdlib>
 #include <stdexcept>

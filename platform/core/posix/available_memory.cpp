@@ -1,4 +1,4 @@
-#include "available_memory.h"
+#include "platform/core/available_memory.h"
 
 #include <fstream>
 #include <iterator>

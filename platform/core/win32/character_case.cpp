@@ -1,4 +1,4 @@
-#include "character_case.h"
+#include "platform/core/character_case.h"
 
 #include <windows.h>
 

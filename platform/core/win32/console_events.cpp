@@ -1,4 +1,4 @@
-#include "console_events.h"
+#include "platform/core/win32/console_events.h"
 
 #include <condition_variable>
 #include <mutex>

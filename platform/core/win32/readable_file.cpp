@@ -1,5 +1,5 @@
-#include "file_access.h"
-#include "windows_text.h"
+#include "platform/core/file_access.h"
+#include "platform/core/win32/windows_text.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,8 @@
-#include "console_events.h"
-#include "file_access.h"
-#include "windows_text.h"
+#include "platform/core/safe_file_writer.h"
+
+#include "platform/core/file_access.h"
+#include "platform/core/win32/console_events.h"
+#include "platform/core/win32/windows_text.h"
 
 #include <algorithm>
 #include <atomic>

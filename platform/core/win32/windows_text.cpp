@@ -1,4 +1,4 @@
-#include "windows_text.h"
+#include "platform/core/win32/windows_text.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "dialog_settings.h"
+#include "platform/widgets/dialog_settings.h"
 
 #include <QSettings>
 #include <QString>

@@ -1,11 +1,11 @@
 // encoder-cli run as a user runs it: its exit status, what it writes and what it says, for every way of calling
 // it and every failure of a file.
 
-#include "coding.h"
-#include "cp1251_text.h"
-#include "run_process.h"
-#include "temporary_folder.h"
-#include "text_recoding.h"
+#include "encoder/core/coding.h"
+#include "platform/command/text_recoding.h"
+#include "tests/encoder/cp1251_text.h"
+#include "tests/support/run_process.h"
+#include "tests/support/temporary_folder.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The text coder of encoder-cli on texts handed over in reads of chosen sizes: a CR LF split between two pieces
 // is still a line end, and every line is coded as a message of its own.
 
-#include "byte_stream_doubles.h"
-#include "code_text.h"
-#include "coding.h"
+#include "encoder/cli/code_text.h"
+#include "encoder/core/coding.h"
+#include "tests/support/byte_stream_doubles.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

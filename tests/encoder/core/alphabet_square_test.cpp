@@ -1,5 +1,5 @@
-#include "alphabet_square.h"
-#include "cp1251_text.h"
+#include "encoder/core/alphabet_square.h"
+#include "tests/encoder/cp1251_text.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

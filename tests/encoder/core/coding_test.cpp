@@ -1,7 +1,7 @@
-#include "coding.h"
-#include "cp1251_text.h"
-#include "lowering.h"
-#include "plain_coding.h"
+#include "encoder/core/coding.h"
+#include "encoder/core/lowering.h"
+#include "encoder/core/plain_coding.h"
+#include "tests/encoder/cp1251_text.h"
 
 #include <gtest/gtest.h>
 #include <ostream>

@@ -1,5 +1,5 @@
-#include "cp1251_text.h"
-#include "lowering.h"
+#include "encoder/core/lowering.h"
+#include "tests/encoder/cp1251_text.h"
 
 #include <gtest/gtest.h>
 #include <ostream>

@@ -1,8 +1,8 @@
 // The coders a text of many messages goes through: message after message, in pieces of any size, the same
 // results as EncodeMessage and DecodeMessage give each message whole.
 
-#include "coding.h"
-#include "cp1251_text.h"
+#include "encoder/core/coding.h"
+#include "tests/encoder/cp1251_text.h"
 
 #include <gtest/gtest.h>
 #include <random>

@@ -1,9 +1,9 @@
 // encoder-cli against the window it stands beside: every line of a random UTF-8 text, typed into the window's
 // message field with a random key phrase in its key field and coded there, gives the line encoder-cli writes.
 
-#include "main_window.h"
-#include "run_process.h"
-#include "temporary_folder.h"
+#include "encoder/ui/main_window.h"
+#include "tests/support/run_process.h"
+#include "tests/support/temporary_folder.h"
 
 #include <QLineEdit>
 #include <QPushButton>

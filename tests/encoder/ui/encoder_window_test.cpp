@@ -1,7 +1,7 @@
-#include "alphabet_square.h"
-#include "main_window.h"
-#include "modal_boxes.h"
-#include "typing.h"
+#include "encoder/core/alphabet_square.h"
+#include "encoder/ui/main_window.h"
+#include "tests/support/modal_boxes.h"
+#include "tests/support/typing.h"
 
 #include <QAccessible>
 #include <QApplication>

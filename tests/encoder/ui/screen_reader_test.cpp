@@ -1,7 +1,7 @@
-#include "held_keys.h"
-#include "main_window.h"
-#include "modal_boxes.h"
-#include "typing.h"
+#include "encoder/ui/main_window.h"
+#include "tests/support/held_keys.h"
+#include "tests/support/modal_boxes.h"
+#include "tests/support/typing.h"
 
 #include <QApplication>
 #include <QLineEdit>

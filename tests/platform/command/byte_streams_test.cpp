@@ -1,11 +1,12 @@
 // The command-line programs' inputs and outputs: a safe save that keeps an existing file when asked to, inputs
 // that may be pipes, and a spool that leaves nothing behind.
 
-#include "byte_stream_doubles.h"
-#include "byte_streams.h"
-#include "environment.h"
-#include "file_access.h"
-#include "temporary_folder.h"
+#include "platform/command/byte_streams.h"
+#include "platform/core/file_access.h"
+#include "platform/core/safe_file_writer.h"
+#include "tests/support/byte_stream_doubles.h"
+#include "tests/support/environment.h"
+#include "tests/support/temporary_folder.h"
 
 #include <cstdlib>
 #include <filesystem>

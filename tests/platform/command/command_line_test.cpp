@@ -1,11 +1,11 @@
 // Reading the command-line programs' arguments and planning their outputs.
 
-#include "command_line.h"
-#include "diagnostics.h"
-#include "file_access.h"
-#include "file_jobs.h"
-#include "key_file.h"
-#include "temporary_folder.h"
+#include "platform/command/command_line.h"
+#include "platform/command/diagnostics.h"
+#include "platform/command/file_jobs.h"
+#include "platform/command/key_file.h"
+#include "platform/core/file_access.h"
+#include "tests/support/temporary_folder.h"
 
 #include <array>
 #include <filesystem>

@@ -2,8 +2,8 @@
 // one after another, in their order, whatever the lengths of the lines and the number of threads, and a failure
 // anywhere ends it with that failure.
 
-#include "byte_stream_doubles.h"
-#include "line_pipeline.h"
+#include "platform/command/line_pipeline.h"
+#include "tests/support/byte_stream_doubles.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
 // Converting texts between character encodings and the code pages as they stream through in pieces.
 
-#include "code_page.h"
-#include "text_recoding.h"
-#include "unicode_text.h"
+#include "platform/command/text_recoding.h"
+#include "platform/core/code_page.h"
+#include "tests/support/unicode_text.h"
 
 #include <gtest/gtest.h>
 #include <random>

@@ -2,9 +2,9 @@
 // same bytes and the same count of "?" for any input cut into any pieces, malformed ones, byte-order marks and
 // halves of surrogate pairs included.
 
-#include "code_page.h"
-#include "text_recoding.h"
-#include "unicode_recoders.h"
+#include "platform/command/text_recoding.h"
+#include "platform/command/unicode_recoders.h"
+#include "platform/core/code_page.h"
 
 #include <gtest/gtest.h>
 #include <random>

@@ -1,4 +1,4 @@
-#include "byte_lines.h"
+#include "platform/core/byte_lines.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "app_title.h"
-#include "code_page.h"
-#include "visible_bytes.h"
+#include "platform/core/app_title.h"
+#include "platform/core/code_page.h"
+#include "platform/core/visible_bytes.h"
 
 #include <gtest/gtest.h>
 #include <ostream>

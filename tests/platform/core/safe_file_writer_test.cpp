@@ -2,9 +2,10 @@
 // byte, with its names, its attributes and its ACL, and no other file behind; a save that is reported done has
 // put the whole new text in place.
 
-#include "file_access.h"
-#include "save_signals.h"
-#include "temporary_folder.h"
+#include "platform/core/file_access.h"
+#include "platform/core/safe_file_writer.h"
+#include "platform/core/save_signals.h"
+#include "tests/support/temporary_folder.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,7 @@
 // The single-byte tables kept in the tree are ICU's, in both directions and under all of ICU's names for them:
 // made from it once by tools/single_byte_tables, they must not drift from the ICU the Linux build uses.
 
-#include "single_byte_tables.h"
+#include "platform/core/single_byte_tables.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,6 +1,6 @@
 // The messages' full-stop rule, which the windows' error box and the command-line programs share.
 
-#include "user_messages.h"
+#include "platform/core/user_messages.h"
 
 #include <gtest/gtest.h>
 #include <string>

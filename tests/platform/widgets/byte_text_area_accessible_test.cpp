@@ -1,8 +1,8 @@
-#include "byte_text_area.h"
-#include "code_page.h"
-#include "held_keys.h"
-#include "typing.h"
-#include "visible_bytes.h"
+#include "platform/core/code_page.h"
+#include "platform/core/visible_bytes.h"
+#include "platform/widgets/byte_text_area.h"
+#include "tests/support/held_keys.h"
+#include "tests/support/typing.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,10 +1,10 @@
-#include "area_history.h"
-#include "area_lines.h"
-#include "byte_text_area.h"
-#include "classic_font.h"
-#include "code_page.h"
-#include "typing.h"
-#include "visible_bytes.h"
+#include "platform/core/code_page.h"
+#include "platform/core/visible_bytes.h"
+#include "platform/widgets/byte_text_area.h"
+#include "platform/widgets/classic_font.h"
+#include "tests/support/area_history.h"
+#include "tests/support/area_lines.h"
+#include "tests/support/typing.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,5 +1,5 @@
-#include "column_menu.h"
-#include "modal_boxes.h"
+#include "platform/widgets/column_menu.h"
+#include "tests/support/modal_boxes.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

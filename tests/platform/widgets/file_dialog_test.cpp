@@ -1,7 +1,7 @@
-#include "file_dialog.h"
-#include "file_dialog_driver.h"
-#include "modal_boxes.h"
-#include "window_command.h"
+#include "platform/widgets/file_dialog.h"
+#include "platform/widgets/window_command.h"
+#include "tests/support/file_dialog_driver.h"
+#include "tests/support/modal_boxes.h"
 
 #include <QAbstractFileIconProvider>
 #include <QAbstractItemModel>

@@ -1,4 +1,4 @@
-#include "flat_line_edit.h"
+#include "platform/widgets/flat_line_edit.h"
 
 #include <QAccessible>
 #include <QPlainTextEdit>

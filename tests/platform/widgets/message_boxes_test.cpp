@@ -1,6 +1,6 @@
-#include "message_boxes.h"
-#include "modal_boxes.h"
-#include "window_command.h"
+#include "platform/widgets/message_boxes.h"
+#include "platform/widgets/window_command.h"
+#include "tests/support/modal_boxes.h"
 
 #include <QApplication>
 #include <QTest>

@@ -2,12 +2,12 @@
 // a Russian locale, the context menus of both programs' text fields read in Russian, and the programs' own
 // captions stay as they are.
 
-#include "byte_text_area.h"
-#include "code_page.h"
-#include "desktop_application.h"
-#include "flat_line_edit.h"
-#include "message_boxes.h"
-#include "visible_bytes.h"
+#include "platform/core/code_page.h"
+#include "platform/core/visible_bytes.h"
+#include "platform/widgets/byte_text_area.h"
+#include "platform/widgets/desktop_application.h"
+#include "platform/widgets/flat_line_edit.h"
+#include "platform/widgets/message_boxes.h"
 
 #include <QAction>
 #include <QApplication>

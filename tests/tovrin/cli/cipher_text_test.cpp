@@ -2,15 +2,14 @@
 // reads, or two blocks of the pipeline, are still the line breaks of the whole text, and a stored text's lines of
 // any bytes, read through its trailer, go through whole.
 
-#include "byte_stream_doubles.h"
-#include "cipher_text.h"
-#include "code_page.h"
-#include "line_cipher.h"
-#include "reading_rules.h"
-#include "stored_pieces.h"
-#include "stored_text_reader.h"
-#include "stored_text_writer.h"
-#include "text_recoding.h"
+#include "platform/command/text_recoding.h"
+#include "platform/core/code_page.h"
+#include "tests/support/byte_stream_doubles.h"
+#include "tests/support/stored_pieces.h"
+#include "tovrin/cli/cipher_text.h"
+#include "tovrin/core/line_cipher.h"
+#include "tovrin/core/stored_text/reading_rules.h"
+#include "tovrin/core/stored_text/stored_text_reader.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

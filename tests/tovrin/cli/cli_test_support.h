@@ -3,18 +3,18 @@
 // What the tests of tovrin-cli share: the program run as a process, what the window would save for a text, and
 // texts to try it on.
 
-#include "code_page.h"
-#include "command_line.h"
-#include "environment.h"
-#include "key_text.h"
-#include "line_cipher.h"
-#include "reading_rules.h"
-#include "run_process.h"
-#include "stored_pieces.h"
-#include "stored_text_reader.h"
-#include "stored_text_writer.h"
-#include "temporary_folder.h"
-#include "text_recoding.h"
+#include "platform/command/command_line.h"
+#include "platform/command/text_recoding.h"
+#include "platform/core/code_page.h"
+#include "tests/support/environment.h"
+#include "tests/support/run_process.h"
+#include "tests/support/stored_pieces.h"
+#include "tests/support/temporary_folder.h"
+#include "tovrin/core/key_text.h"
+#include "tovrin/core/line_cipher.h"
+#include "tovrin/core/stored_text/reading_rules.h"
+#include "tovrin/core/stored_text/stored_text_reader.h"
+#include "tovrin/core/stored_text/stored_text_writer.h"
 
 #include <algorithm>
 #include <cstdlib>

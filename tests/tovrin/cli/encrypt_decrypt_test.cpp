@@ -1,7 +1,7 @@
 // tovrin-cli encrypt and decrypt: the bytes the window saves, on texts of every shape and size, its line ends,
 // its inputs and the names of its results in a folder, and the plain side in other text encodings.
 
-#include "cli_test_support.h"
+#include "tests/tovrin/cli/cli_test_support.h"
 
 namespace tovrin_cli_test {
 namespace {

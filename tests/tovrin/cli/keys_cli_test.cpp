@@ -1,6 +1,6 @@
 // tovrin-cli's keys: from -k and --key-file, converted and refused as the windows do, with their messages.
 
-#include "cli_test_support.h"
+#include "tests/tovrin/cli/cli_test_support.h"
 
 namespace tovrin_cli_test {
 namespace {

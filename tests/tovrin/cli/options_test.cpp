@@ -1,7 +1,7 @@
 // tovrin-cli called wrongly, or asked for its help and version: a one-line hint and status 2 for a mistake in
 // the command, the texts of --help and --version, and what cannot be written.
 
-#include "cli_test_support.h"
+#include "tests/tovrin/cli/cli_test_support.h"
 
 namespace tovrin_cli_test {
 namespace {

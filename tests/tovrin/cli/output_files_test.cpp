@@ -1,7 +1,7 @@
 // tovrin-cli's files: outputs written whole or not at all, in place where they must be, inputs and outputs that
 // fail with the windows' messages, closed standard descriptors, and ends by a signal.
 
-#include "cli_test_support.h"
+#include "tests/tovrin/cli/cli_test_support.h"
 
 #include <map>
 

@@ -3,11 +3,11 @@
 // inside a line is told from a line break by the prose it deciphers to. How many lines come back is measured on
 // prose written for these tests, enciphered under many keys.
 
-#include "code_page.h"
-#include "line_cipher.h"
-#include "prose_models.h"
-#include "repaired_lines.h"
-#include "text_recoding.h"
+#include "platform/command/text_recoding.h"
+#include "platform/core/code_page.h"
+#include "tovrin/cli/find_key/prose_models.h"
+#include "tovrin/cli/repaired_lines.h"
+#include "tovrin/core/line_cipher.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Reading an enciphered text into the lines Tovrin saved: only CR LF ends a line where the text's line ends are
 // CR LF, so that the lone CR and LF bytes of enciphered lines stay in their lines; other texts read as ever.
 
-#include "saved_line_splitter.h"
+#include "tovrin/cli/saved_line_splitter.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,7 +1,7 @@
 // tovrin-cli and the stored form of texts: lines of any bytes come back exactly, --strict refuses the trailer,
 // a trailer that does not match is a loss, and --repair reads old files with their lines whole.
 
-#include "cli_test_support.h"
+#include "tests/tovrin/cli/cli_test_support.h"
 
 namespace tovrin_cli_test {
 namespace {

@@ -1,6 +1,6 @@
-#include "line_cipher.h"
-#include "line_cipher_batch.h"
-#include "plain_line_cipher.h"
+#include "tovrin/core/line_cipher.h"
+#include "tovrin/core/line_cipher_batch.h"
+#include "tovrin/core/plain_line_cipher.h"
 
 #include <algorithm>
 #include <cstddef>

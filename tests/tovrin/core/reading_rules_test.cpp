@@ -1,5 +1,5 @@
-#include "area_capacity.h"
-#include "reading_rules.h"
+#include "tovrin/core/area_capacity.h"
+#include "tovrin/core/stored_text/reading_rules.h"
 
 #include <gtest/gtest.h>
 #include <ostream>

@@ -2,10 +2,10 @@
 // trailer, and with the text before the zero byte as older copies wrote it; read with the trailer only where it
 // matches the text, and by the reading rules everywhere else.
 
-#include "area_capacity.h"
-#include "reading_rules.h"
-#include "stored_text_reader.h"
-#include "stored_text_writer.h"
+#include "tovrin/core/area_capacity.h"
+#include "tovrin/core/stored_text/reading_rules.h"
+#include "tovrin/core/stored_text/stored_text_reader.h"
+#include "tovrin/core/stored_text/stored_text_writer.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,11 +1,11 @@
 // The cipher and the reading rules for texts that arrive in pieces: whatever the pieces, the same bytes as the
 // whole-line and whole-file forms give.
 
-#include "file_line_splitter.h"
-#include "line_cipher.h"
-#include "line_cipher_batch.h"
-#include "line_cipher_stream.h"
-#include "reading_rules.h"
+#include "tovrin/core/line_cipher.h"
+#include "tovrin/core/line_cipher_batch.h"
+#include "tovrin/core/line_cipher_stream.h"
+#include "tovrin/core/stored_text/file_line_splitter.h"
+#include "tovrin/core/stored_text/reading_rules.h"
 
 #include <gtest/gtest.h>
 #include <random>

@@ -1,12 +1,12 @@
-#include "area_history.h"
-#include "byte_text_area.h"
-#include "file_dialog_driver.h"
-#include "line_cipher.h"
-#include "main_menu.h"
-#include "modal_boxes.h"
-#include "program_windows.h"
-#include "typing.h"
-#include "window_session.h"
+#include "platform/widgets/byte_text_area.h"
+#include "tests/support/area_history.h"
+#include "tests/support/file_dialog_driver.h"
+#include "tests/support/main_menu.h"
+#include "tests/support/modal_boxes.h"
+#include "tests/support/typing.h"
+#include "tests/tovrin/ui/window_session.h"
+#include "tovrin/core/line_cipher.h"
+#include "tovrin/ui/program_windows.h"
 
 #include <QApplication>
 #include <QDir>

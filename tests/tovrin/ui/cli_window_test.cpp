@@ -2,12 +2,12 @@
 // the other area saved gives exactly the bytes the program writes, for plain files and stored texts with their
 // trailer alike, and the program says nothing about lines.
 
-#include "area_files.h"
-#include "byte_text_area.h"
-#include "modal_boxes.h"
-#include "program_windows.h"
-#include "run_process.h"
-#include "temporary_folder.h"
+#include "platform/widgets/byte_text_area.h"
+#include "tests/support/modal_boxes.h"
+#include "tests/support/run_process.h"
+#include "tests/support/temporary_folder.h"
+#include "tovrin/ui/area_files.h"
+#include "tovrin/ui/program_windows.h"
 
 #include <QApplication>
 #include <QLineEdit>

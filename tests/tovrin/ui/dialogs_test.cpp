@@ -1,7 +1,7 @@
-#include "about_box.h"
-#include "key_reminder.h"
-#include "modal_boxes.h"
-#include "program_icon.h"
+#include "platform/widgets/program_icon.h"
+#include "tests/support/modal_boxes.h"
+#include "tovrin/ui/about_box.h"
+#include "tovrin/ui/key_reminder.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,16 +1,18 @@
-#include "area_lines.h"
-#include "byte_text_area.h"
-#include "code_page.h"
-#include "context_menu.h"
-#include "file_dialog_driver.h"
-#include "key_text.h"
-#include "line_cipher.h"
-#include "main_menu.h"
-#include "message_boxes.h"
-#include "modal_boxes.h"
-#include "program_windows.h"
-#include "typing.h"
-#include "window_session.h"
+#include "platform/widgets/byte_text_area.h"
+#include "platform/widgets/message_boxes.h"
+#include "tests/support/area_lines.h"
+#include "tests/support/context_menu.h"
+#include "tests/support/file_dialog_driver.h"
+#include "tests/support/main_menu.h"
+#include "tests/support/modal_boxes.h"
+#include "tests/support/typing.h"
+#include "tests/tovrin/ui/window_session.h"
+#include "tovrin/core/key_text.h"
+#include "tovrin/core/line_cipher.h"
+#include "tovrin/ui/program_windows.h"
+#ifdef _WIN32
+#include "platform/core/code_page.h" // the system's ANSI code page
+#endif
 
 #include <QAccessible>
 #include <QApplication>

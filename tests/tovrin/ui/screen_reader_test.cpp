@@ -1,8 +1,8 @@
-#include "byte_text_area.h"
-#include "program_windows.h"
-#include "held_keys.h"
-#include "typing.h"
-#include "window_session.h"
+#include "platform/widgets/byte_text_area.h"
+#include "tests/support/held_keys.h"
+#include "tests/support/typing.h"
+#include "tests/tovrin/ui/window_session.h"
+#include "tovrin/ui/program_windows.h"
 
 #include <QApplication>
 #include <QDir>

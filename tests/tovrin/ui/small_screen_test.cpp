@@ -1,5 +1,5 @@
-#include "typing.h"
-#include "window_session.h"
+#include "tests/support/typing.h"
+#include "tests/tovrin/ui/window_session.h"
 
 #include <QApplication>
 #include <QLineEdit>

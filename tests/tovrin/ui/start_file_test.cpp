@@ -1,11 +1,11 @@
 // `Tovrin FILE`, as the desktop starts it for a file: the window opens FILE as Open would, into the area its name
 // calls for, or shows Open's error box; without a file it starts as ever.
 
-#include "byte_text_area.h"
-#include "file_dialog.h"
-#include "message_boxes.h"
-#include "program_windows.h"
-#include "window_session.h"
+#include "platform/widgets/byte_text_area.h"
+#include "platform/widgets/file_dialog.h"
+#include "platform/widgets/message_boxes.h"
+#include "tests/tovrin/ui/window_session.h"
+#include "tovrin/ui/program_windows.h"
 
 #include <QDir>
 #include <QFile>

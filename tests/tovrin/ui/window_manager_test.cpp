@@ -1,6 +1,6 @@
-#include "modal_boxes.h"
-#include "program_windows.h"
-#include "typing.h"
+#include "tests/support/modal_boxes.h"
+#include "tests/support/typing.h"
+#include "tovrin/ui/program_windows.h"
 
 #include <QApplication>
 #include <QLineEdit>

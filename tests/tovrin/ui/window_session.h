@@ -1,8 +1,8 @@
 #pragma once
 
-#include "file_dialog_driver.h"
-#include "modal_boxes.h"
-#include "program_windows.h"
+#include "tests/support/file_dialog_driver.h"
+#include "tests/support/modal_boxes.h"
+#include "tovrin/ui/program_windows.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "byte_pair_search.h"
+#include "tovrin/cli/find_key/byte_pair_search.h"
 
-#include "line_cipher.h"
-#include "single_byte_search.h"
+#include "tovrin/cli/find_key/single_byte_search.h"
+#include "tovrin/core/line_cipher.h"
 
 #include <algorithm>
 #include <array>

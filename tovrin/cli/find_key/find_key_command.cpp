@@ -1,15 +1,15 @@
-#include "find_key_command.h"
+#include "tovrin/cli/find_key/find_key_command.h"
 
-#include "byte_streams.h"
-#include "common_options.h"
-#include "file_messages.h"
-#include "key_finder.h"
-#include "key_ranking.h"
-#include "line_cipher.h"
-#include "saved_line_splitter.h"
-#include "stored_input.h"
-#include "stored_text_reader.h"
-#include "text_recoding.h"
+#include "platform/command/byte_streams.h"
+#include "platform/command/common_options.h"
+#include "platform/command/file_messages.h"
+#include "platform/command/text_recoding.h"
+#include "tovrin/cli/find_key/key_finder.h"
+#include "tovrin/cli/find_key/key_ranking.h"
+#include "tovrin/cli/saved_line_splitter.h"
+#include "tovrin/cli/stored_input.h"
+#include "tovrin/core/line_cipher.h"
+#include "tovrin/core/stored_text/stored_text_reader.h"
 
 #include <algorithm>
 #include <array>

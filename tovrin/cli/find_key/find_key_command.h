@@ -1,8 +1,8 @@
 #pragma once
 
-#include "code_page.h"
-#include "command_line.h"
-#include "diagnostics.h"
+#include "platform/command/command_line.h"
+#include "platform/command/diagnostics.h"
+#include "platform/core/code_page.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "key_finder.h"
+#include "tovrin/cli/find_key/key_finder.h"
 
 #include <stdexcept>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "byte_pair_search.h"
-#include "prose_models.h"
-#include "single_byte_search.h"
+#include "tovrin/cli/find_key/byte_pair_search.h"
+#include "tovrin/cli/find_key/prose_models.h"
+#include "tovrin/cli/find_key/single_byte_search.h"
 
 #include <cstddef>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "key_ranking.h"
+#include "tovrin/cli/find_key/key_ranking.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "single_byte_search.h"
+#include "tovrin/cli/find_key/single_byte_search.h"
 
 #include <cstddef>
 #include <cstdint>

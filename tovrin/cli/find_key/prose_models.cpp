@@ -1,6 +1,6 @@
-#include "prose_models.h"
+#include "tovrin/cli/find_key/prose_models.h"
 
-#include "prose_statistics.h"
+#include "tovrin/cli/find_key/prose_statistics.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "byte_pair_search.h"
-#include "code_page.h"
-#include "single_byte_search.h"
+#include "platform/core/code_page.h"
+#include "tovrin/cli/find_key/byte_pair_search.h"
+#include "tovrin/cli/find_key/single_byte_search.h"
 
 #include <string_view>
 #include <vector>

@@ -2,7 +2,7 @@
 // fortunes-ru: how often each kind of character follows each other kind in English and in Russian.
 // clang-format off
 
-#include "prose_statistics.h"
+#include "tovrin/cli/find_key/prose_statistics.h"
 
 namespace tovrin {
 

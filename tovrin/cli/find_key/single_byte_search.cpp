@@ -1,6 +1,6 @@
-#include "single_byte_search.h"
+#include "tovrin/cli/find_key/single_byte_search.h"
 
-#include "line_cipher.h"
+#include "tovrin/core/line_cipher.h"
 
 #include <algorithm>
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(TOVRIN_PLAIN_CIPHER)

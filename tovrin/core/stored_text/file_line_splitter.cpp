@@ -1,4 +1,4 @@
-#include "file_line_splitter.h"
+#include "tovrin/core/stored_text/file_line_splitter.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -1,4 +1,4 @@
-#include "reading_rules.h"
+#include "tovrin/core/stored_text/reading_rules.h"
 
 namespace tovrin {
 

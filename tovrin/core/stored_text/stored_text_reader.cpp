@@ -1,6 +1,6 @@
-#include "stored_text_reader.h"
+#include "tovrin/core/stored_text/stored_text_reader.h"
 
-#include "stored_text_writer.h"
+#include "tovrin/core/stored_text/stored_text_writer.h"
 
 #include <algorithm>
 #include <cstring>

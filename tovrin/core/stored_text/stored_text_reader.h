@@ -1,6 +1,6 @@
 #pragma once
 
-#include "file_line_splitter.h"
+#include "tovrin/core/stored_text/file_line_splitter.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "stored_text_writer.h"
+#include "tovrin/core/stored_text/stored_text_writer.h"
 
-#include "file_line_splitter.h"
+#include "tovrin/core/stored_text/file_line_splitter.h"
 
 #include <algorithm>
 #include <cstring>

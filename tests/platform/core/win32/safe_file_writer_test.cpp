@@ -2,9 +2,10 @@
 // byte for byte, with its attributes, and no other file behind; read-only files, folders and devices are
 // refused; names are UTF-16 to the system, long ones too.
 
-#include "file_access.h"
-#include "temporary_folder.h"
-#include "windows_text.h"
+#include "platform/core/file_access.h"
+#include "platform/core/safe_file_writer.h"
+#include "platform/core/win32/windows_text.h"
+#include "tests/support/temporary_folder.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

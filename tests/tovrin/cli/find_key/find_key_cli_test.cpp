@@ -1,6 +1,6 @@
 // tovrin-cli find-key run as a user runs it: the keys it lists, how it shows their texts, and what it refuses.
 
-#include "cli_test_support.h"
+#include "tests/tovrin/cli/cli_test_support.h"
 
 namespace tovrin_cli_test {
 namespace {

@@ -3,12 +3,11 @@
 // hold a CR or LF byte included), the program run in one locale after another, and the key and code page that
 // it lists first.
 
-#include "code_page.h"
-#include "environment.h"
-#include "line_cipher.h"
-#include "reading_rules.h"
-#include "run_process.h"
-#include "text_recoding.h"
+#include "platform/command/text_recoding.h"
+#include "platform/core/code_page.h"
+#include "tests/support/environment.h"
+#include "tests/support/run_process.h"
+#include "tovrin/core/line_cipher.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,13 +1,13 @@
 // Finding a lost key: the scores of all keys at once, by single bytes and by pairs of bytes, against deciphering
 // with each key, and the right key first on enciphered prose of a few lines, over many keys.
 
-#include "byte_pair_search.h"
-#include "code_page.h"
-#include "key_ranking.h"
-#include "line_cipher.h"
-#include "prose_models.h"
-#include "single_byte_search.h"
-#include "text_recoding.h"
+#include "platform/command/text_recoding.h"
+#include "platform/core/code_page.h"
+#include "tovrin/cli/find_key/byte_pair_search.h"
+#include "tovrin/cli/find_key/key_ranking.h"
+#include "tovrin/cli/find_key/prose_models.h"
+#include "tovrin/cli/find_key/single_byte_search.h"
+#include "tovrin/core/line_cipher.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
