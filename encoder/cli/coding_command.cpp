@@ -17,13 +17,15 @@ namespace encoder {
 namespace {
 
 constexpr platform::CommandOption kEncoding{"encoding", 0, true};
+constexpr platform::CommandOption kLossy{"lossy", 0, false};
 
 constexpr std::array kOptions{platform::options::kKey,
                               platform::options::kKeyFile,
                               platform::options::kOutput,
                               platform::options::kForce,
                               kEncoding,
-                              platform::options::kLineEnds};
+                              platform::options::kLineEnds,
+                              kLossy};
 
 // The canonical name of the encoding of --encoding (UTF-8 without it), none for Windows-1251 itself, whose bytes
 // need no conversion.
@@ -36,16 +38,23 @@ std::optional<std::string> textEncoding(const platform::CommandLine &line)
     return canonical;
 }
 
-void noteSubstitutions(platform::Diagnostics &diagnostics, const std::string &label, std::size_t count)
+// Characters that Windows-1251 lacks, made "?": a text that lost them fails the command, unless --lossy accepts
+// such a loss; what was coded is written either way.
+void reportSubstitutions(platform::Diagnostics &diagnostics, const std::string &label, std::size_t count, bool lossy)
 {
-    if (count > 0)
-        diagnostics.note(label + ": " + platform::plural(count, "character", "characters") +
-                         " that Windows-1251 lacks became \"?\"");
+    if (count == 0)
+        return;
+    const std::string message =
+        label + ": " + platform::plural(count, "character", "characters") + " that Windows-1251 lacks became \"?\"";
+    if (lossy)
+        diagnostics.note(message + " (--lossy)");
+    else
+        diagnostics.error(message + "; the rest is written, and the command fails (--lossy accepts such a loss)");
 }
 
 // The key phrase of -k or --key-file in Windows-1251; exactly one of them must be given.
 std::optional<std::string> keyPhrase(const platform::KeyOptions &key, const std::optional<std::string> &encoding,
-                                     platform::Diagnostics &diagnostics)
+                                     bool lossy, platform::Diagnostics &diagnostics)
 {
     const std::optional<std::string> phrase = platform::readKey(
         key, {"key phrase", "PHRASE"}, diagnostics, !encoding || platform::splitsIntoLinesAtLfBytes(*encoding));
@@ -62,7 +71,7 @@ std::optional<std::string> keyPhrase(const platform::KeyOptions &key, const std:
     recoder->finish(converted);
     if (key.file) // the first line alone, where only the converted text shows where it ends
         converted.resize(std::min(converted.size(), converted.find_first_of("\r\n")));
-    noteSubstitutions(diagnostics, label, recoder->substituted());
+    reportSubstitutions(diagnostics, label, recoder->substituted(), lossy);
     return converted;
 }
 
@@ -100,6 +109,7 @@ CodingCommandSettings readCodingCommand(const platform::CommandLine &line, Codin
     settings.inputs = platform::inputsOf(line);
     settings.key = platform::keyOptions(line);
     settings.output = platform::outputOptions(line);
+    settings.lossy = line.has(kLossy.name);
     return settings;
 }
 
@@ -107,7 +117,7 @@ int runCodingCommand(const CodingCommandSettings &settings, platform::Diagnostic
 {
     const std::vector<platform::FileJob> jobs = platform::planFileJobs(settings.inputs, settings.output.path, {});
     platform::refuseKeyAndTextOnStandardInput(settings.key.file, jobs, "key phrase");
-    const std::optional<std::string> key = keyPhrase(settings.key, settings.encoding, diagnostics);
+    const std::optional<std::string> key = keyPhrase(settings.key, settings.encoding, settings.lossy, diagnostics);
     if (!key)
         return diagnostics.status();
     if (const std::optional<std::string> note = keyWithoutLetters(*key))
@@ -122,7 +132,8 @@ int runCodingCommand(const CodingCommandSettings &settings, platform::Diagnostic
                 platform::JobFiles::open(job, settings.output.force, standardOutput, diagnostics);
             if (!files)
                 continue;
-            noteSubstitutions(diagnostics, files->label(), codeText(files->input(), files->output(), code).substituted);
+            reportSubstitutions(diagnostics, files->label(),
+                                codeText(files->input(), files->output(), code).substituted, settings.lossy);
             files->keep();
         } catch (const platform::FileError &error) {
             platform::reportJobFailure(error, job, diagnostics);

@@ -28,6 +28,7 @@ struct CodingCommandSettings
     // conversion.
     std::optional<std::string> encoding;
     std::optional<platform::LineEnd> lineEnd; // none: every line end stays as it is
+    bool lossy = false;                       // characters made "?" are a note, not a failure
 };
 
 // The options encode and decode take.

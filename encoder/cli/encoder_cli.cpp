@@ -44,10 +44,14 @@ Options:
       --encoding=NAME       the encoding of inputs, outputs and the key
                               phrase, any that ICU knows, such as utf-8
                               (the default), koi8-r or cp1251; characters
-                              that Windows-1251 lacks become "?"
+                              that Windows-1251 lacks become "?", and the
+                              command fails, but for --lossy
       --line-ends=END       make every line end lf or crlf; by default each
                               stays as it is, since the window codes one
                               line and has no line ends of its own
+      --lossy               accept characters made "?" as a note, as older
+                              copies did; without it they fail the command,
+                              and what was coded is still written
   -h, --help                display this help and exit
       --version             output version information and exit
 
@@ -55,7 +59,7 @@ Long options may be shortened to any start that names one option alone.
 
 Exit status:
  0  if all went well,
- 1  if a file failed,
+ 1  if a file failed, or a text lost characters,
  2  if the command was wrong.
 )";
 

@@ -144,7 +144,9 @@ TEST_F(EncoderCli, EachLineIsOneMessageCodedAsTheWindowCodesIt)
         writeBytes(path("in.txt"), text);
         for (const bool encode : {true, false}) {
             SCOPED_TRACE("round " + std::to_string(round) + (encode ? " encode" : " decode"));
-            const ProcessResult result = encoderCli({encode ? "encode" : "decode", "-k", phrase, path("in.txt")});
+            // A phrase cut inside a character loses it, as the window's field would: --lossy lets it through.
+            const ProcessResult result =
+                encoderCli({encode ? "encode" : "decode", "--lossy", "-k", phrase, path("in.txt")});
             EXPECT_EQ(result.status, 0) << result.err;
             EXPECT_EQ(result.out, codedAsTheWindow(text, phrase, encode));
         }
@@ -236,12 +238,31 @@ TEST_F(EncoderCli, CharactersThatWindows1251LacksBecomeQuestionMarks)
     // One character of three bytes, one of four, a malformed byte: one "?" each. A byte-order mark at the start
     // is no character.
     const std::string text = "\xEF\xBB\xBFшах ♔ и 😀 мат \xFF!\n";
+    // They are a loss: the command fails, but for --lossy, and writes what it coded either way.
+    const std::string letterless = "encoder-cli: the key phrase holds no Russian letter or space: the text is left as "
+                                   "it is, in small letters.\n";
     const ProcessResult result = encoderCli({"decode", "-k", "!"}, testing_support::withInput(text));
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "шах ? и ? мат ?!\n");
-    EXPECT_EQ(result.err, "encoder-cli: the key phrase holds no Russian letter or space: the text is left as it is, in "
-                          "small letters.\n"
-                          "encoder-cli: standard input: 3 characters that Windows-1251 lacks became \"?\"\n");
+    EXPECT_EQ(result.err, letterless + "encoder-cli: standard input: 3 characters that Windows-1251 lacks became "
+                                       "\"?\"; the rest is written, and the command fails (--lossy accepts such a "
+                                       "loss)\n");
+    const ProcessResult lossy = encoderCli({"decode", "--lossy", "-k", "!"}, testing_support::withInput(text));
+    EXPECT_EQ(lossy.status, 0);
+    EXPECT_EQ(lossy.out, result.out);
+    EXPECT_EQ(lossy.err,
+              letterless +
+                  "encoder-cli: standard input: 3 characters that Windows-1251 lacks became \"?\" (--lossy)\n");
+}
+
+// A key phrase that lost characters codes otherwise than the user meant: the same rule.
+TEST_F(EncoderCli, KeyPhraseThatLosesCharactersFails)
+{
+    const ProcessResult result = encoderCli({"encode", "-k", "ключ♔"}, testing_support::withInput("тайна\n"));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "encoder-cli: the key: 1 character that Windows-1251 lacks became \"?\"; the rest is "
+                          "written, and the command fails (--lossy accepts such a loss)\n");
+    EXPECT_EQ(encoderCli({"encode", "--lossy", "-k", "ключ♔"}, testing_support::withInput("тайна\n")).status, 0);
 }
 
 TEST_F(EncoderCli, AnyEncodingThatIcuKnows)
@@ -397,11 +418,11 @@ TEST_F(EncoderCli, ClosedStandardDescriptorsAreNoFilesOfTheProgram)
 // opens): the file is what the same command writes with standard error open.
 TEST_F(EncoderCli, NoteWithStandardErrorClosedGoesNowhere)
 {
-    writeBytes(path("in.txt"), "текст 日本\n"); // characters that Windows-1251 lacks, noted after the coding
+    writeBytes(path("in.txt"), "текст 日本\n"); // characters that Windows-1251 lacks, said after the coding
     const std::string command = R"("$1" encode -k весна --encoding utf-8 -o "$2/)";
     const ProcessResult open =
         runProcess("/bin/sh", {"-c", command + R"(open" < "$2/in.txt")", "sh", kProgram, m_folder.path()});
-    EXPECT_EQ(open.status, 0);
+    EXPECT_EQ(open.status, 1);
     EXPECT_NE(open.err, "");
     runProcess("/bin/sh", {"-c", command + R"(closed" < "$2/in.txt" 2>&-)", "sh", kProgram, m_folder.path()});
     EXPECT_EQ(readBytes(path("closed")), readBytes(path("open")));

@@ -85,7 +85,8 @@ void CliWindowTest::linesAreCodedAsTheWindowCodesItsFields()
         }
         testing_support::writeBytes(folder / "in.txt", text);
         const testing_support::ProcessResult cli = testing_support::runProcess(
-            kProgram, {encode ? "encode" : "decode", "-k", key.toStdString(), folder / "in.txt"});
+            // Characters outside Windows-1251 become "?" as in the window's fields: --lossy lets them through.
+            kProgram, {encode ? "encode" : "decode", "--lossy", "-k", key.toStdString(), folder / "in.txt"});
         QCOMPARE(cli.status, 0);
 
         QString expected;
