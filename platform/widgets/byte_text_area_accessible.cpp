@@ -1,29 +1,22 @@
 #include "platform/widgets/byte_text_area_accessible.h"
 
 #include "platform/widgets/byte_text_area.h"
+#include "platform/widgets/text_units.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QScrollBar>
-#include <QTextCursor>
-#include <QTextDocument>
 
 #include <algorithm>
 #include <mutex>
-#include <optional>
-#include <utility>
 
 namespace platform {
 
 namespace {
 
-// A screen reader asks for the word, sentence or line at an offset of a text that may be hundreds of MiB: it is
-// answered from the text near the offset alone. Words and sentences are found within this many characters either
-// side of it (a longer one is cut there), and a line longer than a piece is read a piece at a time.
-constexpr int wordReach = 1024;
+// A screen reader asks for the line at an offset of a text that may be hundreds of MiB: a line longer than a
+// piece is read a piece at a time.
 constexpr int linePiece = 4096;
-
-using Span = std::pair<int, int>;
 
 class ByteTextAreaAccessible final : public QAccessibleWidget,
                                      public QAccessibleTextInterface,
@@ -111,26 +104,17 @@ public:
     QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
                          int *endOffset) const override
     {
-        return answer(Units(*this, offset, boundaryType).at(offset), startOffset, endOffset);
+        return textUnitAt(*this, offset, boundaryType, lines(), startOffset, endOffset);
     }
-    // The last unit that ends at or before the offset, and the first that starts after it.
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
                              int *endOffset) const override
     {
-        const Units units(*this, offset, boundaryType);
-        std::optional<Span> span = units.at(offset);
-        for (int p = span ? span->first : 0; span && span->second > offset;)
-            span = --p < units.low() ? std::nullopt : units.at(p);
-        return answer(span, startOffset, endOffset);
+        return textUnitBefore(*this, offset, boundaryType, lines(), startOffset, endOffset);
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
                             int *endOffset) const override
     {
-        const Units units(*this, offset, boundaryType);
-        std::optional<Span> span = units.at(offset);
-        for (int p = span ? span->second : 0; span && span->first <= offset;)
-            span = ++p > units.high() ? std::nullopt : units.at(p);
-        return answer(span, startOffset, endOffset);
+        return textUnitAfter(*this, offset, boundaryType, lines(), startOffset, endOffset);
     }
     QString attributes(int characterOffset, int *startOffset, int *endOffset) const override
     {
@@ -159,75 +143,18 @@ public:
     }
 
 private:
-    // The units of one kind around an offset: only the characters near it are looked at.
-    class Units
+    // The area's row around an offset, or the piece of it there, as characters.
+    LineAt lines() const
     {
-    public:
-        Units(const ByteTextAreaAccessible &text, int offset, QAccessible::TextBoundaryType kind)
-            : m_text(text), m_kind(kind), m_count(text.characterCount())
-        {
-            m_low = 0;
-            m_high = m_count;
-            if (offset < 0 || offset > m_count) {
-                m_high = -1; // no unit at all
-            } else if (kind == QAccessible::WordBoundary || kind == QAccessible::SentenceBoundary) {
-                m_low = std::max(0, offset - wordReach);
-                m_high = std::min(m_count, offset + wordReach);
-                m_near.setPlainText(text.text(m_low, m_high));
-            }
-        }
-        int low() const { return m_low; }
-        int high() const { return m_high; }
-
-        std::optional<Span> at(int offset) const
-        {
-            if (offset < m_low || offset > m_high)
-                return std::nullopt;
-            switch (m_kind) {
-            case QAccessible::CharBoundary:
-                return Span(offset, std::min(offset + 1, m_count));
-            case QAccessible::WordBoundary:
-            case QAccessible::SentenceBoundary: {
-                QTextCursor cursor(&m_near);
-                cursor.setPosition(offset - m_low);
-                const auto [start, end] = QAccessible::qAccessibleTextBoundaryHelper(cursor, m_kind);
-                return Span(m_low + start, m_low + end);
-            }
-            case QAccessible::LineBoundary:
-            case QAccessible::ParagraphBoundary:
-                return linePieceAt(offset);
-            case QAccessible::NoBoundary:
-                break;
-            }
-            return Span(0, m_count);
-        }
-
-    private:
-        Span linePieceAt(int offset) const
-        {
-            ByteTextArea &area = *m_text.area();
-            const std::size_t row = area.text().rowOf(m_text.offset(offset));
-            const int start = m_text.character(area.text().rowStart(row));
-            const int end = m_text.character(area.text().rowEnd(row));
+        return [this](int offset) {
+            const std::size_t row = area()->text().rowOf(this->offset(offset));
+            const int start = character(area()->text().rowStart(row));
+            const int end = character(area()->text().rowEnd(row));
             if (end - start <= linePiece)
-                return {start, end};
+                return TextSpan(start, end);
             const int piece = std::min((offset - start) / linePiece, (end - start - 1) / linePiece);
-            return {start + piece * linePiece, std::min(end, start + (piece + 1) * linePiece)};
-        }
-
-        const ByteTextAreaAccessible &m_text;
-        QAccessible::TextBoundaryType m_kind;
-        int m_count;
-        int m_low;
-        int m_high;
-        mutable QTextDocument m_near; // the characters around the offset, for words and sentences
-    };
-
-    QString answer(std::optional<Span> span, int *startOffset, int *endOffset) const
-    {
-        *startOffset = span ? span->first : -1;
-        *endOffset = span ? span->second : -1;
-        return span ? text(span->first, span->second) : QString();
+            return TextSpan(start + piece * linePiece, std::min(end, start + (piece + 1) * linePiece));
+        };
     }
 
     ByteTextArea *area() const { return static_cast<ByteTextArea *>(widget()); }

@@ -1,25 +1,17 @@
 #include "platform/widgets/line_edit_accessible.h"
 
+#include "platform/widgets/text_units.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLineEdit>
-#include <QTextCursor>
-#include <QTextDocument>
 
 #include <algorithm>
 #include <mutex>
-#include <optional>
-#include <utility>
 
 namespace platform {
 
 namespace {
-
-// Words and sentences are found within this many characters either side of the offset, so that a long message
-// is not laid out whole for every question.
-constexpr int wordReach = 1024;
-
-using Span = std::pair<int, int>;
 
 class LineEditAccessible final : public QAccessibleWidget,
                                  public QAccessibleTextInterface,
@@ -124,26 +116,17 @@ public:
     QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
                          int *endOffset) const override
     {
-        return answer(Units(*this, offset, boundaryType).at(offset), startOffset, endOffset);
+        return textUnitAt(*this, offset, boundaryType, wholeLine(), startOffset, endOffset);
     }
-    // The last unit that ends at or before the offset, and the first that starts after it.
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
                              int *endOffset) const override
     {
-        const Units units(*this, offset, boundaryType);
-        std::optional<Span> span = units.at(offset);
-        for (int p = span ? span->first : 0; span && span->second > offset;)
-            span = --p < units.low() ? std::nullopt : units.at(p);
-        return answer(span, startOffset, endOffset);
+        return textUnitBefore(*this, offset, boundaryType, wholeLine(), startOffset, endOffset);
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
                             int *endOffset) const override
     {
-        const Units units(*this, offset, boundaryType);
-        std::optional<Span> span = units.at(offset);
-        for (int p = span ? span->second : 0; span && span->first <= offset;)
-            span = ++p > units.high() ? std::nullopt : units.at(p);
-        return answer(span, startOffset, endOffset);
+        return textUnitAfter(*this, offset, boundaryType, wholeLine(), startOffset, endOffset);
     }
     QString attributes(int characterOffset, int *startOffset, int *endOffset) const override
     {
@@ -172,61 +155,10 @@ public:
     }
 
 private:
-    // The units of one kind around an offset.
-    class Units
+    // The line and the paragraph are the whole text.
+    LineAt wholeLine() const
     {
-    public:
-        Units(const LineEditAccessible &text, int offset, QAccessible::TextBoundaryType kind)
-            : m_kind(kind), m_count(text.characterCount())
-        {
-            m_low = 0;
-            m_high = m_count;
-            if (offset < 0 || offset > m_count) {
-                m_high = -1; // no unit at all
-            } else if (kind == QAccessible::WordBoundary || kind == QAccessible::SentenceBoundary) {
-                m_low = std::max(0, offset - wordReach);
-                m_high = std::min(m_count, offset + wordReach);
-                m_near.setPlainText(text.text(m_low, m_high));
-            }
-        }
-        int low() const { return m_low; }
-        int high() const { return m_high; }
-
-        std::optional<Span> at(int offset) const
-        {
-            if (offset < m_low || offset > m_high)
-                return std::nullopt;
-            switch (m_kind) {
-            case QAccessible::CharBoundary:
-                return Span(offset, std::min(offset + 1, m_count));
-            case QAccessible::WordBoundary:
-            case QAccessible::SentenceBoundary: {
-                QTextCursor cursor(&m_near);
-                cursor.setPosition(offset - m_low);
-                const auto [start, end] = QAccessible::qAccessibleTextBoundaryHelper(cursor, m_kind);
-                return Span(m_low + start, m_low + end);
-            }
-            case QAccessible::LineBoundary:
-            case QAccessible::ParagraphBoundary:
-            case QAccessible::NoBoundary:
-                break;
-            }
-            return Span(0, m_count);
-        }
-
-    private:
-        QAccessible::TextBoundaryType m_kind;
-        int m_count;
-        int m_low;
-        int m_high;
-        mutable QTextDocument m_near; // the characters around the offset, for words and sentences
-    };
-
-    QString answer(std::optional<Span> span, int *startOffset, int *endOffset) const
-    {
-        *startOffset = span ? span->first : -1;
-        *endOffset = span ? span->second : -1;
-        return span ? text(span->first, span->second) : QString();
+        return [count = characterCount()](int) { return TextSpan(0, count); };
     }
 
     QLineEdit *edit() const { return static_cast<QLineEdit *>(widget()); }
