@@ -9,6 +9,7 @@
 // --old, every tovrin-cli command is also run with the tovrin-cli at PATH (an earlier build), right after it, and
 // the two outputs are compared.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -67,7 +68,10 @@ Run bestOf(int times, const std::vector<std::string> &command, const std::string
     for (int i = 0; i < times; ++i) {
         const Run run = runProgram(command, output);
         if (run.status != 0) {
-            std::fprintf(stderr, "'%s' failed with status %d\n", command.front().c_str(), run.status);
+            std::string line;
+            for (const std::string &argument : command)
+                line += (line.empty() ? "" : " ") + argument;
+            std::fprintf(stderr, "'%s' failed with status %d\n", line.c_str(), run.status);
             std::exit(1);
         }
         if (i == 0 || run.seconds < best.seconds)
@@ -119,7 +123,11 @@ std::string russianLines(std::size_t bytes, std::mt19937 &random)
             block += ' ';
         }
     }
+    // Cut at the block's size, then blank the word cut through, so no character is left in halves.
     block.resize(bytes);
+    const std::size_t lastBreak = block.find_last_of(" \n");
+    if (lastBreak != std::string::npos)
+        std::fill(block.begin() + std::ptrdiff_t(lastBreak), block.end(), ' ');
     return block;
 }
 
