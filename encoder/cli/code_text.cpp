@@ -3,6 +3,7 @@
 #include "encoder/core/coding.h"
 #include "platform/command/line_pipeline.h"
 #include "platform/command/text_recoding.h"
+#include "platform/core/byte_mapping.h"
 #include "platform/core/code_page.h"
 
 #include <cstring>
@@ -14,13 +15,14 @@ namespace encoder {
 
 namespace {
 
-// Codes texts of whole lines, as the pipeline hands them over; converts them too, where `converts`.
+// Codes texts of whole lines, as the pipeline hands them over; converts them too, where `converts`. A text in a
+// single-byte encoding whose bytes the coders take as they stand (`textBytes`) needs no conversion.
 class LineCoder final : public platform::LineWorker
 {
 public:
-    LineCoder(const CodeSettings &settings, bool converts)
-        : m_coding(settings.coding), m_encoder(settings.coding == Coding::Encode ? settings.key : std::string()),
-          m_decoder(settings.coding == Coding::Decode ? settings.key : std::string()), m_lineEnd(settings.lineEnd)
+    LineCoder(const CodeSettings &settings, bool converts, const platform::ByteMapping *textBytes)
+        : m_coding(settings.coding), m_encoder(encoderFor(settings, textBytes)),
+          m_decoder(decoderFor(settings, textBytes)), m_lineEnd(settings.lineEnd)
     {
         if (converts) {
             const platform::CodePage &cp1251 = platform::CodePage::windows(1251);
@@ -63,9 +65,24 @@ public:
         }
     }
 
-    std::size_t substituted() const { return m_input ? m_input->substituted() : 0; }
+    std::size_t substituted() const
+    {
+        return m_input ? m_input->substituted() : m_encoder.lacking() + m_decoder.lacking();
+    }
 
 private:
+    static MessageEncoder encoderFor(const CodeSettings &settings, const platform::ByteMapping *textBytes)
+    {
+        const std::string key = settings.coding == Coding::Encode ? settings.key : std::string();
+        return textBytes ? MessageEncoder(key, *textBytes) : MessageEncoder(key);
+    }
+
+    static MessageDecoder decoderFor(const CodeSettings &settings, const platform::ByteMapping *textBytes)
+    {
+        const std::string key = settings.coding == Coding::Decode ? settings.key : std::string();
+        return textBytes ? MessageDecoder(key, *textBytes) : MessageDecoder(key);
+    }
+
     // Codes Windows-1251 bytes in place and writes them out, all but a CR at their end, which may be the start
     // of a line end.
     void codePiece(char *bytes, std::size_t size, std::string &out)
@@ -167,8 +184,8 @@ private:
 class LineCodingWork final : public platform::LineWork
 {
 public:
-    LineCodingWork(const CodeSettings &settings, bool workersConvert)
-        : m_settings(settings), m_workersConvert(workersConvert)
+    LineCodingWork(const CodeSettings &settings, bool workersConvert, const platform::ByteMapping *textBytes)
+        : m_settings(settings), m_workersConvert(workersConvert), m_textBytes(textBytes)
     {
     }
 
@@ -180,7 +197,7 @@ public:
 
     platform::LineWorker &newWorker() override
     {
-        return *m_workers.emplace_back(std::make_unique<LineCoder>(m_settings, m_workersConvert));
+        return *m_workers.emplace_back(std::make_unique<LineCoder>(m_settings, m_workersConvert, m_textBytes));
     }
 
     std::size_t substituted() const
@@ -194,26 +211,51 @@ public:
 private:
     const CodeSettings &m_settings;
     bool m_workersConvert;
+    const platform::ByteMapping *m_textBytes;
     std::vector<std::unique_ptr<LineCoder>> m_workers;
 };
+
+// A single-byte encoding whose bytes the coders can take as they stand: its line ends are Windows-1251's, so
+// that the lines and their CR LF are found in its bytes as they would be in the converted text.
+std::optional<platform::ByteMapping> textBytesOf(const std::optional<std::string> &encoding)
+{
+    if (!encoding)
+        return std::nullopt;
+    std::optional<platform::ByteMapping> mapping =
+        platform::byteMappingBetween(*encoding, platform::CodePage::windows(1251));
+    if (!mapping)
+        return std::nullopt;
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+        const bool lineEndByte = byte == '\r' || byte == '\n';
+        const auto keptAsItIs = [&](unsigned char mapped) {
+            return lineEndByte ? mapped == byte : mapped != '\r' && mapped != '\n';
+        };
+        if (!keptAsItIs(mapping->toCodePage[byte]) || !keptAsItIs(mapping->fromCodePage[byte]))
+            return std::nullopt;
+    }
+    return mapping;
+}
 
 } // namespace
 
 // Each line is one message and both sides are text, so the conversion, the costliest step, is done where the
 // coding is, in every worker at once: a worker's lines are whole characters as long as the encoding's lines can
-// be found by their LF bytes. Other encodings (UTF-16, say) are converted in order by the pipeline, before the
-// text is cut into blocks and after the blocks are put back together. (tovrin-cli converts in the pipeline
-// always: only its plain side is text, and a stored text ends at its first zero byte, which must be found in
-// the code page's bytes.)
+// be found by their LF bytes. A single-byte encoding (KOI8-R, CP866) is not converted at all: the coders map its
+// bytes as they code them. Other encodings (UTF-16, say) are converted in order by the pipeline, before the text
+// is cut into blocks and after the blocks are put back together. (tovrin-cli converts in the pipeline always:
+// only its plain side is text, and a stored text ends at its first zero byte, which must be found in the code
+// page's bytes.)
 CodeReport codeText(platform::ByteSource &source, platform::ByteSink &sink, const CodeSettings &settings)
 {
-    const bool workersConvert = settings.encoding && platform::splitsIntoLinesAtLfBytes(*settings.encoding);
-    LineCodingWork work(settings, workersConvert);
+    const std::optional<platform::ByteMapping> textBytes = textBytesOf(settings.encoding);
+    const bool workersConvert =
+        !textBytes && settings.encoding && platform::splitsIntoLinesAtLfBytes(*settings.encoding);
+    LineCodingWork work(settings, workersConvert, textBytes ? &*textBytes : nullptr);
     platform::PipelineOptions options;
     options.workers = settings.workers;
     std::unique_ptr<platform::Recoder> input;
     std::unique_ptr<platform::Recoder> output;
-    if (settings.encoding && !workersConvert) {
+    if (settings.encoding && !textBytes && !workersConvert) {
         const platform::CodePage &cp1251 = platform::CodePage::windows(1251);
         input = platform::recoderToCodePage(*settings.encoding, cp1251);
         output = platform::recoderFromCodePage(cp1251, *settings.encoding);

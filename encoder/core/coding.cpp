@@ -21,11 +21,21 @@ namespace {
 // hold that function for every byte, worked out once per number through the square's own searches and cells, so
 // the loop over a long text does one lookup per symbol.
 
-// In an encoding table: the lowered byte of a message byte outside the Alphabet, marked, as its code depends on
-// the row number found earlier.
+// In an encoding table: the byte that a message byte outside the Alphabet is left as (its lowered form), marked, as
+// its code depends on the row number found earlier.
 constexpr std::uint16_t OutsideAlphabet = 0x100;
+// Marks a byte that Windows-1251 lacks, counted as it is coded; such a byte is coded as "?", outside the Alphabet.
+constexpr std::uint16_t Lacking = 0x200;
 
-// The column numbers the key stream gives its first `count` positions: a symbol outside the Alphabet keeps the
+// Key positions laid out ahead, so that the loop over a text runs over long stretches of a short key at once.
+constexpr std::size_t SpanPositions = 128;
+
+std::size_t spanOf(std::size_t period)
+{
+    return period * ((SpanPositions + period - 1) / period);
+}
+
+// The column numbers the key stream gives its next `count` positions: a symbol outside the Alphabet keeps the
 // number found last, which starts at `column`.
 std::vector<int> columnNumbers(const AlphabetSquare &square, KeyStream &stream, std::size_t count, int column)
 {
@@ -38,17 +48,50 @@ std::vector<int> columnNumbers(const AlphabetSquare &square, KeyStream &stream, 
     return numbers;
 }
 
-void lowerInto(std::string_view text, char *out)
+// Where the key codes nothing, every byte comes out as it is, lowered.
+std::size_t leaveUnchanged(const TextBytes &bytes, std::string_view text, char *out)
 {
-    const char *const table = windows1251LowerCaseTable().data();
-    const char *const in = text.data();
-    for (std::size_t i = 0; i < text.size(); ++i)
-        out[i] = table[static_cast<unsigned char>(in[i])];
+    const auto *const in = reinterpret_cast<const unsigned char *>(text.data());
+    std::size_t lacking = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char byte = in[i];
+        out[i] = bytes.unchanged[byte];
+        lacking += bytes.lacks[byte];
+    }
+    return lacking;
 }
 
 } // namespace
 
-MessageEncoder::MessageEncoder(std::string_view key, const AlphabetSquare &square) : m_square(square)
+TextBytes::TextBytes(const platform::ByteMapping *mapping, const AlphabetSquare &square)
+{
+    const auto &lower = windows1251LowerCaseTable();
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+        const unsigned char windows1251 = mapping ? mapping->toCodePage[byte] : static_cast<unsigned char>(byte);
+        lowered[byte] = static_cast<unsigned char>(lower[windows1251]);
+        rows[byte] = static_cast<std::uint8_t>(square.rowNumber(static_cast<char>(lowered[byte])));
+        fromWindows1251[byte] = mapping ? mapping->fromCodePage[byte] : static_cast<unsigned char>(byte);
+        lacks[byte] = mapping && mapping->lackedByCodePage[byte];
+        anyLacking = anyLacking || lacks[byte];
+    }
+    for (std::size_t byte = 0; byte < 256; ++byte)
+        unchanged[byte] = static_cast<char>(fromWindows1251[lowered[byte]]);
+}
+
+MessageEncoder::MessageEncoder(std::string_view key, const AlphabetSquare &square)
+    : MessageEncoder(key, nullptr, square)
+{
+}
+
+MessageEncoder::MessageEncoder(std::string_view key, const platform::ByteMapping &textBytes,
+                               const AlphabetSquare &square)
+    : MessageEncoder(key, &textBytes, square)
+{
+}
+
+MessageEncoder::MessageEncoder(std::string_view key, const platform::ByteMapping *textBytes,
+                               const AlphabetSquare &square)
+    : m_square(square), m_bytes(textBytes, square)
 {
     const std::string loweredKey = lowerWindows1251(key);
     KeyStream stream(loweredKey);
@@ -56,20 +99,22 @@ MessageEncoder::MessageEncoder(std::string_view key, const AlphabetSquare &squar
     if (!stream.formed())
         return;
     // The stream repeats the key, so its column numbers repeat too, from the second round on: the first round
-    // starts from no number, every later one from the number the round before ended with.
+    // starts from no number, every later one from the number the round before ended with. A span is a whole
+    // number of rounds, so every span after the first is the same.
     m_period = loweredKey.size();
-    m_firstColumns = columnNumbers(square, stream, m_period, 0);
-    m_laterColumns = columnNumbers(square, stream, m_period, m_firstColumns.back());
-    m_firstTables.resize(m_period);
-    m_laterTables.resize(m_period);
-    for (std::size_t j = 0; j < m_period; ++j) {
+    m_span = spanOf(m_period);
+    m_firstColumns = columnNumbers(square, stream, m_span, 0);
+    m_laterColumns = columnNumbers(square, stream, m_span, m_firstColumns.back());
+    m_firstTables.resize(m_span);
+    m_laterTables.resize(m_span);
+    for (std::size_t j = 0; j < m_span; ++j) {
         m_firstTables[j] = &tableWithColumn(m_firstColumns[j]);
         m_laterTables[j] = &tableWithColumn(m_laterColumns[j]);
     }
 }
 
-// Encoding with a given column number: the code byte for a raw message byte, or, for a byte whose lowered form
-// is outside the Alphabet, that lowered byte marked OutsideAlphabet.
+// Encoding with a given column number: the code byte for a message byte, or, for a byte whose lowered form is
+// outside the Alphabet, the byte it is left as, marked OutsideAlphabet.
 const MessageEncoder::Table &MessageEncoder::tableWithColumn(int column)
 {
     const auto index = static_cast<std::size_t>(column);
@@ -77,17 +122,16 @@ const MessageEncoder::Table &MessageEncoder::tableWithColumn(int column)
     if (m_built[index])
         return table;
     m_built[index] = true;
-    const auto &lower = windows1251LowerCaseTable();
-    for (int byte = 0; byte < 256; ++byte) {
-        const char symbol = lower[static_cast<std::size_t>(byte)];
-        const auto symbolByte = static_cast<unsigned char>(symbol);
-        const int row = m_square.rowNumber(symbol);
-        std::uint16_t entry = symbolByte;
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+        const int row = m_bytes.rows[byte];
+        std::uint16_t entry = static_cast<unsigned char>(m_bytes.unchanged[byte]);
         if (row == 0)
             entry |= OutsideAlphabet;
         else if (column != 0)
-            entry = static_cast<unsigned char>(m_square.cell(row, column));
-        table[static_cast<std::size_t>(byte)] = entry;
+            entry = m_bytes.fromWindows1251[static_cast<unsigned char>(m_square.cell(row, column))];
+        if (m_bytes.lacks[byte])
+            entry |= Lacking;
+        table[byte] = entry;
     }
     return table;
 }
@@ -103,47 +147,69 @@ void MessageEncoder::startMessage()
 void MessageEncoder::encode(std::string_view piece, char *out)
 {
     if (m_period == 0) {
-        lowerInto(piece, out);
+        m_lacking += leaveUnchanged(m_bytes, piece, out);
         return;
     }
-    const char *const lower = windows1251LowerCaseTable().data();
     const auto *const in = reinterpret_cast<const unsigned char *>(piece.data());
     // The row number of the last message symbol in the Alphabet before the current position is brought up to
     // date only where it is needed, at a symbol outside the Alphabet: there the previous symbol is either in
     // the Alphabet, or outside it and so brought the number up to date itself.
     int row = m_row;
     int previous = m_previous;
+    std::size_t lacking = 0;
     std::size_t i = 0;
     while (i < piece.size()) {
-        const Table *const *const roundTables = m_firstRound ? m_firstTables.data() : m_laterTables.data();
-        const int *const columns = m_firstRound ? m_firstColumns.data() : m_laterColumns.data();
-        const std::size_t end = std::min(piece.size() - i, m_period - m_phase);
+        const Table *const *const tables = (m_firstRound ? m_firstTables.data() : m_laterTables.data()) + m_phase;
+        const int *const columns = (m_firstRound ? m_firstColumns.data() : m_laterColumns.data()) + m_phase;
+        const std::size_t end = std::min(piece.size() - i, m_span - m_phase);
+        char *const o = out + i;
+        const unsigned char *const p = in + i;
         for (std::size_t k = 0; k < end; ++k) {
-            const std::size_t j = m_phase + k;
-            const unsigned char byte = in[i + k]; // read before the write: out may be the piece
-            const std::uint16_t entry = (*roundTables[j])[byte];
-            if (!(entry & OutsideAlphabet)) [[likely]] {
-                out[i + k] = static_cast<char>(entry);
-            } else {
+            const unsigned char byte = p[k]; // read before the write: out may be the piece
+            const std::uint16_t entry = (*tables[k])[byte];
+            if (entry < OutsideAlphabet) [[likely]] {
+                o[k] = static_cast<char>(entry);
+            } else if (entry & OutsideAlphabet) {
                 if (previous >= 0)
-                    if (const int found = m_square.rowNumber(lower[previous]))
+                    if (const int found = m_bytes.rows[static_cast<unsigned char>(previous)])
                         row = found;
-                out[i + k] = row != 0 && columns[j] != 0 ? m_square.cell(row, columns[j]) : static_cast<char>(entry);
+                o[k] = row != 0 && columns[k] != 0
+                           ? static_cast<char>(
+                                 m_bytes.fromWindows1251[static_cast<unsigned char>(m_square.cell(row, columns[k]))])
+                           : static_cast<char>(entry);
+                lacking += entry >> 9;
+            } else {
+                o[k] = static_cast<char>(entry);
+                ++lacking;
             }
             previous = byte;
         }
         i += end;
         m_phase += end;
-        if (m_phase == m_period) {
+        if (m_phase == m_span) {
             m_phase = 0;
             m_firstRound = false;
         }
     }
     m_row = row;
     m_previous = previous;
+    m_lacking += lacking;
 }
 
 MessageDecoder::MessageDecoder(std::string_view key, const AlphabetSquare &square)
+    : MessageDecoder(key, nullptr, square)
+{
+}
+
+MessageDecoder::MessageDecoder(std::string_view key, const platform::ByteMapping &textBytes,
+                               const AlphabetSquare &square)
+    : MessageDecoder(key, &textBytes, square)
+{
+}
+
+MessageDecoder::MessageDecoder(std::string_view key, const platform::ByteMapping *textBytes,
+                               const AlphabetSquare &square)
+    : m_bytes(textBytes, square)
 {
     const std::string loweredKey = lowerWindows1251(key);
     KeyStream stream(loweredKey);
@@ -153,19 +219,22 @@ MessageDecoder::MessageDecoder(std::string_view key, const AlphabetSquare &squar
     // Both numbers start again at every position, so each key position decodes through one table: decoding in
     // a given row number, the decoded byte for a raw code byte.
     m_period = loweredKey.size();
+    m_span = spanOf(m_period);
     m_tables.resize(AlphabetSquare::Size + 1);
     std::array<bool, AlphabetSquare::Size + 1> built{};
-    const auto &lower = windows1251LowerCaseTable();
-    m_byPhase.resize(m_period);
-    for (std::size_t j = 0; j < m_period; ++j) {
+    m_byPhase.resize(m_span);
+    for (std::size_t j = 0; j < m_span; ++j) {
         const int row = square.rowNumber(stream.next());
         Table &table = m_tables[static_cast<std::size_t>(row)];
         if (!built[static_cast<std::size_t>(row)]) {
             built[static_cast<std::size_t>(row)] = true;
-            for (int byte = 0; byte < 256; ++byte) {
-                const char symbol = lower[static_cast<std::size_t>(byte)];
+            for (std::size_t byte = 0; byte < 256; ++byte) {
+                const auto symbol = static_cast<char>(m_bytes.lowered[byte]);
                 const int column = row != 0 ? square.columnNumberInRow(row, symbol) : 0;
-                table[static_cast<std::size_t>(byte)] = column != 0 ? square.cell(1, column) : symbol;
+                table[byte] =
+                    column != 0
+                        ? static_cast<char>(m_bytes.fromWindows1251[static_cast<unsigned char>(square.cell(1, column))])
+                        : m_bytes.unchanged[byte];
             }
         }
         m_byPhase[j] = &table;
@@ -175,19 +244,33 @@ MessageDecoder::MessageDecoder(std::string_view key, const AlphabetSquare &squar
 void MessageDecoder::decode(std::string_view piece, char *out)
 {
     if (m_period == 0) {
-        lowerInto(piece, out);
+        m_lacking += leaveUnchanged(m_bytes, piece, out);
         return;
     }
     const auto *const in = reinterpret_cast<const unsigned char *>(piece.data());
+    std::size_t lacking = 0;
     std::size_t i = 0;
     while (i < piece.size()) {
-        const std::size_t end = std::min(piece.size() - i, m_period - m_phase);
+        const std::size_t end = std::min(piece.size() - i, m_span - m_phase);
         const Table *const *const tables = m_byPhase.data() + m_phase;
-        for (std::size_t k = 0; k < end; ++k)
-            out[i + k] = (*tables[k])[in[i + k]];
+        char *const o = out + i;
+        const unsigned char *const p = in + i;
+        if (m_bytes.anyLacking) {
+            for (std::size_t k = 0; k < end; ++k) {
+                const unsigned char byte = p[k];
+                lacking += m_bytes.lacks[byte];
+                o[k] = (*tables[k])[byte];
+            }
+        } else {
+            for (std::size_t k = 0; k < end; ++k)
+                o[k] = (*tables[k])[p[k]];
+        }
         i += end;
-        m_phase = (m_phase + end) % m_period;
+        m_phase += end;
+        if (m_phase == m_span)
+            m_phase = 0;
     }
+    m_lacking += lacking;
 }
 
 std::string KeyStream::text(std::string_view loweredKey, std::size_t length)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "encoder/core/alphabet_square.h"
+#include "platform/core/byte_mapping.h"
 
 #include <array>
 #include <cstddef>
@@ -37,56 +38,91 @@ private:
     std::size_t m_position = 0;
 };
 
+// What the coders know of a text's bytes: each one's Windows-1251 byte, lowered, and its row number in the
+// Alphabet (0 outside it); what it becomes where the key leaves it as it is; the byte of the text's encoding for
+// each Windows-1251 byte; and the bytes that Windows-1251 lacks.
+struct TextBytes
+{
+    TextBytes(const platform::ByteMapping *mapping, const AlphabetSquare &square);
+
+    std::array<unsigned char, 256> lowered{};
+    std::array<std::uint8_t, 256> rows{};
+    std::array<char, 256> unchanged{};
+    std::array<unsigned char, 256> fromWindows1251{};
+    std::array<bool, 256> lacks{};
+    bool anyLacking = false;
+};
+
 // Codes the messages of a text one after another with one key phrase, each exactly as EncodeMessage or
 // DecodeMessage codes it: the key's tables are worked out once for all messages, and a message may come in
 // pieces of any size, so that a long text of short messages and a message of any length both go through a
 // small buffer. Needs a built square to code anything.
+//
+// A text in another single-byte encoding (KOI8-R, CP866) is coded as it stands, given the mapping between its
+// bytes and Windows-1251: each byte is coded as the Windows-1251 byte it maps to, and the code comes out in the
+// text's encoding, as converting the text to Windows-1251, coding it and converting the code back would give,
+// in one pass. Its bytes that Windows-1251 lacks are coded as "?" and counted.
 class MessageEncoder
 {
 public:
     explicit MessageEncoder(std::string_view key, const AlphabetSquare &square = alphabetSquare());
+    MessageEncoder(std::string_view key, const platform::ByteMapping &textBytes,
+                   const AlphabetSquare &square = alphabetSquare());
 
     // Encodes the next piece of the current message into out, piece.size() bytes; out may be piece.data()
     // itself (in place), any other overlap is not allowed.
     void encode(std::string_view piece, char *out);
     // The next piece starts a new message.
     void startMessage();
+    // The bytes coded so far that Windows-1251 lacks; none for a Windows-1251 text.
+    std::size_t lacking() const { return m_lacking; }
 
 private:
     using Table = std::array<std::uint16_t, 256>;
+    MessageEncoder(std::string_view key, const platform::ByteMapping *textBytes, const AlphabetSquare &square);
     const Table &tableWithColumn(int column);
 
     const AlphabetSquare &m_square;
+    TextBytes m_bytes;
     std::size_t m_period = 0; // symbols of the key; 0 when it forms no key stream
+    std::size_t m_span = 0;   // key positions laid out one after another: a whole number of periods
     std::array<Table, AlphabetSquare::Size + 1> m_tables{};
     std::array<bool, AlphabetSquare::Size + 1> m_built{};
-    std::vector<const Table *> m_firstTables; // by key position, in the key stream's first round
+    std::vector<const Table *> m_firstTables; // by position, in the first span of the key stream
     std::vector<const Table *> m_laterTables; // and in every later one
     std::vector<int> m_firstColumns;
     std::vector<int> m_laterColumns;
     // Where the current message stands.
-    std::size_t m_phase = 0; // position within the key
+    std::size_t m_phase = 0; // position within the span
     bool m_firstRound = true;
     int m_row = 0;       // row number of the last message symbol in the Alphabet, brought up to date lazily
     int m_previous = -1; // the message byte before the next one, -1 at the message's start
+    std::size_t m_lacking = 0;
 };
 
 class MessageDecoder
 {
 public:
     explicit MessageDecoder(std::string_view key, const AlphabetSquare &square = alphabetSquare());
+    MessageDecoder(std::string_view key, const platform::ByteMapping &textBytes,
+                   const AlphabetSquare &square = alphabetSquare());
 
     // Decodes the next piece of the current code into out, as MessageEncoder::encode.
     void decode(std::string_view piece, char *out);
     void startMessage() { m_phase = 0; }
+    std::size_t lacking() const { return m_lacking; }
 
 private:
     using Table = std::array<char, 256>;
+    MessageDecoder(std::string_view key, const platform::ByteMapping *textBytes, const AlphabetSquare &square);
 
+    TextBytes m_bytes;
     std::size_t m_period = 0;
+    std::size_t m_span = 0;
     std::vector<Table> m_tables;          // by row number, 0 to 34
-    std::vector<const Table *> m_byPhase; // by key position
+    std::vector<const Table *> m_byPhase; // by position within the span
     std::size_t m_phase = 0;
+    std::size_t m_lacking = 0;
 };
 
 // Encodes a message with a key phrase, both Windows-1251 texts as they stand in the fields (any bytes; both are

@@ -1,6 +1,7 @@
 #include "platform/command/text_recoding.h"
 
 #include "platform/command/system_recoding.h"
+#include "platform/core/byte_mapping.h"
 #include "platform/core/single_byte_tables.h"
 
 #include <array>
@@ -263,18 +264,13 @@ private:
     std::array<Sequence, 256> m_sequences{};
 };
 
-// A single-byte encoding of the tables, byte for byte through a map of 256 entries each way.
-class TableToCodePage final : public Recoder
+// A single-byte encoding of the tables, byte for byte through a map of 256 entries, one way or the other.
+class ByteMappingRecoder final : public Recoder
 {
 public:
-    TableToCodePage(const SingleByteEncoding &encoding, const CodePage &codePage)
+    ByteMappingRecoder(const std::array<unsigned char, 256> &bytes, const std::array<bool, 256> &substitutes)
+        : m_bytes(bytes), m_substitutes(substitutes)
     {
-        for (std::size_t byte = 0; byte < 256; ++byte) {
-            const char16_t character = encoding.toUnicode[byte];
-            const auto mapped = character == singleByteUndefined ? std::nullopt : codePage.fromUnicode(character);
-            m_bytes[byte] = mapped ? static_cast<char>(*mapped) : '?';
-            m_substitutes[byte] = !mapped;
-        }
     }
 
     void convert(std::string_view bytes, std::string &out) override
@@ -284,7 +280,7 @@ public:
         std::size_t substituted = 0;
         for (std::size_t i = 0; i < bytes.size(); ++i) {
             const auto byte = static_cast<unsigned char>(bytes[i]);
-            o[i] = m_bytes[byte];
+            o[i] = static_cast<char>(m_bytes[byte]);
             substituted += m_substitutes[byte];
         }
         m_substituted += substituted;
@@ -293,41 +289,8 @@ public:
     void finish(std::string &) override { m_atStart = true; }
 
 private:
-    std::array<char, 256> m_bytes{};
-    std::array<unsigned char, 256> m_substitutes{};
-};
-
-class CodePageToTable final : public Recoder
-{
-public:
-    CodePageToTable(const CodePage &codePage, const SingleByteEncoding &encoding)
-    {
-        for (std::size_t byte = 0; byte < 256; ++byte) {
-            const auto character = codePage.toUnicode(static_cast<unsigned char>(byte));
-            const auto mapped = character ? encoding.fromUnicode(*character) : std::nullopt;
-            m_bytes[byte] = mapped ? static_cast<char>(*mapped) : '?';
-            m_substitutes[byte] = !mapped;
-        }
-    }
-
-    void convert(std::string_view bytes, std::string &out) override
-    {
-        const std::size_t start = out.size();
-        char *const o = roomFor(out, start, bytes.size());
-        std::size_t substituted = 0;
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            const auto byte = static_cast<unsigned char>(bytes[i]);
-            o[i] = m_bytes[byte];
-            substituted += m_substitutes[byte];
-        }
-        m_substituted += substituted;
-    }
-
-    void finish(std::string &) override {}
-
-private:
-    std::array<char, 256> m_bytes{};
-    std::array<unsigned char, 256> m_substitutes{};
+    std::array<unsigned char, 256> m_bytes;
+    std::array<bool, 256> m_substitutes;
 };
 
 } // namespace
@@ -360,8 +323,8 @@ std::unique_ptr<Recoder> recoderToCodePage(std::string_view encoding, const Code
 {
     if (isUtf8(encoding))
         return std::make_unique<Utf8ToCodePage>(codePage);
-    if (const SingleByteEncoding *table = singleByteEncodingNamed(encoding))
-        return std::make_unique<TableToCodePage>(*table, codePage);
+    if (const std::optional<ByteMapping> mapping = byteMappingBetween(encoding, codePage))
+        return std::make_unique<ByteMappingRecoder>(mapping->toCodePage, mapping->lackedByCodePage);
     return system_recoding::toCodePage(encoding, codePage);
 }
 
@@ -369,8 +332,8 @@ std::unique_ptr<Recoder> recoderFromCodePage(const CodePage &codePage, std::stri
 {
     if (isUtf8(encoding))
         return std::make_unique<CodePageToUtf8>(codePage);
-    if (const SingleByteEncoding *table = singleByteEncodingNamed(encoding))
-        return std::make_unique<CodePageToTable>(codePage, *table);
+    if (const std::optional<ByteMapping> mapping = byteMappingBetween(encoding, codePage))
+        return std::make_unique<ByteMappingRecoder>(mapping->fromCodePage, mapping->lackedByEncoding);
     return system_recoding::fromCodePage(codePage, encoding);
 }
 
