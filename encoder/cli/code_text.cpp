@@ -6,7 +6,6 @@
 #include "platform/core/byte_mapping.h"
 #include "platform/core/code_page.h"
 
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -83,8 +82,8 @@ private:
         return textBytes ? MessageDecoder(key, *textBytes) : MessageDecoder(key);
     }
 
-    // Codes Windows-1251 bytes in place and writes them out, all but a CR at their end, which may be the start
-    // of a line end.
+    // Codes bytes in place (Windows-1251, or the text's own where the coders map them) and writes them out, all
+    // but a CR at their end, which may be the start of a line end.
     void codePiece(char *bytes, std::size_t size, std::string &out)
     {
         if (size == 0)
@@ -103,27 +102,14 @@ private:
                 write(std::string_view(&cr, 1), out);
             }
         }
-        std::size_t at = 0;
-        while (at < size) {
-            const void *found = std::memchr(bytes + at, '\n', size - at);
-            if (!found) {
-                std::size_t end = size;
-                if (bytes[end - 1] == '\r') {
-                    m_heldCr = true;
-                    --end;
-                }
-                codeMessage(bytes + at, end - at);
-                writeCoded(std::string_view(bytes + from, end - from), out);
-                return;
-            }
-            const auto lf = static_cast<std::size_t>(static_cast<const char *>(found) - bytes);
-            // The CR of a CR LF belongs to the line end, not to the message.
-            const std::size_t end = lf > at && bytes[lf - 1] == '\r' ? lf - 1 : lf;
-            codeMessage(bytes + at, end - at);
-            startMessage();
-            at = lf + 1;
+        // The coders tell the lines apart themselves; a CR at the end may be the start of a line end.
+        std::size_t end = size;
+        if (bytes[end - 1] == '\r') {
+            m_heldCr = true;
+            --end;
         }
-        writeCoded(std::string_view(bytes + from, size - from), out);
+        codeLines(bytes, end);
+        writeCoded(std::string_view(bytes + from, end - from), out);
     }
 
     // Writes coded bytes with their line ends as they are, or each made the one asked for.
@@ -152,6 +138,14 @@ private:
     {
         m_encoder.startMessage();
         m_decoder.startMessage();
+    }
+
+    void codeLines(char *bytes, std::size_t size)
+    {
+        if (m_coding == Coding::Encode)
+            m_encoder.encodeLines(std::string_view(bytes, size), bytes);
+        else
+            m_decoder.decodeLines(std::string_view(bytes, size), bytes);
     }
 
     void codeMessage(char *bytes, std::size_t size)

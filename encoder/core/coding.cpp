@@ -26,6 +26,10 @@ namespace {
 constexpr std::uint16_t OutsideAlphabet = 0x100;
 // Marks a byte that Windows-1251 lacks, counted as it is coded; such a byte is coded as "?", outside the Alphabet.
 constexpr std::uint16_t Lacking = 0x200;
+// In a decoding table: marks the LF, where a text of lines starts a new message.
+constexpr std::uint16_t LineFeed = 0x400;
+// Any of the marks: the byte needs more than its entry.
+constexpr std::uint16_t Marked = 0x100;
 
 // Key positions laid out ahead, so that the loop over a text runs over long stretches of a short key at once.
 constexpr std::size_t SpanPositions = 128;
@@ -146,7 +150,18 @@ void MessageEncoder::startMessage()
 
 void MessageEncoder::encode(std::string_view piece, char *out)
 {
+    encodeText<false>(piece, out);
+}
+
+void MessageEncoder::encodeLines(std::string_view piece, char *out)
+{
+    encodeText<true>(piece, out);
+}
+
+template <bool Lines> void MessageEncoder::encodeText(std::string_view piece, char *out)
+{
     if (m_period == 0) {
+        // Nothing is coded, so the lines need no telling apart: every byte, the line ends too, stays as it is.
         m_lacking += leaveUnchanged(m_bytes, piece, out);
         return;
     }
@@ -156,19 +171,31 @@ void MessageEncoder::encode(std::string_view piece, char *out)
     // the Alphabet, or outside it and so brought the number up to date itself.
     int row = m_row;
     int previous = m_previous;
+    std::size_t phase = m_phase;
+    bool firstRound = m_firstRound;
     std::size_t lacking = 0;
     std::size_t i = 0;
     while (i < piece.size()) {
-        const Table *const *const tables = (m_firstRound ? m_firstTables.data() : m_laterTables.data()) + m_phase;
-        const int *const columns = (m_firstRound ? m_firstColumns.data() : m_laterColumns.data()) + m_phase;
-        const std::size_t end = std::min(piece.size() - i, m_span - m_phase);
+        const Table *const *const tables = (firstRound ? m_firstTables.data() : m_laterTables.data()) + phase;
+        const int *const columns = (firstRound ? m_firstColumns.data() : m_laterColumns.data()) + phase;
+        const std::size_t end = std::min(piece.size() - i, m_span - phase);
         char *const o = out + i;
         const unsigned char *const p = in + i;
-        for (std::size_t k = 0; k < end; ++k) {
+        bool lineEnded = false;
+        std::size_t k = 0;
+        for (; k < end; ++k) {
             const unsigned char byte = p[k]; // read before the write: out may be the piece
             const std::uint16_t entry = (*tables[k])[byte];
-            if (entry < OutsideAlphabet) [[likely]] {
+            if (entry < Marked) [[likely]] {
                 o[k] = static_cast<char>(entry);
+            } else if (Lines && byte == '\n') {
+                // An LF is outside the Alphabet, so it comes here: it ends the message, with the CR before it.
+                o[k] = '\n';
+                if (previous == '\r' && i + k > 0)
+                    out[i + k - 1] = '\r';
+                lineEnded = true;
+                ++k;
+                break;
             } else if (entry & OutsideAlphabet) {
                 if (previous >= 0)
                     if (const int found = m_bytes.rows[static_cast<unsigned char>(previous)])
@@ -177,20 +204,29 @@ void MessageEncoder::encode(std::string_view piece, char *out)
                            ? static_cast<char>(
                                  m_bytes.fromWindows1251[static_cast<unsigned char>(m_square.cell(row, columns[k]))])
                            : static_cast<char>(entry);
-                lacking += entry >> 9;
+                lacking += (entry & Lacking) ? 1 : 0;
             } else {
                 o[k] = static_cast<char>(entry);
-                ++lacking;
+                lacking += (entry & Lacking) ? 1 : 0;
             }
             previous = byte;
         }
-        i += end;
-        m_phase += end;
-        if (m_phase == m_span) {
-            m_phase = 0;
-            m_firstRound = false;
+        i += k;
+        if (lineEnded) {
+            phase = 0;
+            firstRound = true;
+            row = 0;
+            previous = -1;
+            continue;
+        }
+        phase += k;
+        if (phase == m_span) {
+            phase = 0;
+            firstRound = false;
         }
     }
+    m_phase = phase;
+    m_firstRound = firstRound;
     m_row = row;
     m_previous = previous;
     m_lacking += lacking;
@@ -231,10 +267,14 @@ MessageDecoder::MessageDecoder(std::string_view key, const platform::ByteMapping
             for (std::size_t byte = 0; byte < 256; ++byte) {
                 const auto symbol = static_cast<char>(m_bytes.lowered[byte]);
                 const int column = row != 0 ? square.columnNumberInRow(row, symbol) : 0;
-                table[byte] =
-                    column != 0
-                        ? static_cast<char>(m_bytes.fromWindows1251[static_cast<unsigned char>(square.cell(1, column))])
-                        : m_bytes.unchanged[byte];
+                std::uint16_t entry = column != 0
+                                          ? m_bytes.fromWindows1251[static_cast<unsigned char>(square.cell(1, column))]
+                                          : static_cast<unsigned char>(m_bytes.unchanged[byte]);
+                if (m_bytes.lacks[byte])
+                    entry |= Lacking;
+                if (byte == '\n')
+                    entry |= LineFeed;
+                table[byte] = entry;
             }
         }
         m_byPhase[j] = &table;
@@ -243,33 +283,49 @@ MessageDecoder::MessageDecoder(std::string_view key, const platform::ByteMapping
 
 void MessageDecoder::decode(std::string_view piece, char *out)
 {
+    decodeText<false>(piece, out);
+}
+
+void MessageDecoder::decodeLines(std::string_view piece, char *out)
+{
+    decodeText<true>(piece, out);
+}
+
+template <bool Lines> void MessageDecoder::decodeText(std::string_view piece, char *out)
+{
     if (m_period == 0) {
         m_lacking += leaveUnchanged(m_bytes, piece, out);
         return;
     }
     const auto *const in = reinterpret_cast<const unsigned char *>(piece.data());
+    std::size_t phase = m_phase;
     std::size_t lacking = 0;
     std::size_t i = 0;
     while (i < piece.size()) {
-        const std::size_t end = std::min(piece.size() - i, m_span - m_phase);
-        const Table *const *const tables = m_byPhase.data() + m_phase;
+        const std::size_t end = std::min(piece.size() - i, m_span - phase);
+        const Table *const *const tables = m_byPhase.data() + phase;
         char *const o = out + i;
         const unsigned char *const p = in + i;
-        if (m_bytes.anyLacking) {
-            for (std::size_t k = 0; k < end; ++k) {
-                const unsigned char byte = p[k];
-                lacking += m_bytes.lacks[byte];
-                o[k] = (*tables[k])[byte];
+        bool lineEnded = false;
+        std::size_t k = 0;
+        for (; k < end; ++k) {
+            const std::uint16_t entry = (*tables[k])[p[k]];
+            o[k] = static_cast<char>(entry); // a CR before an LF, outside the Alphabet, decodes to itself
+            if (entry >= Marked) [[unlikely]] {
+                lacking += (entry & Lacking) ? 1 : 0;
+                if (Lines && (entry & LineFeed)) {
+                    lineEnded = true;
+                    ++k;
+                    break;
+                }
             }
-        } else {
-            for (std::size_t k = 0; k < end; ++k)
-                o[k] = (*tables[k])[p[k]];
         }
-        i += end;
-        m_phase += end;
-        if (m_phase == m_span)
-            m_phase = 0;
+        i += k;
+        phase = lineEnded ? 0 : phase + k;
+        if (phase == m_span)
+            phase = 0;
     }
+    m_phase = phase;
     m_lacking += lacking;
 }
 

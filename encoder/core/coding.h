@@ -72,6 +72,10 @@ public:
     // Encodes the next piece of the current message into out, piece.size() bytes; out may be piece.data()
     // itself (in place), any other overlap is not allowed.
     void encode(std::string_view piece, char *out);
+    // Encodes the next piece of a text whose lines are its messages, as encode() does, but that an LF ends the
+    // current message and the next one starts after it; the LF, and a CR right before it in the piece, stay as
+    // they are. A CR at the piece's end is coded as part of its message: hold it back while an LF may follow.
+    void encodeLines(std::string_view piece, char *out);
     // The next piece starts a new message.
     void startMessage();
     // The bytes coded so far that Windows-1251 lacks; none for a Windows-1251 text.
@@ -81,6 +85,7 @@ private:
     using Table = std::array<std::uint16_t, 256>;
     MessageEncoder(std::string_view key, const platform::ByteMapping *textBytes, const AlphabetSquare &square);
     const Table &tableWithColumn(int column);
+    template <bool Lines> void encodeText(std::string_view piece, char *out);
 
     const AlphabetSquare &m_square;
     TextBytes m_bytes;
@@ -109,12 +114,15 @@ public:
 
     // Decodes the next piece of the current code into out, as MessageEncoder::encode.
     void decode(std::string_view piece, char *out);
+    // Decodes the next piece of a text whose lines are its messages, as MessageEncoder::encodeLines.
+    void decodeLines(std::string_view piece, char *out);
     void startMessage() { m_phase = 0; }
     std::size_t lacking() const { return m_lacking; }
 
 private:
-    using Table = std::array<char, 256>;
+    using Table = std::array<std::uint16_t, 256>;
     MessageDecoder(std::string_view key, const platform::ByteMapping *textBytes, const AlphabetSquare &square);
+    template <bool Lines> void decodeText(std::string_view piece, char *out);
 
     TextBytes m_bytes;
     std::size_t m_period = 0;
