@@ -3,10 +3,14 @@
 
 #include "encoder/cli/code_text.h"
 #include "encoder/core/coding.h"
+#include "platform/command/text_recoding.h"
+#include "platform/core/code_page.h"
 #include "tests/support/byte_stream_doubles.h"
 
 #include <algorithm>
+#include <array>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -18,7 +22,8 @@ namespace {
 
 // Each line coded whole, its LF or CR LF kept, or made `lineEnd`.
 std::string lineByLine(const std::string &text, const std::string &key,
-                       std::optional<platform::LineEnd> lineEnd = std::nullopt)
+                       std::optional<platform::LineEnd> lineEnd = std::nullopt,
+                       encoder::Coding coding = encoder::Coding::Encode)
 {
     encoder::BuildAlphabetSquare();
     std::string result;
@@ -28,7 +33,9 @@ std::string lineByLine(const std::string &text, const std::string &key,
         if (!ended)
             end = text.size();
         const std::size_t messageEnd = ended && end > from && text[end - 1] == '\r' ? end - 1 : end;
-        result += encoder::EncodeMessage(text.substr(from, messageEnd - from), key);
+        const std::string message = text.substr(from, messageEnd - from);
+        result += coding == encoder::Coding::Encode ? encoder::EncodeMessage(message, key)
+                                                    : encoder::DecodeMessage(message, key);
         if (ended && lineEnd)
             result += *lineEnd == platform::LineEnd::Lf ? "\n" : "\r\n";
         else if (ended)
@@ -118,5 +125,61 @@ TEST(CodeText, RandomTextsInRandomReadsAreCodedLineByLine)
             << "round " << round;
     }
 }
+
+// A text in a single-byte encoding is coded as its bytes stand, and comes out as converting it to Windows-1251,
+// coding it line by line and converting the code back gives, with the characters Windows-1251 lacks counted.
+struct SingleByteCase
+{
+    const char *name;
+    const char *encoding;
+};
+
+class SingleByteText : public testing::TestWithParam<SingleByteCase>
+{
+};
+
+TEST_P(SingleByteText, IsCodedAsItsWindows1251Form)
+{
+    using platform::LineEnd;
+    encoder::BuildAlphabetSquare();
+    const std::string encoding = *platform::canonicalEncodingName(GetParam().encoding);
+    const platform::CodePage &cp1251 = platform::CodePage::windows(1251);
+    std::mt19937 random(72);
+    const std::string key = "\xEA\xEB\xFE\xF7"; // "ключ"
+    for (int round = 0; round < 24; ++round) {
+        std::string text(random() % 400000, ' ');
+        for (char &c : text)
+            c = random() % 30 == 0 ? "\r\n"[random() % 2]
+                                   : static_cast<char>(random() % 3 == 0 ? random() : 0xC0 + random() % 64);
+        const std::optional<LineEnd> lineEnd =
+            std::array<std::optional<LineEnd>, 3>{std::nullopt, LineEnd::Lf, LineEnd::CrLf}[round % 3];
+        const encoder::Coding coding = round % 2 ? encoder::Coding::Decode : encoder::Coding::Encode;
+
+        const std::unique_ptr<platform::Recoder> in = platform::recoderToCodePage(encoding, cp1251);
+        const std::unique_ptr<platform::Recoder> out = platform::recoderFromCodePage(cp1251, encoding);
+        std::string windows1251;
+        in->convert(text, windows1251);
+        std::string expected;
+        out->convert(lineByLine(windows1251, key, lineEnd, coding), expected);
+
+        MemorySource source(text, 1 + random() % 300000);
+        MemorySink sink;
+        encoder::CodeSettings settings;
+        settings.coding = coding;
+        settings.key = key;
+        settings.encoding = encoding;
+        settings.workers = 1 + round % 4;
+        settings.lineEnd = lineEnd;
+        const encoder::CodeReport report = encoder::codeText(source, sink, settings);
+        ASSERT_TRUE(sink.bytes() == expected) << "round " << round;
+        EXPECT_EQ(report.substituted, in->substituted()) << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SingleByteText,
+                         testing::Values(SingleByteCase{"Koi8R", "koi8-r"}, SingleByteCase{"Cp866", "cp866"},
+                                         SingleByteCase{"Koi8U", "KOI8-U"}, SingleByteCase{"Latin1", "latin1"},
+                                         SingleByteCase{"MacCyrillic", "x-mac-cyrillic"}),
+                         [](const testing::TestParamInfo<SingleByteCase> &row) { return std::string(row.param.name); });
 
 } // namespace

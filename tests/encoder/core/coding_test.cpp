@@ -253,6 +253,21 @@ TEST_F(TableDrivenCoding, AgreesWithTheStepByStepCoding)
     }
 }
 
+// Messages longer than the stretch of key positions the coding lays out at once (a hundred and more), where the
+// key's later rounds go on from the column number its first round ended with.
+TEST_F(TableDrivenCoding, AgreesWithTheStepByStepCodingOnLongMessages)
+{
+    std::mt19937 random(2025);
+    for (int round = 0; round < 300; ++round) {
+        const std::string message = randomMixedText(random, 100 + random() % 500);
+        const std::string key = randomMixedText(random, 1 + random() % 30);
+        ASSERT_EQ(utf8(EncodeMessage(message, key)), utf8(referenceEncode(message, key)))
+            << "message \"" << utf8(message) << "\", key \"" << utf8(key) << '"';
+        ASSERT_EQ(utf8(DecodeMessage(message, key)), utf8(referenceDecode(message, key)))
+            << "code \"" << utf8(message) << "\", key \"" << utf8(key) << '"';
+    }
+}
+
 TEST(UnbuiltSquare, CodesNothingAndPassesTheLoweredTextThrough)
 {
     const encoder::AlphabetSquare empty;
