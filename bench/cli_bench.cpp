@@ -1,13 +1,14 @@
 // The command-line programs on large files, timed as a user would run them: each command is started as its own
 // process, its wall time and peak memory taken from the kernel, and compared with cp of the same file.
 //
-//   cli_bench [--folder DIR] [--mib N] [--old PATH]
+//   cli_bench [--folder DIR] [--mib N] [--old PATH] [--old-encoder PATH]
 //
 // DIR (default /dev/shm where it exists, else $TMPDIR or /tmp) holds the files, and the temporary files the programs
 // make (TMPDIR is set to it); N MiB (default 1024) is the size of the large texts. Files in the page cache and
 // output to a file system in memory give the programs' own speed; on a disk the disk's speed is the limit. With
 // --old, every tovrin-cli command is also run with the tovrin-cli at PATH (an earlier build), right after it, and
-// the two outputs are compared.
+// the two outputs are compared; --old-encoder does the same for the encoder-cli commands that are set against
+// iconv.
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +29,7 @@ namespace {
 struct Run
 {
     double seconds = 0;
+    double cpuSeconds = 0; // user and system
     long peakKiB = 0;
     int status = -1;
 };
@@ -56,6 +58,8 @@ Run runProgram(const std::vector<std::string> &command, const std::string &outpu
     if (child < 0 || wait4(child, &status, 0, &usage) != child)
         return run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.peakKiB = usage.ru_maxrss;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
@@ -162,6 +166,14 @@ void readThrough(const std::string &path)
     (void)run;
 }
 
+std::size_t sizeOf(const std::string &path)
+{
+    struct stat info
+    {
+    };
+    return stat(path.c_str(), &info) == 0 ? static_cast<std::size_t>(info.st_size) : 0;
+}
+
 void report(const char *what, const Run &run, std::size_t bytes, const Run *cp = nullptr)
 {
     std::printf("%-44s %7.3f s %8.0f MB/s  peak %6.1f MiB", what, run.seconds, bytes / run.seconds / 1e6,
@@ -178,6 +190,7 @@ int main(int argc, char *argv[])
     std::string folder;
     std::size_t mib = 1024;
     std::string oldTovrin;
+    std::string oldEncoder;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--folder")
@@ -186,6 +199,8 @@ int main(int argc, char *argv[])
             mib = std::strtoul(argv[i + 1], nullptr, 10);
         else if (option == "--old")
             oldTovrin = argv[i + 1];
+        else if (option == "--old-encoder")
+            oldEncoder = argv[i + 1];
     }
     if (folder.empty()) {
         struct stat info
@@ -306,6 +321,63 @@ int main(int argc, char *argv[])
     unlink(longMessage.c_str());
     report("encoder-cli encode, cp1251 bytes",
            bestOf(3, {encoder, "encode", "--encoding", "cp1251", "-k", "key", "--force", "-o", code, messages}), bytes);
+
+    // KOI8-R against iconv on the same text: iconv -t koi8-r makes the KOI8-R form of the UTF-8 lines, which
+    // encoder-cli then encodes; its code is decoded against iconv -f koi8-r of that form, a file of the same size.
+    // Each pair runs in turn, best of 5, so that both see the machine alike; with --old-encoder the earlier build
+    // runs in the same rounds and the outputs are compared.
+    const std::string koi8 = folder + "/messages.koi8";
+    const std::string koi8Code = folder + "/messages.koi8.code";
+    const std::string koi8Back = folder + "/back.koi8";
+    const std::string koi8Key = "\xCB\xCC\xC0\xDE"; // "ключ"
+    bestOf(1, {"iconv", "-f", "utf-8", "-t", "koi8-r", messages}, koi8);
+    const std::size_t koi8Bytes = sizeOf(koi8);
+    const auto timeAgainstIconv = [&](const char *coding, const std::vector<std::string> &iconv,
+                                      const std::string &input, const std::string &output) {
+        const auto command = [&](const std::string &program, const std::string &to) {
+            return std::vector<std::string>{program, coding,    "--encoding", "koi8-r", "-k",
+                                            koi8Key, "--force", "-o",         to,       input};
+        };
+        const bool withOld = !oldEncoder.empty();
+        Run best;
+        Run bestIconv;
+        Run bestOld;
+        for (int round = 0; round < 5; ++round) {
+            const Run run = bestOf(1, command(encoder, output));
+            const Run converted = bestOf(1, iconv, folder + "/iconv.out");
+            const Run oldRun = withOld ? bestOf(1, command(oldEncoder, output + ".old")) : Run{};
+            if (round == 0 || run.seconds < best.seconds)
+                best = run;
+            if (round == 0 || converted.seconds < bestIconv.seconds)
+                bestIconv = converted;
+            if (round == 0 || oldRun.seconds < bestOld.seconds)
+                bestOld = oldRun;
+        }
+        unlink((folder + "/iconv.out").c_str());
+        std::string what = iconv[0];
+        for (std::size_t i = 1; i + 1 < iconv.size(); ++i)
+            what += " " + iconv[i];
+        // MB/s of the KOI8-R text, whichever side it is on; and the CPU time of every thread of the command.
+        const auto againstIconv = [&](const std::string &name, const Run &run) {
+            std::printf("%-44s %7.3f s %8.0f MB/s  peak %6.1f MiB  CPU %.3f s  %.2f x iconv (CPU %.2f x)\n",
+                        name.c_str(), run.seconds, koi8Bytes / run.seconds / 1e6, run.peakKiB / 1024.0, run.cpuSeconds,
+                        run.seconds / bestIconv.seconds, run.cpuSeconds / bestIconv.cpuSeconds);
+        };
+        againstIconv(what, bestIconv);
+        what = std::string("encoder-cli ") + coding + " --encoding koi8-r";
+        againstIconv(what, best);
+        if (!withOld)
+            return;
+        againstIconv("  old build: " + what, bestOld);
+        if (!sameFiles(output, output + ".old"))
+            std::printf("  the two builds' outputs differ\n");
+        unlink((output + ".old").c_str());
+    };
+    timeAgainstIconv("encode", {"iconv", "-f", "utf-8", "-t", "koi8-r", messages}, koi8, koi8Code);
+    timeAgainstIconv("decode", {"iconv", "-f", "koi8-r", "-t", "utf-8", koi8}, koi8Code, koi8Back);
+    unlink(koi8.c_str());
+    unlink(koi8Code.c_str());
+    unlink(koi8Back.c_str());
     unlink(messages.c_str());
     unlink(code.c_str());
     unlink(deciphered.c_str());
