@@ -28,7 +28,7 @@ constexpr std::uint16_t OutsideAlphabet = 0x100;
 constexpr std::uint16_t Lacking = 0x200;
 // In a decoding table: marks the LF, where a text of lines starts a new message.
 constexpr std::uint16_t LineFeed = 0x400;
-// Any of the marks: the byte needs more than its entry.
+// Entries from here up carry a mark: their byte needs more than the entry's low byte.
 constexpr std::uint16_t Marked = 0x100;
 
 // Key positions laid out ahead, so that the loop over a text runs over long stretches of a short key at once.
@@ -76,7 +76,6 @@ TextBytes::TextBytes(const platform::ByteMapping *mapping, const AlphabetSquare 
         rows[byte] = static_cast<std::uint8_t>(square.rowNumber(static_cast<char>(lowered[byte])));
         fromWindows1251[byte] = mapping ? mapping->fromCodePage[byte] : static_cast<unsigned char>(byte);
         lacks[byte] = mapping && mapping->lackedByCodePage[byte];
-        anyLacking = anyLacking || lacks[byte];
     }
     for (std::size_t byte = 0; byte < 256; ++byte)
         unchanged[byte] = static_cast<char>(fromWindows1251[lowered[byte]]);

@@ -50,7 +50,6 @@ struct TextBytes
     std::array<char, 256> unchanged{};
     std::array<unsigned char, 256> fromWindows1251{};
     std::array<bool, 256> lacks{};
-    bool anyLacking = false;
 };
 
 // Codes the messages of a text one after another with one key phrase, each exactly as EncodeMessage or
