@@ -16,12 +16,16 @@ namespace {
 constexpr std::size_t kStateMemory = 16;
 // What a chunk holds after its own bytes, for judging its last pairs.
 constexpr std::size_t kAfter = CrLfJudge::kLookahead;
-// What a pair of a chunk was judged, beside its place, where it comes 16 bytes or more into its line.
+// What a pair of a chunk was judged: as the pair of a line that began 16 bytes or more before it, and as that of a
+// line that began right after the pair before it (or at the text's start) where that was less than 16 bytes before.
+// Each verdict takes two bits beside the pair's place.
 constexpr std::uint32_t kUnjudged = 0;
 constexpr std::uint32_t kJoins = 1;
 constexpr std::uint32_t kBreaks = 2;
 constexpr std::uint32_t kVerdictBits = 2;
-constexpr std::size_t kLargestChunk = std::size_t(1) << 28;
+constexpr std::uint32_t kVerdictMask = (1u << kVerdictBits) - 1;
+constexpr std::uint32_t kPlaceShift = 2 * kVerdictBits;
+constexpr std::size_t kLargestChunk = std::size_t(1) << (32 - kPlaceShift - 1);
 
 } // namespace
 
@@ -37,7 +41,7 @@ struct RepairedText::Chunk
     bool textEnds = false;  // the text ends at `size`
     bool last = false;      // the text ends at `end`
     bool zeroEnded = false; // a zero byte ended it
-    // Every CR LF of its own bytes: its place after `begin`, shifted by kVerdictBits, and its verdict.
+    // Every CR LF of its own bytes: its place after `begin`, shifted by kPlaceShift, and its two verdicts.
     std::vector<std::uint32_t> pairs;
     std::exception_ptr failure;
 };
@@ -232,6 +236,17 @@ void RepairedText::judge(Chunk &chunk) const
         }
     }
     const std::string_view text(bytes, chunk.size);
+    const auto verdict = [&](std::size_t at, std::size_t lineLength) {
+        const std::uint16_t state = LineCipherStream::stateAfter(m_key, text.substr(at - lineLength, lineLength));
+        return m_judge.joins(text, at, chunk.textEnds, state, lineLength) ? kJoins : kBreaks;
+    };
+    // Where a line starts after the last pair before, if that is in the chunk's bytes: the text's start, or after a
+    // pair among the bytes before its own.
+    std::size_t afterPair = chunk.at == chunk.begin ? 0 : std::string_view::npos;
+    for (std::size_t at = 0; at + 1 < chunk.begin; ++at) {
+        if (bytes[at] == '\r' && bytes[at + 1] == '\n')
+            afterPair = at + 2;
+    }
     for (std::size_t at = chunk.begin; at < chunk.end;) {
         const void *found = std::memchr(bytes + at, '\r', chunk.end - at);
         if (!found)
@@ -241,14 +256,14 @@ void RepairedText::judge(Chunk &chunk) const
             ++at; // a lone CR is a byte of its line
             continue;
         }
-        std::uint32_t verdict = kUnjudged;
-        if (at >= kStateMemory) {
-            const std::uint16_t state =
-                LineCipherStream::stateAfter(m_key, text.substr(at - kStateMemory, kStateMemory));
-            verdict = m_judge.joins(text, at, chunk.textEnds, state, kStateMemory) ? kJoins : kBreaks;
-        }
-        chunk.pairs.push_back(static_cast<std::uint32_t>((at - chunk.begin) << kVerdictBits) | verdict);
+        const std::uint32_t inLongLine = at >= kStateMemory ? verdict(at, kStateMemory) : kUnjudged;
+        const std::uint32_t afterBreak = afterPair != std::string_view::npos && at - afterPair < kStateMemory
+                                             ? verdict(at, at - afterPair)
+                                             : kUnjudged;
+        chunk.pairs.push_back(static_cast<std::uint32_t>((at - chunk.begin) << kPlaceShift) |
+                              (afterBreak << kVerdictBits) | inLongLine);
         at += 2;
+        afterPair = at;
     }
 }
 
@@ -257,15 +272,19 @@ void RepairedText::settle(Chunk &chunk)
     const std::string_view text(chunk.bytes.data(), chunk.size);
     m_joins.clear();
     for (const std::uint32_t pair : chunk.pairs) {
-        const std::size_t offset = pair >> kVerdictBits;
+        const std::size_t offset = pair >> kPlaceShift;
         const std::size_t at = chunk.begin + offset;
         const std::uint64_t position = chunk.at + offset;
         const std::uint64_t lineLength = position - m_lineStart;
+        const std::uint32_t afterBreak = (pair >> kVerdictBits) & kVerdictMask;
         bool joins = false;
         if (lineLength >= kStateMemory) {
-            joins = (pair & ((1u << kVerdictBits) - 1)) == kJoins;
+            joins = (pair & kVerdictMask) == kJoins;
+        } else if (afterBreak != kUnjudged && m_lineStart == m_afterPair) {
+            joins = afterBreak == kJoins;
         } else {
-            // A line shorter than that began in this chunk or in the 16 bytes before it.
+            // A short line whose start the chunk's judge did not know: a pair before it joined it, or it began just
+            // before the bytes the chunk holds.
             const auto length = static_cast<std::size_t>(lineLength);
             const std::uint16_t state = LineCipherStream::stateAfter(m_key, text.substr(at - length, length));
             joins = m_judge.joins(text, at, chunk.textEnds, state, length);
@@ -274,6 +293,7 @@ void RepairedText::settle(Chunk &chunk)
             m_joins.push_back(at);
         else
             m_lineStart = position + 2;
+        m_afterPair = position + 2;
     }
     // The pairs are framed once all are judged: a short line's state comes from the bytes as the file holds them.
     for (const std::size_t at : m_joins) {

@@ -25,10 +25,11 @@ namespace tovrin {
 // of its line is framed as such a pair. The text ends at the first zero byte: what came after it is gone.
 //
 // The file has no zero byte before its text's end, so it is nearly framed as it stands: the text goes through in
-// chunks, each read and judged by one of several threads, which judge every CR LF that comes 16 bytes or more
-// after the start of a line as if its line began further back (the last 16 bytes alone make the cipher's state
-// there). In the text's order the reader then follows where lines start, judges the CR LF pairs of lines shorter
-// than that, and frames the pairs that join their line. Throws what the input throws, where its bytes come.
+// chunks, each read and judged by one of several threads. They judge every CR LF two ways: as if its line began 16
+// bytes or more before it (the last 16 bytes alone make the cipher's state there), and, where the pair before it
+// is closer, as if its line began right after that one. In the text's order the reader then follows where lines
+// start, takes the verdict that holds, judges what neither covers, and frames the pairs that join their line.
+// Throws what the input throws, where its bytes come.
 class RepairedText final : public platform::ByteSource
 {
 public:
@@ -92,6 +93,7 @@ private:
     std::unique_ptr<Chunk> m_current;
     std::size_t m_served = 0;
     std::uint64_t m_lineStart = 0;
+    std::uint64_t m_afterPair = 0; // after the last pair so far, or the text's start
     std::vector<std::size_t> m_joins;
     bool m_ended = false;
     std::size_t m_joined = 0;
