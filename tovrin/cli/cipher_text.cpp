@@ -3,7 +3,7 @@
 #include "platform/command/line_pipeline.h"
 #include "platform/core/byte_search.h"
 #include "tovrin/cli/framed_lines.h"
-#include "tovrin/cli/repaired_lines.h"
+#include "tovrin/cli/repaired_text.h"
 #include "tovrin/core/line_cipher_batch.h"
 #include "tovrin/core/stored_text/file_line_splitter.h"
 #include "tovrin/core/stored_text/stored_text_writer.h"
@@ -329,11 +329,10 @@ CipherReport cipherText(const CipherInput &input, platform::ByteSink &sink, cons
         FramedTextSource framed(*stored, layout);
         run(framed, Input::Framed);
     } else if (settings.repairModels && stored) {
-        RepairedLines lines(input.stream, settings.key, *settings.repairModels);
-        FramedLines framed(lines);
-        run(framed, Input::Framed);
-        report.zeroAt = lines.zeroAt();
-        report.joinedPairs = lines.joined();
+        RepairedText text(input.stream, settings.key, *settings.repairModels, settings.workers);
+        run(text, Input::Framed);
+        report.zeroAt = text.zeroAt();
+        report.joinedPairs = text.joined();
     } else {
         options.endsAtZero = true;
         report.zeroAt = run(input.stream, Input::ByTheRules).zeroAt;

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -132,23 +133,111 @@ template <typename Wanted> std::uint16_t keyWhere(const Lines &plain, std::uint1
     }
 }
 
-// The CR LF pairs of a large buffer are judged ahead on several threads, for lines of 16 bytes and more: the same
-// lines come back as when the file comes a few bytes at a time, every pair judged in turn.
-TEST(RepairedLines, JudgesAheadAsInTurn)
+// How the text is read: in chunks of `chunkBytes`, each read and judged by one of `judges` threads, from a source
+// that gives `sourceChunk` bytes at a time.
+struct ChunkCase
 {
-    const Lines plain = sample("prose_en.txt", 1252);
-    std::string file;
-    std::size_t key = 0;
-    while (file.size() < (std::size_t(3) << 20)) {
-        // Several keys' ciphers of the same prose, each read under the one key: pairs of every kind, joined or not.
-        key = (key + 7919) % 65536;
-        file += oldFile(plain, static_cast<std::uint16_t>(key));
-    }
-    const std::vector<tovrin::TextModel> models = everyCodePage();
-    const Lines inTurn = repaired(file, 4242, models, 5);
-    EXPECT_EQ(repaired(file, 4242, models), inTurn);
-    EXPECT_EQ(repaired(file, 4242, models, 100000), inTurn);
+    const char *name;
+    std::size_t chunkBytes;
+    unsigned judges;
+    std::size_t sourceChunk;
+};
+
+void PrintTo(const ChunkCase &row, std::ostream *out)
+{
+    *out << row.name;
 }
+
+struct Repair
+{
+    Lines lines{""};
+    std::size_t joined = 0;
+    std::optional<std::uint64_t> zeroAt;
+};
+
+Repair repairedIn(const std::string &file, std::uint16_t key, const std::vector<tovrin::TextModel> &models,
+                  const ChunkCase &reading)
+{
+    BytesSource source(file, reading.sourceChunk);
+    tovrin::RepairedLines lines(source, key, models, reading.judges, reading.chunkBytes);
+    Repair result;
+    std::vector<tovrin::TextSegment> segments;
+    while (lines.read(segments)) {
+        for (const tovrin::TextSegment &segment : segments) {
+            result.lines.back() += segment.bytes;
+            if (segment.endsLine)
+                result.lines.emplace_back();
+        }
+        segments.clear();
+    }
+    result.joined = lines.joined();
+    result.zeroAt = lines.zeroAt();
+    return result;
+}
+
+// An old file under one key with CR LF pairs of every kind: inside lines, after empty lines and lines shorter than
+// the cipher's 16 bytes of memory (whose pairs are judged in the text's order), after a lone CR, and a CR at its
+// very end.
+std::string fileOfEveryPair(std::uint16_t key, std::size_t bytes)
+{
+    const Lines prose = sample("prose_en.txt", 1252);
+    Lines plain;
+    std::size_t size = 0;
+    for (std::size_t i = 0; size < bytes; ++i) {
+        // The same prose after a number, so that the enciphered bytes differ every time; a line whose bytes hold
+        // a CR LF and no zero byte after a short line, an empty one and a line of prose.
+        std::string line = std::to_string(i) + " " + prose[i % prose.size()];
+        const std::string enciphered = tovrin::EncryptLine(line, key);
+        if (enciphered.find("\r\n") == std::string::npos || enciphered.find('\0') != std::string::npos)
+            continue;
+        for (const std::string &each :
+             {prose[i % prose.size()].substr(0, i % 19), std::string(), line, prose[(i + 1) % prose.size()]}) {
+            plain.push_back(each);
+            size += each.size() + 2;
+        }
+        // A large file has more lines of plain prose between them.
+        for (std::size_t more = 0; bytes > (std::size_t(64) << 10) && more < 32; ++more) {
+            plain.push_back(prose[(i + more) % prose.size()]);
+            size += plain.back().size() + 2;
+        }
+    }
+    std::string file = oldFile(plain, key);
+    // Lines of a CR and of an LF alone, which decipher to no text, keep their bytes.
+    file += "\r\r\n\n\r\n" + tovrin::EncryptLine("The end.", key).substr(0, 7) + "\r";
+    return file;
+}
+
+class ChunkEdges : public testing::TestWithParam<ChunkCase>
+{
+};
+
+// However the text is cut in chunks and however many threads judge them, every CR LF is judged as in one chunk that
+// holds the whole text: a line, a pair or the bytes after it on a chunk's edge, a short line before it.
+TEST_P(ChunkEdges, GiveTheLinesOfOneChunk)
+{
+    const std::uint16_t key = 4242;
+    const std::string file = fileOfEveryPair(key, GetParam().chunkBytes < 64 ? 24 << 10 : 3 << 20);
+    const std::vector<tovrin::TextModel> models = everyCodePage();
+    const Repair whole = repairedIn(file, key, models, {"Whole", file.size() + 1, 1, SIZE_MAX});
+    ASSERT_GE(whole.joined, 8u);
+    ASSERT_GE(whole.lines.size(), 400u);
+    ASSERT_EQ(whole.lines.back(), tovrin::EncryptLine("The end.", key).substr(0, 7) + "\r");
+    const Repair got = repairedIn(file, key, models, GetParam());
+    EXPECT_EQ(got.joined, whole.joined);
+    EXPECT_EQ(got.lines, whole.lines);
+    EXPECT_FALSE(got.zeroAt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChunkEdges,
+    testing::Values(ChunkCase{"OneByte", 1, 3, SIZE_MAX}, ChunkCase{"TwoBytes", 2, 2, 3},
+                    ChunkCase{"FifteenBytes", 15, 3, SIZE_MAX}, ChunkCase{"SixteenBytes", 16, 1, 5},
+                    ChunkCase{"SeventeenBytes", 17, 4, SIZE_MAX}, ChunkCase{"EighteenBytes", 18, 3, 7},
+                    ChunkCase{"NineteenBytes", 19, 2, SIZE_MAX}, ChunkCase{"TwentyBytes", 20, 3, SIZE_MAX},
+                    ChunkCase{"ThirtySevenBytes", 37, 4, 1000}, ChunkCase{"FourKiB", 4096, 4, SIZE_MAX},
+                    ChunkCase{"OneThread", tovrin::RepairedText::kChunkBytes, 1, SIZE_MAX},
+                    ChunkCase{"FourThreads", tovrin::RepairedText::kChunkBytes, 4, 100000}),
+    [](const testing::TestParamInfo<ChunkCase> &row) { return std::string(row.param.name); });
 
 TEST(RepairedLines, LoneCrAndLfStayInTheirLine)
 {
@@ -173,6 +262,12 @@ TEST(RepairedLines, LoneCrAndLfStayInTheirLine)
 TEST(RepairedLines, AZeroByteEndsTheText)
 {
     EXPECT_EQ(repaired("ab\r\ncd\0ef\r\ngh\r\n"s, 7, 1252), (Lines{"ab", "cd"}));
+    // Wherever a chunk ends, and in the bytes that judging the one before reads after it.
+    for (std::size_t chunk = 1; chunk <= 24; ++chunk) {
+        const Repair got = repairedIn("ab\r\ncd\0ef\r\ngh\r\n"s, 7, codePage(1252), {"", chunk, 2, SIZE_MAX});
+        EXPECT_EQ(got.lines, (Lines{"ab", "cd"})) << "chunks of " << chunk;
+        EXPECT_EQ(got.zeroAt, 6u) << "chunks of " << chunk;
+    }
 }
 
 TEST(RepairedLines, KeepsACrLfInsideALineWhereTheLineReadsOn)
