@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <future>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -18,16 +19,24 @@ inline std::size_t sideBySideParts()
 }
 
 // Calls `work(part)` for each part from 0 to `parts` - 1, the first on this thread and each other on a thread of
-// its own, and returns once all have ended; then `waiting()` is called about every millisecond while this thread
-// waits for the others. What a part throws is thrown here, once all have ended.
+// its own (on this one too where the system has no thread to give), and returns once all have ended; `waiting()`
+// is called about every millisecond while this thread waits for the others. What a part throws is thrown here,
+// once all have ended.
 template <typename Work, typename Waiting> void runSideBySide(std::size_t parts, Work &&work, Waiting &&waiting)
 {
     std::vector<std::future<void>> others;
     others.reserve(parts);
-    for (std::size_t part = 1; part < parts; ++part)
-        others.push_back(std::async(std::launch::async, [&work, part] { work(part); }));
+    std::vector<std::size_t> here{0}; // the parts of this thread, those of threads that could not be started too
+    for (std::size_t part = 1; part < parts; ++part) {
+        try {
+            others.push_back(std::async(std::launch::async, [&work, part] { work(part); }));
+        } catch (const std::system_error &) {
+            here.push_back(part);
+        }
+    }
     // The others' futures wait for them however this ends.
-    work(std::size_t(0));
+    for (const std::size_t part : here)
+        work(part);
     for (std::future<void> &other : others) {
         while (other.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
             waiting();

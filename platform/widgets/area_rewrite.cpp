@@ -66,7 +66,6 @@ void AreaRewrite::fill(const ByteTextArea &source, const LineBatchRewrite &rewri
     replacement.reserve(source.text().size() + 2, static_cast<std::size_t>(count));
     const ByteTextArea &target = m_step.area();
     const ByteLines &copy = replacement.text();
-    const char *const bytes = copy.bytes().data();
     const std::thread::id barThread = std::this_thread::get_id();
     std::atomic<int> done{0};
     std::mutex widestLock;
@@ -76,7 +75,8 @@ void AreaRewrite::fill(const ByteTextArea &source, const LineBatchRewrite &rewri
         std::vector<std::span<char>> batch;
         batch.reserve(end > from ? end - from : 0);
         copy.forEachRow(from, end, [&](std::string_view line) {
-            batch.push_back(replacement.bytesToRewrite(static_cast<std::size_t>(line.data() - bytes), line.size()));
+            const auto offset = static_cast<std::size_t>(line.data() - copy.bytes().data());
+            batch.push_back(replacement.bytesToRewrite(offset, line.size()));
         });
         if (!batch.empty())
             rewrite(batch);
