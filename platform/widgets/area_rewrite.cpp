@@ -70,7 +70,7 @@ void AreaRewrite::fill(const ByteTextArea &source, const LineBatchRewrite &rewri
     std::atomic<int> done{0};
     std::mutex widestLock;
     ByteTextArea::WidestRow widest;
-    replacement.copyLinesOf(source.text(), [&](std::size_t from, std::size_t to) {
+    const auto fillPart = [&](std::size_t from, std::size_t to) {
         const std::size_t end = std::min(to, static_cast<std::size_t>(count)); // not the empty row after the last
         std::vector<std::span<char>> batch;
         batch.reserve(end > from ? end - from : 0);
@@ -91,7 +91,14 @@ void AreaRewrite::fill(const ByteTextArea &source, const LineBatchRewrite &rewri
         // The bar follows the lines of every part, from the thread it belongs to.
         if (std::this_thread::get_id() == barThread)
             steps.linesDone(done);
-    });
+    };
+    try {
+        replacement.copyLinesOf(source.text(), fillPart);
+    } catch (...) {
+        // Parts may be missing anywhere: the target stays empty rather than show them.
+        replacement.discard();
+        throw;
+    }
     steps.linesDone(count);
     replacement.setWidest(widest);
 }

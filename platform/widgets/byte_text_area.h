@@ -126,6 +126,12 @@ public:
         const ByteLines &text() const { return m_text; }
         // The widest row of the new text, found while it was made.
         void setWidest(WidestRow widest) { m_widest = widest; }
+        // Leaves the new text empty, as when a command that was making it failed part of the way.
+        void discard()
+        {
+            m_text = ByteLines();
+            m_widest.reset();
+        }
 
     private:
         Step &m_step;
