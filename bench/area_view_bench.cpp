@@ -5,7 +5,15 @@
 // line in a window just started, Ctrl+End and three letters, each until drawn; and the processor time while the
 // window waits with the caret in that line.
 //
-//   QT_QPA_PLATFORM=offscreen area_view_bench
+// The commands are held against cp as a user meets it: the files lie on /dev/shm where there is one (as a file
+// just saved or downloaded lies in the page cache, so that neither side waits for a disk), and cp runs as a whole
+// process to a new file each time, as `cp FILE COPY` does, not over a copy already there, whose pages the kernel
+// would reuse. Each figure is the median of several runs, and each run of the commands goes beside a run of cp,
+// so that a load that comes and goes on the machine weighs on both sides alike; the ratios are those of each run
+// with its own cp, their median and their spread.
+//
+//   QT_QPA_PLATFORM=offscreen area_view_bench [RUNS]
+//   QT_QPA_PLATFORM=offscreen area_view_bench commands FILE     (one run of Open, Encrypt, Decrypt alone)
 
 #include "bench/previous_area.h"
 #include "bench/window_bench_support.h"
@@ -28,11 +36,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -190,26 +200,76 @@ int main(int argc, char *argv[])
     if (arguments.size() > 2 && arguments.at(1) == QLatin1String("first-keys"))
         return runFirstKeys(arguments.at(2));
 
-    QTemporaryDir folder;
+    const int runs = arguments.size() > 1 ? std::max(1, arguments.at(1).toInt()) : 7;
+    // The area before takes seconds a command: fewer runs of it tell as much.
+    const int previousRuns = std::min(runs, 3);
+
+    QTemporaryDir folder(QDir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath())
+                             .filePath(QStringLiteral("area_view_bench.XXXXXX")));
     const QString file = QDir(folder.path()).filePath(QStringLiteral("text.txt"));
     {
         const std::string text = shapedText(textSize, lineLength, 3);
         std::ofstream(file.toStdString(), std::ios::binary).write(text.data(), std::streamsize(text.size()));
     }
-    const double cp = bestSeconds([&] {
-        QProcess::execute(QStringLiteral("cp"), {file, QDir(folder.path()).filePath(QStringLiteral("copy.txt"))});
-    });
-    const double mib = double(textSize) / (1 << 20);
-    std::printf("text: %.0f MiB of %zu-byte lines; cp of the file %.3f s\n", mib, lineLength, cp);
-
+    const QString copy = QDir(folder.path()).filePath(QStringLiteral("copy.txt"));
+    const auto cpSeconds = [&] {
+        QFile::remove(copy);
+        const double taken = seconds([&] { QProcess::execute(QStringLiteral("cp"), {file, copy}); });
+        QFile::remove(copy);
+        return taken;
+    };
     const auto child = [&](const char *mode) {
         QProcess process;
         process.start(QCoreApplication::applicationFilePath(), {QLatin1String(mode), file});
         process.waitForFinished(-1);
         return QString::fromLatin1(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     };
-    const QStringList areaFigures = child("commands");
-    const QStringList previous = child("previous");
+    const auto field = [](const QStringList &lines, int line, int column) {
+        return lines.at(line).split(QLatin1Char(' ')).at(column).toDouble();
+    };
+
+    // Each run: cp, then the commands in a process of their own; the figures of each command (Open, Encrypt,
+    // Decrypt, the peaks after Open and after all) and of cp, run by run.
+    std::vector<double> cps;
+    std::vector<std::vector<double>> area(5);
+    std::vector<std::vector<double>> ratios(3);
+    QStringList previous;
+    std::vector<std::vector<double>> before(5);
+    std::vector<std::vector<double>> beforeRatios(3);
+    for (int run = 0; run < runs; ++run) {
+        const double cp = cpSeconds();
+        const QStringList figures = child("commands");
+        if (figures.size() < 2)
+            return 2;
+        cps.push_back(cp);
+        const double values[] = {field(figures, 0, 0), field(figures, 1, 0), field(figures, 1, 1), field(figures, 0, 1),
+                                 field(figures, 1, 2)};
+        for (std::size_t i = 0; i < 5; ++i)
+            area[i].push_back(values[i]);
+        for (std::size_t i = 0; i < 3; ++i)
+            ratios[i].push_back(values[i] / cp);
+        if (run < previousRuns) {
+            const double cpBefore = cpSeconds();
+            previous = child("previous");
+            if (previous.size() < 4)
+                return 2;
+            const double valuesBefore[] = {field(previous, 0, 0), field(previous, 1, 0), field(previous, 1, 1),
+                                           field(previous, 0, 1), field(previous, 1, 2)};
+            for (std::size_t i = 0; i < 5; ++i)
+                before[i].push_back(valuesBefore[i]);
+            for (std::size_t i = 0; i < 3; ++i)
+                beforeRatios[i].push_back(valuesBefore[i] / cpBefore);
+        }
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        const std::size_t half = values.size() / 2;
+        return values.size() % 2 == 1 ? values[half] : (values[half - 1] + values[half]) / 2;
+    };
+    const auto spread = [](const std::vector<double> &values) {
+        return std::minmax_element(values.begin(), values.end());
+    };
+
     const QString longFile = QDir(folder.path()).filePath(QStringLiteral("long.txt"));
     {
         const std::string text = shapedText(longLine + 2, longLine, 5);
@@ -220,25 +280,32 @@ int main(int argc, char *argv[])
     firstKeysChild.waitForFinished(-1);
     const QStringList firstKeys =
         QString::fromLatin1(firstKeysChild.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
-    if (areaFigures.size() < 2 || previous.size() < 4 || firstKeys.size() < 4)
+    if (firstKeys.size() < 4)
         return 2;
-    const auto field = [](const QStringList &lines, int line, int column) {
-        return lines.at(line).split(QLatin1Char(' ')).at(column).toDouble();
-    };
-    const auto mibOf = [&](double kib) { return kib / 1024; };
-    std::printf("%-36s %-22s %-22s\n", "", "area", "area before");
+
+    const double mib = double(textSize) / (1 << 20);
+    const auto [cpLeast, cpMost] = spread(cps);
+    std::printf("text: %.0f MiB of %zu-byte lines in %s; medians of %d runs (of %d for the area before), "
+                "the spread in brackets\n",
+                mib, lineLength, qPrintable(folder.path()), runs, previousRuns);
+    std::printf("%-36s %.3f s [%.3f-%.3f]\n", "cp of the file to a new one", median(cps), *cpLeast, *cpMost);
+    std::printf("%-36s %-36s %-22s\n", "", "area", "area before");
     const char *commands[] = {"Open", "Encrypt", "Decrypt"};
-    const double area[] = {field(areaFigures, 0, 0), field(areaFigures, 1, 0), field(areaFigures, 1, 1)};
-    const double before[] = {field(previous, 0, 0), field(previous, 1, 0), field(previous, 1, 1)};
-    for (int i = 0; i < 3; ++i)
-        std::printf("%-36s %6.3f s (%5.1fx cp)   %6.3f s (%5.1fx cp)\n", commands[i], area[i], area[i] / cp, before[i],
-                    before[i] / cp);
-    const double peaks[] = {field(areaFigures, 0, 1), field(areaFigures, 1, 2)};
-    const double peaksBefore[] = {field(previous, 0, 1), field(previous, 1, 2)};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto [least, most] = spread(area[i]);
+        const auto [ratioLeast, ratioMost] = spread(ratios[i]);
+        std::printf("%-36s %.3f s [%.3f-%.3f] %.2fx cp [%.2f-%.2f]   %.3f s (%.1fx cp)\n", commands[i], median(area[i]),
+                    *least, *most, median(ratios[i]), *ratioLeast, *ratioMost, median(before[i]),
+                    median(beforeRatios[i]));
+    }
+    const auto mibOf = [&](double kib) { return kib / 1024; };
     const char *moments[] = {"peak memory after Open", "peak memory after Encrypt, Decrypt"};
-    for (int i = 0; i < 2; ++i)
-        std::printf("%-36s %6.0f MiB (%4.1fx text)  %6.0f MiB (%4.1fx text)\n", moments[i], mibOf(peaks[i]),
-                    mibOf(peaks[i]) / mib, mibOf(peaksBefore[i]), mibOf(peaksBefore[i]) / mib);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const double peak = mibOf(median(area[3 + i]));
+        const double peakBefore = mibOf(median(before[3 + i]));
+        std::printf("%-36s %6.0f MiB (%4.1fx text)                %6.0f MiB (%4.1fx text)\n", moments[i], peak,
+                    peak / mib, peakBefore, peakBefore / mib);
+    }
 
     // A keystroke in one long line, the caret in its middle.
     tovrin::ProgramWindows windows;

@@ -1,8 +1,10 @@
 #include "platform/core/byte_lines.h"
 
 #include "platform/core/large_pages.h"
+#include "platform/core/side_by_side.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -81,6 +83,73 @@ std::size_t countBreaks(std::string_view text)
     return breaks;
 }
 
+// What one part of a text read side by side found: its line breaks, as the steps between their ends, and how it
+// meets the parts beside it.
+struct ReadPart
+{
+    bool paired = true;        // no zero byte, and each CR and LF one of a pair (those at its edges as below)
+    bool startsWithLf = false; // its first byte is an LF, which ends a break only after a CR
+    bool endsWithCr = false;   // its last byte is a CR, which starts a break only before an LF
+    std::size_t breaks = 0;
+    std::size_t firstEnd = 0; // where its first break ends
+    std::size_t lastEnd = 0;
+    // From each break's end to the next one's, UINT16_MAX for a step as long or longer, which is kept beside,
+    // with the number of its break in the part.
+    std::vector<std::uint16_t> steps;
+    std::vector<std::pair<std::size_t, std::size_t>> longSteps;
+
+    void addBreak(std::size_t end)
+    {
+        if (breaks == 0) {
+            firstEnd = end;
+        } else {
+            const std::size_t step = end - lastEnd;
+            if (step >= UINT16_MAX) [[unlikely]]
+                longSteps.emplace_back(breaks, step);
+            steps.push_back(static_cast<std::uint16_t>(std::min<std::size_t>(step, UINT16_MAX)));
+        }
+        lastEnd = end;
+        ++breaks;
+    }
+};
+
+// Finds the breaks among the bytes from `from` up to `to` of a part, and whether the part is still paired; `crBefore`
+// says whether the byte before `from` is a CR of the part, and then whether the last byte is.
+void scanPart(const char *data, std::size_t from, std::size_t to, bool &crBefore, ReadPart &part)
+{
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= to; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const auto zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
+        const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)));
+        const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
+        // Each LF after a CR and each CR before an LF, a CR at the end waiting for the next block.
+        const unsigned afterCr = ((crs << 1) | (crBefore ? 1U : 0U)) & 0xFFFFU;
+        if ((zeros | (lfs ^ afterCr)) != 0) {
+            part.paired = false;
+            return;
+        }
+        crBefore = (crs & 0x8000U) != 0;
+        for (unsigned ends = lfs; ends != 0; ends &= ends - 1)
+            part.addBreak(i + static_cast<std::size_t>(__builtin_ctz(ends)) + 1);
+    }
+#endif
+    for (; i < to; ++i) {
+        const char byte = data[i];
+        if (byte == '\0' || (byte == '\n') != crBefore) {
+            part.paired = false;
+            return;
+        }
+        if (byte == '\n')
+            part.addBreak(i + 1);
+        crBefore = byte == '\r';
+    }
+}
+
 } // namespace
 
 ByteLines::ByteLines(std::string bytes) : m_bytes(std::move(bytes)), m_steps{0}, m_marks{0}
@@ -128,6 +197,157 @@ void ByteLines::indexBreaks(std::size_t from, bool joined)
     forEachBreakEnd(
         text, [&add, from](std::size_t end) { add(from + end); }, eightEmpty);
     m_lastStart = last;
+}
+
+bool ByteLines::readPairedText(std::size_t size,
+                               const std::function<std::size_t(std::size_t, char *, std::size_t)> &read)
+{
+    if (size == 0)
+        return true;
+    // Parts of a few MiB at least, read a piece at a time, so that each piece is looked at while it is fresh in
+    // the cache.
+    constexpr std::size_t leastPart = std::size_t(4) << 20;
+    constexpr std::size_t piece = std::size_t(256) << 10;
+    const std::size_t parts = std::clamp<std::size_t>(size / leastPart, 1, sideBySideParts());
+    const auto partFrom = [&](std::size_t part) { return size / parts * part; };
+    const auto partTo = [&](std::size_t part) { return part + 1 == parts ? size : partFrom(part + 1); };
+
+    // The text's pages are taken side by side first: taking them costs more than filling them.
+    reserve(size, 1);
+    runSideBySide(
+        parts, [&](std::size_t part) { takePagesNow(m_bytes.data() + partFrom(part), partTo(part) - partFrom(part)); });
+    m_bytes.resize(size);
+
+    std::vector<ReadPart> found(parts);
+    std::atomic<bool> givenUp{false};
+    runSideBySide(parts, [&](std::size_t part) {
+        ReadPart &mine = found[part];
+        const std::size_t from = partFrom(part);
+        const std::size_t to = partTo(part);
+        mine.steps.reserve((to - from) / 16);
+        char *const data = m_bytes.data();
+        bool crBefore = false;
+        for (std::size_t at = from; at < to && mine.paired; at += piece) {
+            const std::size_t length = std::min(piece, to - at);
+            if (givenUp.load(std::memory_order_relaxed) || read(at, data + at, length) != length) {
+                mine.paired = false;
+                break;
+            }
+            if (at == from && from > 0 && data[from] == '\n') {
+                // A break the part before may start.
+                mine.startsWithLf = true;
+                crBefore = true;
+            }
+            scanPart(data, at, at + length, crBefore, mine);
+        }
+        mine.endsWithCr = crBefore;
+        if (!mine.paired)
+            givenUp = true;
+    });
+    bool paired = !found.back().endsWithCr;
+    for (std::size_t part = 0; part < parts; ++part)
+        paired = paired && found[part].paired && (part == 0 || found[part - 1].endsWithCr == found[part].startsWithLf);
+    if (!paired) {
+        *this = ByteLines();
+        return false;
+    }
+
+    // Each part's breaks go into the index at their rows, side by side: the first row after a part's first break
+    // is one more than the breaks before it.
+    std::vector<std::size_t> firstRow(parts);
+    std::vector<std::size_t> endBefore(parts); // where the last break before the part ends, or 0
+    std::size_t rows = 1;
+    std::size_t lastEnd = 0;
+    for (std::size_t part = 0; part < parts; ++part) {
+        firstRow[part] = rows;
+        endBefore[part] = lastEnd;
+        rows += found[part].breaks;
+        if (found[part].breaks > 0)
+            lastEnd = found[part].lastEnd;
+    }
+    m_steps.resize(rows);
+    m_marks.resize((rows - 1) / markEvery + 1);
+    std::vector<std::vector<std::pair<std::size_t, std::size_t>>> longSteps(parts);
+    runSideBySide(parts, [&](std::size_t part) {
+        const ReadPart &mine = found[part];
+        std::uint16_t *const steps = m_steps.data();
+        std::size_t *const marks = m_marks.data();
+        std::size_t row = firstRow[part];
+        std::size_t start = mine.firstEnd;
+        std::size_t step = mine.firstEnd - endBefore[part];
+        auto nextLong = mine.longSteps.begin();
+        for (std::size_t i = 0; i < mine.breaks; ++i, ++row) {
+            if (i > 0) {
+                step = mine.steps[i - 1];
+                if (step == UINT16_MAX)
+                    step = (nextLong++)->second;
+                start += step;
+            }
+            if (step >= ByteLines::longStep) [[unlikely]]
+                longSteps[part].emplace_back(row, step);
+            steps[row] = static_cast<std::uint16_t>(std::min<std::size_t>(step, ByteLines::longStep));
+            if (row % markEvery == 0)
+                marks[row / markEvery] = start;
+        }
+    });
+    for (const auto &kept : longSteps)
+        m_longSteps.insert(m_longSteps.end(), kept.begin(), kept.end());
+    m_lastStart = lastEnd;
+    return true;
+}
+
+void ByteLines::copyLinesOf(const ByteLines &other, const std::function<void(std::size_t, std::size_t)> &copied)
+{
+    // The index is the other's, with a row after a line break added at the end.
+    const bool breakAdded = !other.empty() && other.m_lastStart != other.size();
+    const std::size_t size = other.size() + (breakAdded ? 2 : 0);
+    m_steps = other.m_steps;
+    m_marks = other.m_marks;
+    m_longSteps = other.m_longSteps;
+    m_lastStart = other.m_lastStart;
+    if (breakAdded)
+        addRow(size);
+    if (size == 0)
+        return;
+
+    // Parts of whole rows, of about equal size; a part within a long row of the part before has no rows.
+    constexpr std::size_t leastPart = std::size_t(4) << 20;
+    constexpr std::size_t piece = std::size_t(256) << 10;
+    const std::size_t parts = std::clamp<std::size_t>(size / leastPart, 1, sideBySideParts());
+    std::vector<std::size_t> bounds{0};
+    for (std::size_t part = 1; part < parts; ++part)
+        bounds.push_back(std::max(bounds.back(), other.rowOf(other.size() / parts * part)));
+    bounds.push_back(other.rowCount());
+
+    reserve(size, 1);
+    const auto partFrom = [&](std::size_t part) { return other.rowStart(bounds[part]); };
+    const auto partTo = [&](std::size_t part) { return part + 1 == parts ? size : partFrom(part + 1); };
+    runSideBySide(
+        parts, [&](std::size_t part) { takePagesNow(m_bytes.data() + partFrom(part), partTo(part) - partFrom(part)); });
+    m_bytes.resize(size);
+    if (breakAdded)
+        m_bytes.replace(other.size(), 2, "\r\n");
+    runSideBySide(parts, [&](std::size_t part) {
+        const std::size_t lastRow = bounds[part + 1];
+        std::size_t row = bounds[part]; // the first row not yet handed over
+        if (row == lastRow)
+            return;
+        std::size_t next = other.rowStart(row); // and where it starts
+        const std::size_t to = std::min(partTo(part), other.size());
+        for (std::size_t at = partFrom(part); at < to;) {
+            const std::size_t length = std::min(piece, to - at);
+            std::copy_n(other.m_bytes.data() + at, length, m_bytes.data() + at);
+            at += length;
+            // The rows whose bytes and line break are all there now.
+            const std::size_t from = row;
+            while (row + 1 < other.rowCount() && row < lastRow && next + other.step(row + 1) <= at)
+                next += other.step(++row);
+            if (at == to)
+                row = lastRow; // the empty row after the last line break too
+            if (row > from)
+                copied(from, row);
+        }
+    });
 }
 
 void ByteLines::reserve(std::size_t bytes, std::size_t rows)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,6 +42,18 @@ public:
         indexBreaks(at, at > 0 && at < m_bytes.size() && m_bytes[at - 1] == '\r' && m_bytes[at] == '\n');
         return std::string_view(m_bytes).substr(at);
     }
+    // Reads a text of `size` bytes into this empty text, in parts side by side: `read(offset, into, length)` puts up
+    // to `length` bytes of the text from `offset` on at `into` and says how many, and is called on several threads
+    // at once. The bytes are taken only where each CR and LF among them is one of a CR LF pair and none is zero,
+    // so that they are such a text as they stand; else, or where a read comes short, the text is left empty and
+    // the answer is false.
+    bool readPairedText(std::size_t size, const std::function<std::size_t(std::size_t, char *, std::size_t)> &read);
+    // Makes this empty text the lines of `other` (see lineCount()), each followed by a line break: the bytes copied
+    // in parts side by side, a piece at a time, and `copied(from, to)` called on the part's thread for the rows
+    // from `from` up to `to` once their bytes are there, so that it may rewrite them in place while they are fresh
+    // in the cache. The rows are those of `other`, with the same bytes where they are; every row of `other` is
+    // handed over once, an empty one after its last line break too.
+    void copyLinesOf(const ByteLines &other, const std::function<void(std::size_t, std::size_t)> &copied);
     // Room for a text of `bytes` bytes in `rows` rows, taken at once, so that building it copies nothing.
     void reserve(std::size_t bytes, std::size_t rows = 1);
 

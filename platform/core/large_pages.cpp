@@ -4,6 +4,7 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace platform {
@@ -20,6 +21,20 @@ void preferLargePages([[maybe_unused]] const void *data, [[maybe_unused]] std::s
     const auto to = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(largePage - 1);
     if (to > from)
         madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+#endif
+}
+
+void takePagesNow([[maybe_unused]] void *data, [[maybe_unused]] std::size_t size)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    if (size == 0)
+        return;
+    // Whole pages around the buffer: those at its edges are mapped already or about to be, and taking them writes
+    // nothing into them.
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto from = reinterpret_cast<std::uintptr_t>(data) & ~(page - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(data) + size + page - 1) & ~(page - 1);
+    madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
 #endif
 }
 

@@ -3,14 +3,14 @@
 #include <QProgressBar>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace platform {
 
 namespace {
-
-// Lines are rewritten this many at a time, between two looks at the progress bar.
-constexpr int linesPerBatch = 4096;
 
 // Moves the progress bar after the lines it can show: the bar repaints itself at once whenever its drawn
 // position changes, but asking it after every line of a large text costs more than the rewriting does.
@@ -27,11 +27,14 @@ public:
     ProgressSteps(const ProgressSteps &) = delete;
     ProgressSteps &operator=(const ProgressSteps &) = delete;
 
-    void lineDone(int line)
+    // The first `lines` lines are done, and as many as before at least.
+    void linesDone(int lines)
     {
-        if (line - m_shown >= m_step || line == m_last) {
-            m_bar.setValue(line);
-            m_shown = line;
+        for (; m_done < lines; ++m_done) {
+            if (m_done - m_shown >= m_step || m_done == m_last) {
+                m_bar.setValue(m_done);
+                m_shown = m_done;
+            }
         }
     }
 
@@ -40,6 +43,7 @@ private:
     int m_last;
     int m_step;
     int m_shown = 0;
+    int m_done = 0;
 };
 
 } // namespace
@@ -54,27 +58,49 @@ void AreaRewrite::fill(const ByteTextArea &source, const LineBatchRewrite &rewri
     const int count = source.lineCount();
     ProgressSteps steps(progress, count);
 
-    // The lines go to the target a batch at a time, copied into one replacement that the area takes over whole at
-    // the end and rewritten there, while they are fresh in the cache: the result is never held twice, nor copied
-    // once more.
+    // The target takes a copy of the source's lines whole, bytes and index, into one replacement that it takes
+    // over at the end; each piece of it is rewritten in place and measured as soon as it is copied, while it is
+    // fresh in the cache, in parts side by side. The result is never held twice, nor copied once more, and the
+    // area need not look for its widest row again.
     ByteTextArea::Replacement replacement(m_step);
     replacement.reserve(source.text().size() + 2, static_cast<std::size_t>(count));
-    const ByteLines &lines = source.text();
-    std::vector<std::pair<std::size_t, std::size_t>> placed; // where each line of a batch went, and its length
-    std::vector<std::span<char>> batch;
-    for (int first = 0; first < count; first += linesPerBatch) {
-        const int end = std::min(count, first + linesPerBatch);
-        placed.clear();
-        lines.forEachRow(static_cast<std::size_t>(first), static_cast<std::size_t>(end), [&](std::string_view line) {
-            placed.emplace_back(replacement.appendLine(line), line.size());
+    const ByteTextArea &target = m_step.area();
+    const ByteLines &copy = replacement.text();
+    const std::thread::id barThread = std::this_thread::get_id();
+    std::atomic<int> done{0};
+    std::mutex widestLock;
+    ByteTextArea::WidestRow widest;
+    const auto fillPart = [&](std::size_t from, std::size_t to) {
+        const std::size_t end = std::min(to, static_cast<std::size_t>(count)); // not the empty row after the last
+        std::vector<std::span<char>> batch;
+        batch.reserve(end > from ? end - from : 0);
+        copy.forEachRow(from, end, [&](std::string_view line) {
+            const auto offset = static_cast<std::size_t>(line.data() - copy.bytes().data());
+            batch.push_back(replacement.bytesToRewrite(offset, line.size()));
         });
-        batch.clear();
-        for (const auto &[offset, length] : placed)
-            batch.push_back(replacement.bytesToRewrite(offset, length));
-        rewrite(batch);
-        for (int line = first; line < end; ++line)
-            steps.lineDone(line);
+        if (!batch.empty())
+            rewrite(batch);
+        const ByteTextArea::WidestRow found = target.widerRow(copy, from, to, {0, from});
+        {
+            // The first of the widest rows of all, whichever part finds it first.
+            const std::lock_guard<std::mutex> lock(widestLock);
+            if (found.width > widest.width || (found.width == widest.width && found.row < widest.row))
+                widest = found;
+        }
+        done += static_cast<int>(batch.size());
+        // The bar follows the lines of every part, from the thread it belongs to.
+        if (std::this_thread::get_id() == barThread)
+            steps.linesDone(done);
+    };
+    try {
+        replacement.copyLinesOf(source.text(), fillPart);
+    } catch (...) {
+        // Parts may be missing anywhere: the target stays empty rather than show them.
+        replacement.discard();
+        throw;
     }
+    steps.linesDone(count);
+    replacement.setWidest(widest);
 }
 
 } // namespace platform

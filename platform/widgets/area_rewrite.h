@@ -10,7 +10,7 @@ class QProgressBar;
 namespace platform {
 
 // Rewrites a batch of an area's lines in place, each keeping its length; each span is one line's bytes, without its
-// line break.
+// line break. Called on several threads at once, each with lines of its own.
 using LineBatchRewrite = std::function<void(std::span<const std::span<char>> lines)>;
 
 // A command that rewrites one area from the lines of another, as one step of the target area's undo history.

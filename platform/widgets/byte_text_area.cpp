@@ -93,12 +93,12 @@ void ByteTextArea::takeBytes(std::string bytes)
     Step(*this).replaceBytes(std::move(bytes));
 }
 
-void ByteTextArea::Step::replaceText(ByteLines text)
+void ByteTextArea::Step::replaceText(ByteLines text, std::optional<WidestRow> widest)
 {
     const std::size_t charactersBefore = m_area.characterOf(m_area.m_edits.text().size());
     if (m_area.m_edits.replaceAll(std::move(text), m_recorded)) {
         m_recorded = true;
-        m_area.textReplaced(charactersBefore);
+        m_area.textReplaced(charactersBefore, widest);
     }
 }
 
@@ -208,10 +208,15 @@ void ByteTextArea::announceSelection(bool caretMoved, bool selectionChanged)
     }
 }
 
-void ByteTextArea::textReplaced(std::size_t charactersBefore)
+void ByteTextArea::textReplaced(std::size_t charactersBefore, std::optional<WidestRow> widest)
 {
     m_places.clear();
-    measureWidest();
+    if (widest) {
+        m_widest = widest->width;
+        m_widestRow = widest->row;
+    } else {
+        measureWidest();
+    }
     m_goalX = -1;
     m_pageY.reset();
     // As after a newly set text: the caret at the start, the view at the top.

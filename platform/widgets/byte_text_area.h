@@ -63,6 +63,16 @@ public:
 
     class Replacement;
 
+    // The widest of a text's rows as the area draws them, the first of them where several are as wide.
+    struct WidestRow
+    {
+        qint64 width = 0;
+        std::size_t row = 0;
+    };
+    // The widest of the rows of `text` from `from` up to `to`, where one is wider than `widest`, else `widest`;
+    // may be asked on several threads at once.
+    WidestRow widerRow(const ByteLines &text, std::size_t from, std::size_t to, WidestRow widest) const;
+
     // Replacements of the whole text that Undo takes back together, as one step of the history: a command that
     // empties the area and later fills it. A replacement that changes nothing (an empty area emptied) records
     // nothing, and the next one starts the step.
@@ -72,7 +82,8 @@ public:
         explicit Step(ByteTextArea &area) : m_area(area) {}
         void replace(const QString &shown) { replaceText(m_area.linesOfShown(shown)); }
         void replaceBytes(std::string bytes) { replaceText(ByteLines(std::move(bytes))); }
-        void replaceText(ByteLines text);
+        // `widest` where it is known already, so that the area need not look for it.
+        void replaceText(ByteLines text, std::optional<WidestRow> widest = std::nullopt);
         ByteTextArea &area() const { return m_area; }
 
     private:
@@ -86,7 +97,7 @@ public:
     {
     public:
         explicit Replacement(Step &step) : m_step(step) {}
-        ~Replacement() { m_step.replaceText(std::move(m_text)); }
+        ~Replacement() { m_step.replaceText(std::move(m_text), m_widest); }
         Replacement(const Replacement &) = delete;
         Replacement &operator=(const Replacement &) = delete;
 
@@ -106,10 +117,26 @@ public:
         {
             return m_text.bytesToRewrite(offset, length);
         }
+        // The new text made the lines of `source`, each followed by a line break, as ByteLines::copyLinesOf()
+        // makes them, `copied` called for the rows as their bytes come, on several threads at once.
+        void copyLinesOf(const ByteLines &source, const std::function<void(std::size_t, std::size_t)> &copied)
+        {
+            m_text.copyLinesOf(source, copied);
+        }
+        const ByteLines &text() const { return m_text; }
+        // The widest row of the new text, found while it was made.
+        void setWidest(WidestRow widest) { m_widest = widest; }
+        // Leaves the new text empty, as when a command that was making it failed part of the way.
+        void discard()
+        {
+            m_text = ByteLines();
+            m_widest.reset();
+        }
 
     private:
         Step &m_step;
         ByteLines m_text;
+        std::optional<WidestRow> m_widest;
     };
 
     // The undo history keeps every text that a step replaced or typing removed. Before a replacement that starts
@@ -194,7 +221,7 @@ private:
     void insertShown(const QString &text, EditKind kind);
     void replaceSelection(const ByteLines &with, EditKind kind);
     void applyEdit(std::size_t offset, std::size_t length, const ByteLines &with, EditKind kind);
-    void textReplaced(std::size_t charactersBefore);
+    void textReplaced(std::size_t charactersBefore, std::optional<WidestRow> widest);
     void afterHistoryMove(std::optional<std::size_t> caret);
     // Tell screen readers what changed: `removedCharacters` at `offset` became the `insertedBytes` there now; and
     // that the caret moved or the selection changed.

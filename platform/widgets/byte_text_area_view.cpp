@@ -170,16 +170,11 @@ std::size_t ByteTextArea::offsetAt(QPoint point) const
 
 namespace {
 
-struct WidestRow
-{
-    qint64 width = 0;
-    std::size_t row = 0;
-};
+using WidestRow = ByteTextArea::WidestRow;
 
-// The first of the widest rows from `from` up to `to`.
-WidestRow widestIn(const ByteLines &text, const ByteGlyphs &glyphs, std::size_t from, std::size_t to)
+// The first of the widest rows from `from` up to `to`, where one is wider than `widest`.
+WidestRow widestIn(const ByteLines &text, const ByteGlyphs &glyphs, std::size_t from, std::size_t to, WidestRow widest)
 {
-    WidestRow widest{0, from};
     const qint64 widestAdvance = glyphs.widestAdvance();
     // A row too short to be wider than the widest so far needs no adding up, nor even a look.
     const auto longestPassed = [&] {
@@ -193,7 +188,18 @@ WidestRow widestIn(const ByteLines &text, const ByteGlyphs &glyphs, std::size_t 
     return widest;
 }
 
+WidestRow widestIn(const ByteLines &text, const ByteGlyphs &glyphs, std::size_t from, std::size_t to)
+{
+    return widestIn(text, glyphs, from, to, WidestRow{0, from});
+}
+
 } // namespace
+
+ByteTextArea::WidestRow ByteTextArea::widerRow(const ByteLines &text, std::size_t from, std::size_t to,
+                                               WidestRow widest) const
+{
+    return widestIn(text, *m_glyphs, from, to, widest);
+}
 
 void ByteTextArea::measureWidest()
 {
@@ -210,8 +216,9 @@ void ByteTextArea::measureWidest()
     for (std::size_t part = 1; part + 1 < bounds.size(); ++part) {
         if (bounds[part] == bounds[part + 1])
             continue; // no row starts in it: it lies within a long row of an earlier part
-        others.push_back(std::async(std::launch::async, widestIn, std::cref(text), std::cref(*m_glyphs), bounds[part],
-                                    bounds[part + 1]));
+        others.push_back(std::async(std::launch::async, [&text, this, from = bounds[part], to = bounds[part + 1]] {
+            return widestIn(text, *m_glyphs, from, to);
+        }));
     }
     WidestRow widest = widestIn(text, *m_glyphs, bounds[0], bounds[1]);
     // The first of the widest rows of all: a later part's only where it is wider.

@@ -53,7 +53,7 @@ namespace {
 
 // The bytes of a file to open, as the stored-text reader reads them: where they lie, so that no copy of the whole
 // file is held beside the text the area makes of it; a file that reports no size (a file of the kernel) is read
-// whole first.
+// whole first. Several threads may read at once.
 class OpenedFile final : public StoredBytes
 {
 public:
@@ -170,35 +170,25 @@ AreaText readAreaText(StoredBytes &file, const AreaCapacity &capacity)
         });
         return readLines(file, layout, capacity, file.size(), breaks + 1);
     }
-    FileTextMeasure measured;
     if (file.size() <= capacity.bytes) {
-        // Read straight into the text that becomes the area's, should the bytes be that text as they stand, a
-        // piece at a time, each measured and its line breaks indexed while it is fresh in the cache. The index takes
-        // room for a break in every other byte, and the text room to type into without being moved, which costs no
+        // Read straight into the text that becomes the area's, should the bytes be that text as they stand, in
+        // parts side by side, each piece's line breaks indexed while it is fresh in the cache. The index takes room
+        // for a break in every other byte, and the text room to type into without being moved, which costs no
         // memory where it is not used.
         platform::ByteLines text;
         const auto size = static_cast<std::size_t>(file.size());
         text.reserve(size + typingRoom, std::min<std::size_t>(size / 2, capacity.lines) + 1);
-        for (std::size_t at = 0; at < size;) {
-            const std::string_view piece =
-                text.appendReadWithBreaks(std::min(kPieceSize, size - at), [&](char *into, std::size_t wanted) {
-                    return file.readAt(at, into, wanted);
-                });
-            if (piece.empty() || !measured.add(piece))
-                break;
-            at += piece.size();
-        }
-        measured.finish();
-        if (measured.crLfOnly() && !measured.endedAtZero()) {
-            if (measured.lineCount() > capacity.lines)
+        if (text.readPairedText(size, [&file](std::size_t at, char *into, std::size_t wanted) {
+                return file.readAt(at, into, wanted);
+            })) {
+            if (text.lineCount() > capacity.lines)
                 exceedCapacity();
             if (capacity.lineLength != SIZE_MAX && longestRow(text) > capacity.lineLength)
                 exceedCapacity();
             return {std::move(text), layout.trailer};
         }
-    } else {
-        measured = measureFileText(file);
     }
+    const FileTextMeasure measured = measureFileText(file);
     // The lines are read again, into a text of the size they were measured to make.
     if (measured.textSize() > capacity.bytes || measured.lineCount() > capacity.lines)
         exceedCapacity();

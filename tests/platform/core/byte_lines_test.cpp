@@ -1,10 +1,14 @@
 #include "platform/core/byte_lines.h"
+#include "platform/core/side_by_side.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -104,6 +108,102 @@ TEST_P(ByteLinesRows, SameFromPiecesEndingAnywhere)
         bytewise.appendWithBreaks(std::string_view(&byte, 1));
     EXPECT_EQ(rowsOf(bytewise), GetParam().rows);
     EXPECT_EQ(bytewise.lineCount(), GetParam().lines);
+}
+
+// Whether every CR and LF of `bytes` is one of a CR LF pair and none is zero: bytes that are a text as they stand.
+bool isPaired(const std::string &bytes)
+{
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const bool pairStart = bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+        const bool pairEnd = bytes[i] == '\n' && i > 0 && bytes[i - 1] == '\r';
+        if (bytes[i] == '\0' || ((bytes[i] == '\r' || bytes[i] == '\n') && !pairStart && !pairEnd))
+            return false;
+    }
+    return true;
+}
+
+// Reads `bytes` into `text` side by side, as a file would give them; a file that ends at `shortAt` gives no more.
+bool readPaired(ByteLines &text, const std::string &bytes, std::size_t shortAt = std::string::npos)
+{
+    return text.readPairedText(bytes.size(), [&](std::size_t at, char *into, std::size_t length) {
+        const std::size_t given = std::min(length, std::max(at, std::min(shortAt, bytes.size())) - at);
+        std::copy_n(bytes.data() + at, given, into);
+        return given;
+    });
+}
+
+// The rows of `other` handed to ByteLines::copyLinesOf(), in the order they came, each range checked to hold the
+// other's bytes when it came.
+struct CopiedRows
+{
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    std::size_t notThere = 0; // rows handed over before their bytes were copied
+};
+
+CopiedRows copyLines(ByteLines &copy, const ByteLines &other)
+{
+    CopiedRows copied;
+    std::mutex lock;
+    copy.copyLinesOf(other, [&](std::size_t from, std::size_t to) {
+        std::size_t notThere = 0;
+        for (std::size_t row = from; row < to; ++row)
+            notThere += copy.row(row) == other.row(row) ? 0 : 1;
+        const std::lock_guard<std::mutex> locked(lock);
+        copied.ranges.emplace_back(from, to);
+        copied.notThere += notThere;
+    });
+    std::sort(copied.ranges.begin(), copied.ranges.end());
+    return copied;
+}
+
+// Whether the ranges hand over every row up to `rows` once.
+bool eachRowOnce(const CopiedRows &copied, std::size_t rows)
+{
+    std::size_t next = 0;
+    for (const auto &[from, to] : copied.ranges) {
+        if (from != next || to <= from)
+            return false;
+        next = to;
+    }
+    return next == rows;
+}
+
+// Read side by side, a text of CR LF pairs alone has the rows it has read any other way; any other is refused,
+// and the text left empty.
+TEST_P(ByteLinesRows, ReadSideBySideWherePaired)
+{
+    const std::string &bytes = GetParam().bytes;
+    ByteLines text;
+    ASSERT_EQ(readPaired(text, bytes), isPaired(bytes));
+    if (isPaired(bytes)) {
+        EXPECT_EQ(rowsOf(text), GetParam().rows);
+        EXPECT_EQ(text.lineCount(), GetParam().lines);
+        EXPECT_EQ(text.bytes(), bytes);
+    } else {
+        EXPECT_TRUE(text.empty());
+        EXPECT_EQ(text.rowCount(), 1U);
+    }
+    if (!bytes.empty()) {
+        ByteLines cut;
+        EXPECT_FALSE(readPaired(cut, bytes, bytes.size() - 1));
+        EXPECT_TRUE(cut.empty());
+    }
+}
+
+// A copy of the lines has the same rows, a line break after the last line where the text has none, and every row
+// is handed over once, with its bytes there.
+TEST_P(ByteLinesRows, CopiedLinesEachEndWithABreak)
+{
+    const ByteLines text(GetParam().bytes);
+    ByteLines copy;
+    const CopiedRows copied = copyLines(copy, text);
+    std::vector<std::string> rows = GetParam().rows;
+    if (GetParam().lines > 0 && !rows.back().empty())
+        rows.emplace_back();
+    EXPECT_EQ(rowsOf(copy), rows);
+    EXPECT_EQ(copy.lineCount(), GetParam().lines);
+    EXPECT_TRUE(eachRowOnce(copied, GetParam().bytes.empty() ? 0 : text.rowCount()));
+    EXPECT_EQ(copied.notThere, 0U);
 }
 
 using namespace std::string_literals;
@@ -410,6 +510,177 @@ TEST(ByteLines, NextRowLongerThanFindsEachLongerRow)
         }
     }
     EXPECT_EQ(text.nextRowLongerThan(0, SIZE_MAX), rows.size());
+}
+
+// Large texts are read and copied in parts side by side, of 4 MiB at least: the cases put their bytes at the edges
+// of the parts, wherever they fall with the cores of this machine.
+constexpr std::size_t largeSize = (std::size_t(16) << 20) + 6;
+
+std::vector<std::size_t> partEdges()
+{
+    const std::size_t parts =
+        std::clamp<std::size_t>(largeSize / (std::size_t(4) << 20), 1, platform::sideBySideParts());
+    std::vector<std::size_t> edges;
+    for (std::size_t part = 1; part < parts; ++part)
+        edges.push_back(largeSize / parts * part);
+    return edges;
+}
+
+// Letters with a CR LF starting at each of `breaks`, those of a row every `every` bytes but near `keepClear`.
+std::string largeText(std::vector<std::size_t> breaks, std::size_t every, const std::vector<std::size_t> &keepClear)
+{
+    for (std::size_t at = every; at + 2 < largeSize; at += every) {
+        if (std::all_of(keepClear.begin(), keepClear.end(),
+                        [&](std::size_t clear) { return at + 4 < clear || at > clear + 4; }))
+            breaks.push_back(at);
+    }
+    std::string bytes(largeSize, 'a');
+    for (const std::size_t at : breaks) {
+        bytes[at] = '\r';
+        bytes[at + 1] = '\n';
+    }
+    return bytes;
+}
+
+std::vector<std::size_t> shifted(std::vector<std::size_t> offsets, long by)
+{
+    for (std::size_t &offset : offsets)
+        offset = static_cast<std::size_t>(static_cast<long>(offset) + by);
+    return offsets;
+}
+
+struct LargeCase
+{
+    const char *name;
+    std::function<std::string()> bytes;
+};
+
+std::ostream &operator<<(std::ostream &out, const LargeCase &c)
+{
+    return out << c.name;
+}
+
+class ByteLinesInParts : public testing::TestWithParam<LargeCase>
+{
+};
+
+// The same index as the text's bytes make when read as a whole.
+void expectSameRows(const ByteLines &text, const ByteLines &expected, std::size_t extraRows = 0)
+{
+    ASSERT_EQ(text.rowCount(), expected.rowCount() + extraRows);
+    std::size_t wrong = 0;
+    std::size_t firstWrong = 0;
+    for (std::size_t row = 0; row < expected.rowCount(); ++row) {
+        if (text.rowStart(row) != expected.rowStart(row) || text.row(row) != expected.row(row)) {
+            if (wrong++ == 0)
+                firstWrong = row;
+        }
+    }
+    EXPECT_EQ(wrong, 0U) << "first at row " << firstWrong;
+    for (const std::size_t offset : {std::size_t(0), expected.size() / 3, expected.size() / 2, expected.size()})
+        EXPECT_EQ(text.rowOf(offset), expected.rowOf(offset)) << offset;
+    // rowCount() where none is longer.
+    EXPECT_EQ(std::min(text.nextRowLongerThan(0, 200), expected.rowCount()), expected.nextRowLongerThan(0, 200));
+}
+
+TEST_P(ByteLinesInParts, ReadSideBySideAsWhole)
+{
+    const std::string bytes = GetParam().bytes();
+    ByteLines text;
+    ASSERT_EQ(readPaired(text, bytes), isPaired(bytes));
+    if (!isPaired(bytes)) {
+        EXPECT_TRUE(text.empty());
+        return;
+    }
+    const ByteLines whole(bytes);
+    EXPECT_TRUE(text.bytes() == bytes);
+    expectSameRows(text, whole);
+    EXPECT_EQ(text.lineCount(), whole.lineCount());
+    // Edited at its end, it goes on as the text read whole does.
+    ByteLines edited = whole;
+    text.replace(text.size(), 0, ByteLines("x\r\ny"));
+    edited.replace(edited.size(), 0, ByteLines("x\r\ny"));
+    expectSameRows(text, edited);
+    // A file that ends early in its last part is refused too.
+    ByteLines cut;
+    EXPECT_FALSE(readPaired(cut, bytes, bytes.size() - 3));
+    EXPECT_TRUE(cut.empty());
+}
+
+TEST_P(ByteLinesInParts, CopiedSideBySideRowForRow)
+{
+    const ByteLines text(GetParam().bytes());
+    ByteLines copy;
+    const CopiedRows copied = copyLines(copy, text);
+    const bool breakAdded = text.rowEnd(text.rowCount() - 1) != text.rowStart(text.rowCount() - 1);
+    expectSameRows(copy, text, breakAdded ? 1 : 0);
+    EXPECT_EQ(copy.lineCount(), text.lineCount());
+    EXPECT_TRUE(eachRowOnce(copied, text.rowCount()));
+    EXPECT_EQ(copied.notThere, 0U);
+    EXPECT_EQ(copy.bytes().substr(text.size()), breakAdded ? "\r\n" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ByteLinesInParts,
+    testing::Values(
+        LargeCase{"rows of 99 bytes", [] { return largeText({}, 99, {}); }},
+        LargeCase{"breaks split at every edge", [] { return largeText(shifted(partEdges(), -1), 99, partEdges()); }},
+        LargeCase{"breaks ending at every edge", [] { return largeText(shifted(partEdges(), -2), 99, partEdges()); }},
+        LargeCase{"breaks starting at every edge", [] { return largeText(partEdges(), 99, partEdges()); }},
+        LargeCase{"a cr alone before an edge",
+                  [] {
+                      std::string bytes = largeText({}, 99, partEdges());
+                      bytes[partEdges().empty() ? 100 : partEdges().back() - 1] = '\r';
+                      return bytes;
+                  }},
+        LargeCase{"an lf alone after an edge",
+                  [] {
+                      std::string bytes = largeText({}, 99, partEdges());
+                      bytes[partEdges().empty() ? 100 : partEdges().front()] = '\n';
+                      return bytes;
+                  }},
+        LargeCase{"a zero in the last part",
+                  [] {
+                      std::string bytes = largeText({}, 99, {});
+                      bytes[largeSize - 10] = '\0';
+                      return bytes;
+                  }},
+        LargeCase{"a cr at the very end",
+                  [] {
+                      std::string bytes = largeText({}, 99, {largeSize});
+                      bytes.back() = '\r';
+                      return bytes;
+                  }},
+        LargeCase{"the text ends with a break", [] { return largeText({largeSize - 2}, 99, {largeSize - 2}); }},
+        LargeCase{"rows longer than a step of the index", [] { return largeText({}, 70001, {}); }},
+        LargeCase{"one row longer than a part",
+                  [] {
+                      return largeText({100, largeSize - 50}, largeSize, {});
+                  }},
+        LargeCase{"no break at all", [] { return std::string(largeSize, 'b'); }},
+        LargeCase{"empty lines only",
+                  [] {
+                      std::string bytes;
+                      for (std::size_t i = 0; i < largeSize / 2; ++i)
+                          bytes += "\r\n";
+                      return bytes;
+                  }}),
+    [](const testing::TestParamInfo<LargeCase> &row) { return testName(row.param.name); });
+
+// A line of cipher text may hold CR LF: copied, it stays in its row.
+TEST(ByteLines, CopiedLinesKeepCrLfInsideRows)
+{
+    std::vector<std::string> rows;
+    for (std::size_t i = 0; i < 200000; ++i)
+        rows.push_back(i % 7 == 0 ? "ab\r\ncd" + std::to_string(i) : std::string(80, 'x'));
+    const ByteLines text = textOf(rows);
+    ASSERT_GT(text.size(), std::size_t(8) << 20);
+    ByteLines copy;
+    const CopiedRows copied = copyLines(copy, text);
+    rows.emplace_back();
+    EXPECT_EQ(rowsOf(copy), rows);
+    EXPECT_TRUE(eachRowOnce(copied, text.rowCount()));
+    EXPECT_EQ(copied.notThere, 0U);
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -109,6 +110,8 @@ private slots:
     void keysDifferingBy65536EncipherAlike();
     void progressBarFollowsTheLoop_data();
     void progressBarFollowsTheLoop();
+    void commandsOnALargeText_data();
+    void commandsOnALargeText();
     void menuItemsActLikeButtons();
     void reminderIsReusedAndStaysOnTop();
     void reminderGivesWayToEveryModalBox_data();
@@ -580,17 +583,23 @@ void MainWindowTest::keysDifferingBy65536EncipherAlike()
 void MainWindowTest::progressBarFollowsTheLoop_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("Encrypt") << "Button1";
-    QTest::newRow("Decrypt") << "Button2";
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("padding"); // bytes added to each line
+    QTest::newRow("Encrypt") << "Button1" << 10000 << 0;
+    QTest::newRow("Decrypt") << "Button2" << 10000 << 0;
+    // A large text is worked on in parts side by side: the bar follows them all.
+    QTest::newRow("Encrypt, a large text") << "Button1" << 150000 << 70;
+    QTest::newRow("Decrypt, a large text") << "Button2" << 150000 << 70;
 }
 
 void MainWindowTest::progressBarFollowsTheLoop()
 {
     QFETCH(QString, how);
-    const int lines = 10000;
+    QFETCH(int, lines);
+    QFETCH(int, padding);
     std::string text;
     for (int i = 0; i < lines; ++i)
-        text += "line " + std::to_string(i) + "\r\n";
+        text += "line " + std::to_string(i) + std::string(static_cast<std::size_t>(padding), 'p') + "\r\n";
     area(how == QLatin1String("Button1") ? "st" : "res")->setBytes(text);
     typeKey(QStringLiteral("777"));
 
@@ -617,6 +626,57 @@ void MainWindowTest::progressBarFollowsTheLoop()
     QCOMPARE(maximumSeen, lines);
     QVERIFY(!progress()->isVisible());
     QCOMPARE(progress()->value(), lines - 1);
+    m_session.windows->keyReminder.hide();
+}
+
+void MainWindowTest::commandsOnALargeText_data()
+{
+    QTest::addColumn<bool>("finalBreak");
+    QTest::addColumn<int>("longLine"); // the length of one line near the end, the widest
+    QTest::newRow("lines with a break after the last") << true << 3000;
+    QTest::newRow("no break after the last line") << false << 3000;
+    QTest::newRow("a line longer than a part") << true << (6 << 20);
+}
+
+// A large text is rewritten in parts side by side: each line comes out as the one-line forms make it, the
+// horizontal scroll bar reaches as far as for the same text set anew, and Undo gives back what was there.
+void MainWindowTest::commandsOnALargeText()
+{
+    QFETCH(bool, finalBreak);
+    QFETCH(int, longLine);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 200000; ++i)
+        lines.push_back(i % 11 == 0 ? std::string() : "line " + std::to_string(i) + std::string(i % 97, 'w'));
+    lines[lines.size() - 5] = std::string(static_cast<std::size_t>(longLine), 'W');
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += lines[i] + (i + 1 < lines.size() || finalBreak ? "\r\n" : "");
+    QVERIFY(text.size() > (std::size_t(8) << 20));
+    area("st")->setBytes(text);
+    area("res")->setBytes("before");
+    typeKey(QStringLiteral("777"));
+
+    runCommand(QStringLiteral("Button1"));
+    const std::vector<std::string> encrypted = testing_support::linesOf(*area("res"));
+    QCOMPARE(encrypted.size(), lines.size());
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        wrong += encrypted[i] == tovrin::EncryptLine(lines[i], 777) ? 0 : 1;
+    QCOMPARE(wrong, std::size_t(0));
+    const int reach = area("res")->horizontalScrollBar()->maximum();
+    QVERIFY(reach > 0);
+
+    runCommand(QStringLiteral("Button2"));
+    QCOMPARE(testing_support::linesOf(*area("st")), lines);
+    QCOMPARE(area("st")->bytes(), text + (finalBreak ? "" : "\r\n"));
+    area("st")->undo();
+    QCOMPARE(area("st")->bytes(), text);
+    area("res")->undo();
+    QCOMPARE(area("res")->bytes(), std::string("before"));
+    area("res")->redo();
+    const std::string encryptedBytes = area("res")->bytes();
+    area("res")->setBytes(encryptedBytes);
+    QCOMPARE(area("res")->horizontalScrollBar()->maximum(), reach);
     m_session.windows->keyReminder.hide();
 }
 
