@@ -32,16 +32,6 @@ public:
     // Building a text from pieces of bytes as a file holds them: every CR LF in them is a line break, and so is a
     // CR that ends the text with an LF that starts the piece.
     void appendWithBreaks(std::string_view bytes);
-    // The same, the bytes read straight into the text: `read(into, size)` puts up to `size` bytes at `into` and
-    // says how many; those are taken in as appendWithBreaks() takes them, and given back.
-    template <typename Read> std::string_view appendReadWithBreaks(std::size_t size, Read &&read)
-    {
-        const std::size_t at = m_bytes.size();
-        m_bytes.resize(at + size);
-        m_bytes.resize(at + read(m_bytes.data() + at, size));
-        indexBreaks(at, at > 0 && at < m_bytes.size() && m_bytes[at - 1] == '\r' && m_bytes[at] == '\n');
-        return std::string_view(m_bytes).substr(at);
-    }
     // Reads a text of `size` bytes into this empty text, in parts side by side: `read(offset, into, length)` puts up
     // to `length` bytes of the text from `offset` on at `into` and says how many, and is called on several threads
     // at once. The bytes are taken only where each CR and LF among them is one of a CR LF pair and none is zero,

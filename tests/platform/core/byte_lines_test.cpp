@@ -84,25 +84,6 @@ TEST_P(ByteLinesRows, SameFromPiecesEndingAnywhere)
         EXPECT_EQ(rowsOf(text), GetParam().rows) << "cut at " << cut;
         EXPECT_EQ(text.bytes(), bytes);
     }
-    // Read straight into the text, a reader giving fewer bytes than there is room for.
-    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
-        ByteLines text;
-        std::size_t at = 0;
-        bool first = true;
-        for (const std::size_t wanted : {cut + 3, bytes.size() + 2, std::size_t(5)}) {
-            const std::size_t available = first ? cut : bytes.size() - at;
-            first = false;
-            const std::string_view read = text.appendReadWithBreaks(wanted, [&](char *into, std::size_t room) {
-                const std::size_t given = std::min(room, available);
-                std::copy_n(bytes.data() + at, given, into);
-                return given;
-            });
-            EXPECT_EQ(read, std::string_view(bytes).substr(at, read.size()));
-            at += read.size();
-        }
-        EXPECT_EQ(rowsOf(text), GetParam().rows) << "read " << cut << " first";
-        EXPECT_EQ(text.bytes(), bytes);
-    }
     ByteLines bytewise;
     for (const char byte : bytes)
         bytewise.appendWithBreaks(std::string_view(&byte, 1));
