@@ -1,6 +1,7 @@
 #include "platform/command/line_pipeline.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -18,6 +19,10 @@ constexpr std::size_t kReadSize = std::size_t(64) << 10;
 constexpr std::size_t kBlockSize = std::size_t(256) << 10; // a block is cut off once this much has come
 constexpr std::size_t kLongLine = std::size_t(1) << 20;    // a line this long is worked on in order
 constexpr std::size_t kWorkerPiece = std::size_t(64) << 10;
+// A long line goes on in pieces of this size: what is done ahead on a piece, side by side with the others, may
+// have to be set right at its start once the pieces before it are done, a small part of a piece this large.
+constexpr std::size_t kLongPiece = std::size_t(2) << 20;
+constexpr std::size_t kBefore = 16; // bytes before a piece of a long line that its work ahead is given
 
 // What is to be done with a block: its lines, by any worker; or a piece of a line too long for a block, by the
 // one worker that keeps such a line's state, after the pieces before it.
@@ -29,6 +34,12 @@ enum class Task
     LongEnd,    // the piece where the line (and the text) ends: the worker finishes
     Written,    // nothing to do
 };
+// Any worker does the work ahead on a piece of a long line; the writing thread then has the one worker that keeps
+// the line's state work on it, in order, before writing it.
+inline bool isLongPiece(Task task)
+{
+    return task == Task::LongStart || task == Task::LongMiddle || task == Task::LongEnd;
+}
 
 struct Block
 {
@@ -38,6 +49,9 @@ struct Block
     std::size_t size = 0;
     std::string out;
     std::unique_ptr<LineNotes> notes;
+    std::unique_ptr<LineNotes> ahead;   // what was done ahead on a piece of a long line
+    std::array<char, kBefore> before{}; // the input's bytes just before a piece of a long line
+    std::size_t beforeSize = 0;
     Task task = Task::Lines;
     bool textStart = false;
     bool done = false;
@@ -146,6 +160,8 @@ private:
                 // The long line goes on, piece by piece, up to its end.
                 const std::size_t lineEnd = m_work.afterLastLine(bytes);
                 const bool lineDone = ended || lineEnd > 0;
+                if (!lineDone && block->size < kLongPiece)
+                    continue;
                 const std::size_t take = ended || lineEnd == 0 ? bytes.size() : lineEnd;
                 longLine = !lineDone;
                 blockAt += take;
@@ -191,8 +207,22 @@ private:
         block->size = size;
         block->task = task;
         block->textStart = textStart;
+        keepTail(*block);
         hand(std::move(block));
         return next;
+    }
+
+    // Gives the block the bytes before it, and keeps its own last bytes for the next: workers may change them.
+    void keepTail(Block &block)
+    {
+        std::copy_n(m_tail.begin(), m_tailSize, block.before.begin());
+        block.beforeSize = m_tailSize;
+        const std::size_t own = std::min(block.size, kBefore);
+        const std::size_t kept = std::min(m_tailSize, kBefore - own);
+        std::copy(m_tail.begin() + static_cast<std::ptrdiff_t>(m_tailSize - kept),
+                  m_tail.begin() + static_cast<std::ptrdiff_t>(m_tailSize), m_tail.begin());
+        std::copy_n(block.bytes.data() + block.size - own, own, m_tail.begin() + static_cast<std::ptrdiff_t>(kept));
+        m_tailSize = kept + own;
     }
 
     // A block from those written before, or a new one.
@@ -245,9 +275,7 @@ private:
         }
     }
 
-    // The next block a worker may take: the first one waiting, unless it is a piece of a long line while
-    // another worker is still on the piece before it.
-    bool workReady() const { return !m_toDo.empty() && !(m_toDo.front()->task != Task::Lines && m_sequentialBusy); }
+    bool workReady() const { return !m_toDo.empty(); }
 
     void workOnBlocks(LineWorker &worker)
     {
@@ -260,28 +288,29 @@ private:
                     return;
                 block = m_toDo.front();
                 m_toDo.pop_front();
-                if (block->task != Task::Lines)
-                    m_sequentialBusy = true;
             }
-            const bool sequential = block->task != Task::Lines;
+            const bool lines = block->task == Task::Lines;
             try {
-                workOn(sequential ? *m_sequential : worker, *block);
+                if (lines)
+                    workOn(worker, *block);
+                else
+                    block->ahead = m_work.workAhead(block->bytes.data(), block->size,
+                                                    std::string_view(block->before.data(), block->beforeSize));
             } catch (...) {
                 fail(std::current_exception());
                 return;
             }
             {
-                // The bytes are done with before the block is written: they go back for the reader at once.
+                // The bytes of lines are done with before the block is written: they go back for the reader at
+                // once. A piece of a long line is still to be worked on in order.
                 const std::lock_guard lock(m_mutex);
-                m_freeBytes.push_back(std::move(block->bytes));
-                block->bytes = std::string();
+                if (lines) {
+                    m_freeBytes.push_back(std::move(block->bytes));
+                    block->bytes = std::string();
+                }
                 block->done = true;
-                if (sequential)
-                    m_sequentialBusy = false;
             }
             m_blockDone.notify_all();
-            if (sequential)
-                m_workToDo.notify_all();
         }
     }
 
@@ -297,12 +326,15 @@ private:
             break;
         case Task::LongStart:
             worker.begin(block.textStart);
+            worker.takeAhead(std::move(block.ahead));
             worker.piece(bytes, block.size, block.out);
             break;
         case Task::LongMiddle:
+            worker.takeAhead(std::move(block.ahead));
             worker.piece(bytes, block.size, block.out);
             break;
         case Task::LongEnd:
+            worker.takeAhead(std::move(block.ahead));
             worker.piece(bytes, block.size, block.out);
             worker.finish(block.out);
             break;
@@ -318,6 +350,7 @@ private:
         block->size = 0;
         block->out.clear();
         block->notes.reset();
+        block->ahead.reset();
         block->done = false;
         const std::lock_guard lock(m_mutex);
         m_free.push_back(std::move(block));
@@ -343,6 +376,8 @@ private:
                     m_ordered.pop_front();
                 }
                 m_room.notify_one();
+                if (isLongPiece(block->task))
+                    workOn(*m_sequential, *block);
                 write(*block, converted);
                 recycle(std::move(block));
             }
@@ -416,7 +451,9 @@ private:
     LineWork &m_work;
     const PipelineOptions &m_options;
     LineWorker *m_sequential = nullptr; // for a line too long for a block, one piece after the other
-    std::string m_converted;            // the output's conversion, where the reading thread writes
+    std::array<char, kBefore> m_tail{}; // the last bytes handed on
+    std::size_t m_tailSize = 0;
+    std::string m_converted; // the output's conversion, where the reading thread writes
     std::size_t m_maxInFlight = 0;
 
     std::mutex m_mutex;
@@ -427,7 +464,6 @@ private:
     std::deque<Block *> m_toDo;                   // the blocks no worker has taken yet
     std::vector<std::unique_ptr<Block>> m_free;   // written, to be filled again
     std::vector<std::string> m_freeBytes;         // the bytes of blocks worked on, to be filled again
-    bool m_sequentialBusy = false;                // a worker is on a piece of a long line
     bool m_inputDone = false;
     bool m_stopped = false;
     std::exception_ptr m_failure;
