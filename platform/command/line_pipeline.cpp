@@ -132,8 +132,10 @@ private:
             const std::size_t old = block->size;
             std::size_t got = 0;
             if (!m_options.input) {
-                makeRoom(*block, kReadSize);
-                got = source.read(block->bytes.data() + old, kReadSize);
+                // A long line is read a piece at a time.
+                const std::size_t readSize = longLine && old < kLongPiece ? kLongPiece - old : kReadSize;
+                makeRoom(*block, readSize);
+                got = source.read(block->bytes.data() + old, readSize);
                 block->size += got;
             } else {
                 got = source.read(raw.data(), raw.size());
@@ -157,8 +159,11 @@ private:
             const std::string_view bytes(block->bytes.data(), block->size);
 
             if (longLine) {
-                // The long line goes on, piece by piece, up to its end.
-                const std::size_t lineEnd = m_work.afterLastLine(bytes);
+                // The long line goes on, piece by piece, up to its end. Only the bytes just read can end it (with
+                // the one before them, which they may join).
+                const std::size_t from = old > 0 ? old - 1 : 0;
+                const std::size_t newEnd = m_work.afterLastLine(bytes.substr(from));
+                const std::size_t lineEnd = newEnd > 0 ? from + newEnd : 0;
                 const bool lineDone = ended || lineEnd > 0;
                 if (!lineDone && block->size < kLongPiece)
                     continue;
