@@ -34,8 +34,8 @@ enum class Task
     LongEnd,    // the piece where the line (and the text) ends: the worker finishes
     Written,    // nothing to do
 };
-// Any worker does the work ahead on a piece of a long line; the writing thread then has the one worker that keeps
-// the line's state work on it, in order, before writing it.
+// Any worker does the work ahead on a piece of a long line; then, one piece after the other, the one worker that
+// keeps the line's state works on it on whichever thread is free.
 inline bool isLongPiece(Task task)
 {
     return task == Task::LongStart || task == Task::LongMiddle || task == Task::LongEnd;
@@ -54,6 +54,7 @@ struct Block
     std::size_t beforeSize = 0;
     Task task = Task::Lines;
     bool textStart = false;
+    bool aheadDone = false; // of a piece of a long line, before it is worked on in order
     bool done = false;
 };
 
@@ -273,6 +274,8 @@ private:
         handed->done = !needsWork;
         m_ordered.push_back(std::move(block));
         if (needsWork) {
+            if (isLongPiece(handed->task))
+                m_inOrder.push_back(handed);
             m_toDo.push_back(handed);
             m_workToDo.notify_one();
         } else {
@@ -305,18 +308,45 @@ private:
                 fail(std::current_exception());
                 return;
             }
+            if (!lines) {
+                if (!workInOrder(*block))
+                    return;
+                continue;
+            }
             {
-                // The bytes of lines are done with before the block is written: they go back for the reader at
-                // once. A piece of a long line is still to be worked on in order.
+                // The bytes are done with before the block is written: they go back for the reader at once.
                 const std::lock_guard lock(m_mutex);
-                if (lines) {
-                    m_freeBytes.push_back(std::move(block->bytes));
-                    block->bytes = std::string();
-                }
+                m_freeBytes.push_back(std::move(block->bytes));
+                block->bytes = std::string();
                 block->done = true;
             }
             m_blockDone.notify_all();
         }
+    }
+
+    // The work ahead on `piece` is done: whichever worker finds the next piece in order ready has the long line's
+    // worker work on it, and on the ones ready after it. False on a failure.
+    bool workInOrder(Block &piece)
+    {
+        std::unique_lock lock(m_mutex);
+        piece.aheadDone = true;
+        while (!m_inOrderBusy && !m_stopped && !m_inOrder.empty() && m_inOrder.front()->aheadDone) {
+            Block *const next = m_inOrder.front();
+            m_inOrder.pop_front();
+            m_inOrderBusy = true;
+            lock.unlock();
+            try {
+                workOn(*m_sequential, *next);
+            } catch (...) {
+                fail(std::current_exception());
+                return false;
+            }
+            lock.lock();
+            m_inOrderBusy = false;
+            next->done = true;
+            m_blockDone.notify_all();
+        }
+        return true;
     }
 
     static void workOn(LineWorker &worker, Block &block)
@@ -356,6 +386,7 @@ private:
         block->out.clear();
         block->notes.reset();
         block->ahead.reset();
+        block->aheadDone = false;
         block->done = false;
         const std::lock_guard lock(m_mutex);
         m_free.push_back(std::move(block));
@@ -381,8 +412,6 @@ private:
                     m_ordered.pop_front();
                 }
                 m_room.notify_one();
-                if (isLongPiece(block->task))
-                    workOn(*m_sequential, *block);
                 write(*block, converted);
                 recycle(std::move(block));
             }
@@ -467,6 +496,8 @@ private:
     std::condition_variable m_room;
     std::deque<std::unique_ptr<Block>> m_ordered; // every block on the way, in the text's order
     std::deque<Block *> m_toDo;                   // the blocks no worker has taken yet
+    std::deque<Block *> m_inOrder;                // the pieces of long lines not yet worked on in order
+    bool m_inOrderBusy = false;                   // a worker is on one of them
     std::vector<std::unique_ptr<Block>> m_free;   // written, to be filled again
     std::vector<std::string> m_freeBytes;         // the bytes of blocks worked on, to be filled again
     bool m_inputDone = false;
