@@ -77,6 +77,8 @@ public:
     virtual ~ByteSink() = default;
     // Throws FileError WriteFailed when the bytes cannot all be written.
     virtual void write(std::string_view bytes) = 0;
+    // At least `more` bytes beyond those written so far are sure to follow: a file may make room for them ahead.
+    virtual void expect(std::uint64_t more) { static_cast<void>(more); }
 };
 
 // Standard output, written as it comes. A closed pipe ends the program by SIGPIPE, as for any filter.
@@ -96,6 +98,7 @@ public:
     // Throws as SafeFileWriter's constructor does.
     FileOutput(const std::string &path, SafeFileWriter::Existing existing) : m_writer(path, existing) {}
     void write(std::string_view bytes) override { m_writer.write(bytes); }
+    void expect(std::uint64_t more) override { m_writer.expect(more); }
     void commit() { m_writer.commit(); }
     const std::string &temporaryPath() const { return m_writer.temporaryPath(); }
 

@@ -46,6 +46,8 @@ public:
         m_spool->write(bytes);
     }
     std::uint64_t size() const override { return m_size; }
+    // What the temporary file holds.
+    std::uint64_t spooled() const { return m_spool ? m_spool->size() : 0; }
     void readBack(const std::function<void(std::string_view)> &sink) override
     {
         for (const std::string &piece : m_pieces)
@@ -354,6 +356,11 @@ public:
             m_linesNeedingTrailer += trailerNotes.part.linesNeedingTrailer;
         else
             m_trailer.add(std::move(trailerNotes.part), trailerNotes.crc, trailerNotes.restsCrc);
+        // What waits in the temporary file is written after the text: a file may make room for it meanwhile.
+        if (const std::uint64_t spooled = m_rests.spooled(); spooled >= m_expected + kExpectStep) {
+            sink.expect(spooled);
+            m_expected = spooled;
+        }
     }
 
     void finishOutput(platform::ByteSink &sink) override
@@ -378,6 +385,8 @@ private:
     SpillingStore m_rests{std::size_t(1) << 20};
     TrailerBuilder m_trailer{m_records, m_rests};
     std::size_t m_linesNeedingTrailer = 0;
+    static constexpr std::uint64_t kExpectStep = std::uint64_t(4) << 20;
+    std::uint64_t m_expected = 0; // told the sink
 };
 
 } // namespace
