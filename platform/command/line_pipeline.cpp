@@ -133,8 +133,9 @@ private:
             const std::size_t old = block->size;
             std::size_t got = 0;
             if (!m_options.input) {
-                // A long line is read a piece at a time.
-                const std::size_t readSize = longLine && old < kLongPiece ? kLongPiece - old : kReadSize;
+                // A long line is read a piece at a time, but never in smaller reads than others: a source may give
+                // nothing for a read too small for the next thing it has (an escape of two bytes).
+                const std::size_t readSize = longLine && old + kReadSize < kLongPiece ? kLongPiece - old : kReadSize;
                 makeRoom(*block, readSize);
                 got = source.read(block->bytes.data() + old, readSize);
                 block->size += got;

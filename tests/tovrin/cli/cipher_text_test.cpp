@@ -199,6 +199,27 @@ TEST(CipherText, LongLinesGoThroughPieceByPieceExactly)
     }
 }
 
+// The same for stored texts read through their trailers, whose long lines hold zero bytes and CR LF pairs (each
+// two bytes in the stream the pipeline reads, which a read must not cut).
+TEST(CipherText, LongStoredLinesGoThroughPieceByPieceExactly)
+{
+    std::mt19937 random(64);
+    for (int round = 0; round < 6; ++round) {
+        Pieces pieces(1 + random() % 3);
+        for (std::string &piece : pieces) {
+            piece.resize((std::size_t(1) << 20) * (2 + random() % 3) + random() % 1000);
+            // Many zero bytes: escapes everywhere, also where a piece ends.
+            for (char &c : piece)
+                c = random() % 10 < 3 ? '\0' : random() % 30 == 0 ? "\r\n"[random() % 2] : static_cast<char>(random());
+        }
+        pieces.emplace_back();
+        const std::string file = storedFile(pieces);
+        for (const Direction direction : {Direction::Encrypt, Direction::Decrypt})
+            ASSERT_TRUE(ciphered(file, 1 << 16, direction, 1 + round % 4) == asTheWindowSaves(file, 4321, direction))
+                << "round " << round << (direction == Direction::Encrypt ? ", encrypt" : ", decrypt");
+    }
+}
+
 // A trailer beyond the megabytes kept in memory goes on in a temporary file: a line whose first byte enciphers to
 // zero puts all its other bytes in the trailer.
 TEST(CipherText, TrailerBeyondMemoryGoesOnInATemporaryFile)
