@@ -53,8 +53,9 @@ public:
         for (const std::string &piece : m_pieces)
             sink(piece);
         if (m_spool) {
+            // The trailer's last use: what has been read back is let go of meanwhile.
             Forward forward(sink);
-            m_spool->copyTo(forward);
+            m_spool->moveTo(forward);
         }
     }
 
