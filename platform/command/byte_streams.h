@@ -77,7 +77,7 @@ public:
     virtual ~ByteSink() = default;
     // Throws FileError WriteFailed when the bytes cannot all be written.
     virtual void write(std::string_view bytes) = 0;
-    // At least `more` bytes beyond those written so far are sure to follow: a file may make room for them ahead.
+    // About `more` bytes beyond those written so far are to follow: a file may make room for them ahead.
     virtual void expect(std::uint64_t more) { static_cast<void>(more); }
 };
 

@@ -563,15 +563,7 @@ class SafeFileWriter::RoomMaker
 {
 public:
     RoomMaker(int fd, std::uint64_t from) : m_fd(fd), m_made(from), m_wanted(from), m_thread([this] { run(); }) {}
-    ~RoomMaker()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_one();
-        m_thread.join();
-    }
+    ~RoomMaker() { stop(); }
     RoomMaker(const RoomMaker &) = delete;
     RoomMaker &operator=(const RoomMaker &) = delete;
 
@@ -584,6 +576,19 @@ public:
             m_wanted = end;
         }
         m_wake.notify_one();
+    }
+
+    // Stops, and gives where the room made ends.
+    std::uint64_t stop()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_made;
     }
 
 private:
@@ -665,7 +670,19 @@ void SafeFileWriter::commit()
 {
     if (m_fd < 0)
         fail(FileError::Kind::WriteFailed, EBADF);
-    m_roomMaker.reset();
+    // Room made beyond what was written goes again: a truncation to the same size lets go of it on most file
+    // systems, and where it does not, punching it out does.
+    if (m_roomMaker) {
+        const std::uint64_t made = m_roomMaker->stop();
+        m_roomMaker.reset();
+        if (made > m_size && ftruncate(m_fd, static_cast<off_t>(m_size)) != 0)
+            fail(FileError::Kind::WriteFailed, errno);
+        if (made > m_size &&
+            fallocate(m_fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(m_size),
+                      static_cast<off_t>(made - m_size)) != 0 &&
+            errno != EOPNOTSUPP)
+            fail(FileError::Kind::WriteFailed, errno);
+    }
     const SaveSignalsHeld held;
     try {
         commitByWay();

@@ -50,9 +50,10 @@ public:
 
     // Throws WriteFailed when fewer bytes could be written.
     void write(std::string_view bytes);
-    // At least `more` bytes beyond those written so far are sure to follow (later calls may say more): where the
-    // system allows, room for them is made ahead on a thread of its own while the program is busy elsewhere, so
-    // that writing them is only copying. Nothing changes that can be seen, and nothing fails here.
+    // About `more` bytes beyond those written so far are to follow (later calls may say more): where the system
+    // allows, room for them is made ahead on a thread of its own while the program is busy elsewhere, so that
+    // writing them is only copying; room that was not written goes again on commit(). Nothing changes that can be
+    // seen, and nothing fails here.
     void expect(std::uint64_t more);
     // The named temporary file being written, empty when there is none (it is nameless, or the bytes are held
     // away from the folder): a program that is ended by a signal removes it on its way out.

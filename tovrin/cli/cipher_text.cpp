@@ -357,8 +357,10 @@ public:
             m_linesNeedingTrailer += trailerNotes.part.linesNeedingTrailer;
         else
             m_trailer.add(std::move(trailerNotes.part), trailerNotes.crc, trailerNotes.restsCrc);
-        // What waits in the temporary file is written after the text: a file may make room for it meanwhile.
-        if (const std::uint64_t spooled = m_rests.spooled(); spooled >= m_expected + kExpectStep) {
+        // What waits in the temporary file is written after the text: where it is most of the file (a long line
+        // cut early), the file may make room for it meanwhile, while the text is written little by little.
+        if (const std::uint64_t spooled = m_rests.spooled();
+            spooled >= m_expected + kExpectStep && spooled > m_trailer.textLength()) {
             sink.expect(spooled);
             m_expected = spooled;
         }
