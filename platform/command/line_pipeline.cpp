@@ -20,8 +20,8 @@ constexpr std::size_t kBlockSize = std::size_t(256) << 10; // a block is cut off
 constexpr std::size_t kLongLine = std::size_t(1) << 20;    // a line this long is worked on in order
 constexpr std::size_t kWorkerPiece = std::size_t(64) << 10;
 // A long line goes on in pieces of this size: what is done ahead on a piece, side by side with the others, may
-// have to be set right at its start once the pieces before it are done, a small part of a piece this large.
-constexpr std::size_t kLongPiece = std::size_t(2) << 20;
+// have to be set right at its start once the pieces before it are done (some tens of kilobytes on average).
+constexpr std::size_t kLongPiece = std::size_t(1) << 20;
 constexpr std::size_t kBefore = 16; // bytes before a piece of a long line that its work ahead is given
 
 // What is to be done with a block: its lines, by any worker; or a piece of a line too long for a block, by the

@@ -165,7 +165,7 @@ TEST(CipherText, StoredTextsGoThroughLineByLineExactly)
     }
 }
 
-// A line longer than a block goes on in pieces of a few mebibytes, each ciphered ahead on any thread (enciphering
+// A line longer than a block goes on in pieces of a mebibyte, each ciphered ahead on any thread (enciphering
 // from a guess of its state) and set right in order: long lines of any bytes, of prose, and of one byte over and
 // over (where a guess and the true state may never meet), with line breaks of every kind anywhere around the
 // pieces' edges, short lines between them, and texts that end at a zero byte inside a long line.
