@@ -77,6 +77,8 @@ public:
     virtual ~ByteSink() = default;
     // Throws FileError WriteFailed when the bytes cannot all be written.
     virtual void write(std::string_view bytes) = 0;
+    // About `more` bytes beyond those written so far are to follow: a file may make room for them ahead.
+    virtual void expect(std::uint64_t more) { static_cast<void>(more); }
 };
 
 // Standard output, written as it comes. A closed pipe ends the program by SIGPIPE, as for any filter.
@@ -96,6 +98,7 @@ public:
     // Throws as SafeFileWriter's constructor does.
     FileOutput(const std::string &path, SafeFileWriter::Existing existing) : m_writer(path, existing) {}
     void write(std::string_view bytes) override { m_writer.write(bytes); }
+    void expect(std::uint64_t more) override { m_writer.expect(more); }
     void commit() { m_writer.commit(); }
     const std::string &temporaryPath() const { return m_writer.temporaryPath(); }
 
@@ -117,6 +120,9 @@ public:
     void write(std::string_view bytes) override;
     // Copies everything written so far to `sink`. Throws FileError ReadFailed or what the sink throws.
     void copyTo(ByteSink &sink);
+    // The same as the spool's last use: what has been copied is let go of as the copy goes on, and the spool is
+    // empty afterwards.
+    void moveTo(ByteSink &sink);
     // Reads up to `size` of the bytes written at `offset`; 0 at their end. Throws FileError ReadFailed.
     std::size_t readAt(std::uint64_t offset, char *buffer, std::size_t size);
     std::uint64_t size() const { return m_size; }

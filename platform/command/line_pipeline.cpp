@@ -1,6 +1,7 @@
 #include "platform/command/line_pipeline.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -18,6 +19,10 @@ constexpr std::size_t kReadSize = std::size_t(64) << 10;
 constexpr std::size_t kBlockSize = std::size_t(256) << 10; // a block is cut off once this much has come
 constexpr std::size_t kLongLine = std::size_t(1) << 20;    // a line this long is worked on in order
 constexpr std::size_t kWorkerPiece = std::size_t(64) << 10;
+// A long line goes on in pieces of this size: what is done ahead on a piece, side by side with the others, may
+// have to be set right at its start once the pieces before it are done (some tens of kilobytes on average).
+constexpr std::size_t kLongPiece = std::size_t(1) << 20;
+constexpr std::size_t kBefore = 16; // bytes before a piece of a long line that its work ahead is given
 
 // What is to be done with a block: its lines, by any worker; or a piece of a line too long for a block, by the
 // one worker that keeps such a line's state, after the pieces before it.
@@ -29,6 +34,12 @@ enum class Task
     LongEnd,    // the piece where the line (and the text) ends: the worker finishes
     Written,    // nothing to do
 };
+// Any worker does the work ahead on a piece of a long line; then, one piece after the other, the one worker that
+// keeps the line's state works on it on whichever thread is free.
+inline bool isLongPiece(Task task)
+{
+    return task == Task::LongStart || task == Task::LongMiddle || task == Task::LongEnd;
+}
 
 struct Block
 {
@@ -38,8 +49,12 @@ struct Block
     std::size_t size = 0;
     std::string out;
     std::unique_ptr<LineNotes> notes;
+    std::unique_ptr<LineNotes> ahead;   // what was done ahead on a piece of a long line
+    std::array<char, kBefore> before{}; // the input's bytes just before a piece of a long line
+    std::size_t beforeSize = 0;
     Task task = Task::Lines;
     bool textStart = false;
+    bool aheadDone = false; // of a piece of a long line, before it is worked on in order
     bool done = false;
 };
 
@@ -118,8 +133,11 @@ private:
             const std::size_t old = block->size;
             std::size_t got = 0;
             if (!m_options.input) {
-                makeRoom(*block, kReadSize);
-                got = source.read(block->bytes.data() + old, kReadSize);
+                // A long line is read a piece at a time, but never in smaller reads than others: a source may give
+                // nothing for a read too small for the next thing it has (an escape of two bytes).
+                const std::size_t readSize = longLine && old + kReadSize < kLongPiece ? kLongPiece - old : kReadSize;
+                makeRoom(*block, readSize);
+                got = source.read(block->bytes.data() + old, readSize);
                 block->size += got;
             } else {
                 got = source.read(raw.data(), raw.size());
@@ -143,9 +161,14 @@ private:
             const std::string_view bytes(block->bytes.data(), block->size);
 
             if (longLine) {
-                // The long line goes on, piece by piece, up to its end.
-                const std::size_t lineEnd = m_work.afterLastLine(bytes);
+                // The long line goes on, piece by piece, up to its end. Only the bytes just read can end it (with
+                // the one before them, which they may join).
+                const std::size_t from = old > 0 ? old - 1 : 0;
+                const std::size_t newEnd = m_work.afterLastLine(bytes.substr(from));
+                const std::size_t lineEnd = newEnd > 0 ? from + newEnd : 0;
                 const bool lineDone = ended || lineEnd > 0;
+                if (!lineDone && block->size < kLongPiece)
+                    continue;
                 const std::size_t take = ended || lineEnd == 0 ? bytes.size() : lineEnd;
                 longLine = !lineDone;
                 blockAt += take;
@@ -191,8 +214,22 @@ private:
         block->size = size;
         block->task = task;
         block->textStart = textStart;
+        keepTail(*block);
         hand(std::move(block));
         return next;
+    }
+
+    // Gives the block the bytes before it, and keeps its own last bytes for the next: workers may change them.
+    void keepTail(Block &block)
+    {
+        std::copy_n(m_tail.begin(), m_tailSize, block.before.begin());
+        block.beforeSize = m_tailSize;
+        const std::size_t own = std::min(block.size, kBefore);
+        const std::size_t kept = std::min(m_tailSize, kBefore - own);
+        std::copy(m_tail.begin() + static_cast<std::ptrdiff_t>(m_tailSize - kept),
+                  m_tail.begin() + static_cast<std::ptrdiff_t>(m_tailSize), m_tail.begin());
+        std::copy_n(block.bytes.data() + block.size - own, own, m_tail.begin() + static_cast<std::ptrdiff_t>(kept));
+        m_tailSize = kept + own;
     }
 
     // A block from those written before, or a new one.
@@ -238,6 +275,8 @@ private:
         handed->done = !needsWork;
         m_ordered.push_back(std::move(block));
         if (needsWork) {
+            if (isLongPiece(handed->task))
+                m_inOrder.push_back(handed);
             m_toDo.push_back(handed);
             m_workToDo.notify_one();
         } else {
@@ -245,9 +284,7 @@ private:
         }
     }
 
-    // The next block a worker may take: the first one waiting, unless it is a piece of a long line while
-    // another worker is still on the piece before it.
-    bool workReady() const { return !m_toDo.empty() && !(m_toDo.front()->task != Task::Lines && m_sequentialBusy); }
+    bool workReady() const { return !m_toDo.empty(); }
 
     void workOnBlocks(LineWorker &worker)
     {
@@ -260,15 +297,22 @@ private:
                     return;
                 block = m_toDo.front();
                 m_toDo.pop_front();
-                if (block->task != Task::Lines)
-                    m_sequentialBusy = true;
             }
-            const bool sequential = block->task != Task::Lines;
+            const bool lines = block->task == Task::Lines;
             try {
-                workOn(sequential ? *m_sequential : worker, *block);
+                if (lines)
+                    workOn(worker, *block);
+                else
+                    block->ahead = m_work.workAhead(block->bytes.data(), block->size,
+                                                    std::string_view(block->before.data(), block->beforeSize));
             } catch (...) {
                 fail(std::current_exception());
                 return;
+            }
+            if (!lines) {
+                if (!workInOrder(*block))
+                    return;
+                continue;
             }
             {
                 // The bytes are done with before the block is written: they go back for the reader at once.
@@ -276,13 +320,34 @@ private:
                 m_freeBytes.push_back(std::move(block->bytes));
                 block->bytes = std::string();
                 block->done = true;
-                if (sequential)
-                    m_sequentialBusy = false;
             }
             m_blockDone.notify_all();
-            if (sequential)
-                m_workToDo.notify_all();
         }
+    }
+
+    // The work ahead on `piece` is done: whichever worker finds the next piece in order ready has the long line's
+    // worker work on it, and on the ones ready after it. False on a failure.
+    bool workInOrder(Block &piece)
+    {
+        std::unique_lock lock(m_mutex);
+        piece.aheadDone = true;
+        while (!m_inOrderBusy && !m_stopped && !m_inOrder.empty() && m_inOrder.front()->aheadDone) {
+            Block *const next = m_inOrder.front();
+            m_inOrder.pop_front();
+            m_inOrderBusy = true;
+            lock.unlock();
+            try {
+                workOn(*m_sequential, *next);
+            } catch (...) {
+                fail(std::current_exception());
+                return false;
+            }
+            lock.lock();
+            m_inOrderBusy = false;
+            next->done = true;
+            m_blockDone.notify_all();
+        }
+        return true;
     }
 
     static void workOn(LineWorker &worker, Block &block)
@@ -297,12 +362,15 @@ private:
             break;
         case Task::LongStart:
             worker.begin(block.textStart);
+            worker.takeAhead(std::move(block.ahead));
             worker.piece(bytes, block.size, block.out);
             break;
         case Task::LongMiddle:
+            worker.takeAhead(std::move(block.ahead));
             worker.piece(bytes, block.size, block.out);
             break;
         case Task::LongEnd:
+            worker.takeAhead(std::move(block.ahead));
             worker.piece(bytes, block.size, block.out);
             worker.finish(block.out);
             break;
@@ -318,6 +386,8 @@ private:
         block->size = 0;
         block->out.clear();
         block->notes.reset();
+        block->ahead.reset();
+        block->aheadDone = false;
         block->done = false;
         const std::lock_guard lock(m_mutex);
         m_free.push_back(std::move(block));
@@ -416,7 +486,9 @@ private:
     LineWork &m_work;
     const PipelineOptions &m_options;
     LineWorker *m_sequential = nullptr; // for a line too long for a block, one piece after the other
-    std::string m_converted;            // the output's conversion, where the reading thread writes
+    std::array<char, kBefore> m_tail{}; // the last bytes handed on
+    std::size_t m_tailSize = 0;
+    std::string m_converted; // the output's conversion, where the reading thread writes
     std::size_t m_maxInFlight = 0;
 
     std::mutex m_mutex;
@@ -425,9 +497,10 @@ private:
     std::condition_variable m_room;
     std::deque<std::unique_ptr<Block>> m_ordered; // every block on the way, in the text's order
     std::deque<Block *> m_toDo;                   // the blocks no worker has taken yet
+    std::deque<Block *> m_inOrder;                // the pieces of long lines not yet worked on in order
+    bool m_inOrderBusy = false;                   // a worker is on one of them
     std::vector<std::unique_ptr<Block>> m_free;   // written, to be filled again
     std::vector<std::string> m_freeBytes;         // the bytes of blocks worked on, to be filled again
-    bool m_sequentialBusy = false;                // a worker is on a piece of a long line
     bool m_inputDone = false;
     bool m_stopped = false;
     std::exception_ptr m_failure;

@@ -15,7 +15,8 @@ namespace platform {
 // Texts whose lines are worked on each on its own (enciphered, coded) go through several threads at once: the
 // text is cut into blocks of whole lines, each block is worked on by whichever thread is free, and the results
 // are written in the text's order. Memory stays within a few blocks whatever the text's size; a line too long
-// for a block is worked on piece by piece in order instead.
+// for a block is worked on piece by piece in order instead, with what can be done ahead of the order done on
+// the threads side by side.
 
 // What a worker hands to the work's writer beside the result of a block: a work's own kind of notes.
 class LineNotes
@@ -40,6 +41,8 @@ public:
     // What the work's writer needs to know of the pieces since the last call besides their result: asked for
     // after each block, and after each piece of a line too long for a block. None by default.
     virtual std::unique_ptr<LineNotes> takeNotes() { return nullptr; }
+    // What LineWork::workAhead() did for the next piece, before piece() is called for it.
+    virtual void takeAhead(std::unique_ptr<LineNotes> ahead) { static_cast<void>(ahead); }
 };
 
 // What a line-by-line program tells the pipeline.
@@ -60,6 +63,17 @@ public:
     {
         static_cast<void>(notes);
         sink.write(bytes);
+    }
+    // For a piece of a line too long for a block: the part of its work that needs nothing of the pieces before
+    // it but the bytes just before it (`before`, up to 16), done on any thread, several pieces at once, while
+    // the pieces go through their worker one after the other. What it gives reaches the worker with the piece;
+    // it may change the piece's bytes. Nothing by default.
+    virtual std::unique_ptr<LineNotes> workAhead(char *bytes, std::size_t size, std::string_view before) const
+    {
+        static_cast<void>(bytes);
+        static_cast<void>(size);
+        static_cast<void>(before);
+        return nullptr;
     }
     // After the last block: anything to write after the text.
     virtual void finishOutput(ByteSink &sink) { static_cast<void>(sink); }

@@ -9,12 +9,14 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <linux/falloc.h>
 #include <linux/magic.h>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -554,13 +556,94 @@ SafeFileWriter::SafeFileWriter(const std::string &path, Existing existing, FileS
     m_way = Way::InPlace;
 }
 
+// Makes room in the file ahead of its writes, a few mebibytes at a time, up to where it is told more bytes will
+// come; it stops at the first refusal (a full disk, a file system that cannot), and the writes then make their own
+// room as they always do. Room beyond the file's end does not change its size.
+class SafeFileWriter::RoomMaker
+{
+public:
+    RoomMaker(int fd, std::uint64_t from) : m_fd(fd), m_made(from), m_wanted(from), m_thread([this] { run(); }) {}
+    ~RoomMaker() { stop(); }
+    RoomMaker(const RoomMaker &) = delete;
+    RoomMaker &operator=(const RoomMaker &) = delete;
+
+    void want(std::uint64_t end)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (end <= m_wanted)
+                return;
+            m_wanted = end;
+        }
+        m_wake.notify_one();
+    }
+
+    // Stops, and gives where the room made ends.
+    std::uint64_t stop()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_made;
+    }
+
+private:
+    static constexpr std::uint64_t kStep = std::uint64_t(8) << 20;
+
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || m_wanted > m_made; });
+            if (m_stop)
+                return;
+            const std::uint64_t from = m_made;
+            const std::uint64_t to = std::min(m_wanted, from + kStep);
+            lock.unlock();
+            const bool made =
+                fallocate(m_fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(to - from)) == 0;
+            lock.lock();
+            if (!made)
+                return;
+            m_made = to;
+        }
+    }
+
+    int m_fd;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::uint64_t m_made;
+    std::uint64_t m_wanted;
+    bool m_stop = false;
+    std::thread m_thread; // last: it starts once the rest is ready
+};
+
 SafeFileWriter::~SafeFileWriter()
 {
     discard();
 }
 
+void SafeFileWriter::expect(std::uint64_t more)
+{
+    // Only in a new file of ours, through the system's own calls (a stand-in for them sees every change).
+    if (m_fd < 0 || m_way == Way::InPlace || &m_calls != &FileSystemCalls::system())
+        return;
+    try {
+        if (!m_roomMaker)
+            m_roomMaker = std::make_unique<RoomMaker>(m_fd, m_size);
+        m_roomMaker->want(m_size + more);
+    } catch (const std::exception &) {
+        // No thread to spare: the writes make their own room.
+    }
+}
+
 void SafeFileWriter::discard() noexcept
 {
+    m_roomMaker.reset();
     if (m_fd >= 0)
         close(m_fd);
     m_fd = -1;
@@ -587,6 +670,19 @@ void SafeFileWriter::commit()
 {
     if (m_fd < 0)
         fail(FileError::Kind::WriteFailed, EBADF);
+    // Room made beyond what was written goes again: a truncation to the same size lets go of it on most file
+    // systems, and where it does not, punching it out does.
+    if (m_roomMaker) {
+        const std::uint64_t made = m_roomMaker->stop();
+        m_roomMaker.reset();
+        if (made > m_size && ftruncate(m_fd, static_cast<off_t>(m_size)) != 0)
+            fail(FileError::Kind::WriteFailed, errno);
+        if (made > m_size &&
+            fallocate(m_fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(m_size),
+                      static_cast<off_t>(made - m_size)) != 0 &&
+            errno != EOPNOTSUPP)
+            fail(FileError::Kind::WriteFailed, errno);
+    }
     const SaveSignalsHeld held;
     try {
         commitByWay();

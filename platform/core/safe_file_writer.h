@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,11 @@ public:
 
     // Throws WriteFailed when fewer bytes could be written.
     void write(std::string_view bytes);
+    // About `more` bytes beyond those written so far are to follow (later calls may say more): where the system
+    // allows, room for them is made ahead on a thread of its own while the program is busy elsewhere, so that
+    // writing them is only copying; room that was not written goes again on commit(). Nothing changes that can be
+    // seen, and nothing fails here.
+    void expect(std::uint64_t more);
     // The named temporary file being written, empty when there is none (it is nameless, or the bytes are held
     // away from the folder): a program that is ended by a signal removes it on its way out.
     const std::string &temporaryPath() const { return m_temporary; }
@@ -61,6 +67,8 @@ public:
     void commit();
 
 private:
+    class RoomMaker;
+
     enum class Way
     {
         Nameless, // a nameless file in the target's folder, linked in on commit
@@ -83,6 +91,7 @@ private:
     Way m_way = Way::InPlace;
     int m_fd = -1;
     std::size_t m_size = 0; // bytes written so far
+    std::unique_ptr<RoomMaker> m_roomMaker;
     bool m_existed = false;
     bool m_keepExisting = false;
     unsigned m_mode = 0;

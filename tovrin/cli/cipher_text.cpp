@@ -4,6 +4,7 @@
 #include "platform/core/byte_search.h"
 #include "tovrin/cli/framed_lines.h"
 #include "tovrin/cli/repaired_text.h"
+#include "tovrin/core/line_cipher.h"
 #include "tovrin/core/line_cipher_batch.h"
 #include "tovrin/core/stored_text/file_line_splitter.h"
 #include "tovrin/core/stored_text/stored_text_writer.h"
@@ -45,13 +46,16 @@ public:
         m_spool->write(bytes);
     }
     std::uint64_t size() const override { return m_size; }
+    // What the temporary file holds.
+    std::uint64_t spooled() const { return m_spool ? m_spool->size() : 0; }
     void readBack(const std::function<void(std::string_view)> &sink) override
     {
         for (const std::string &piece : m_pieces)
             sink(piece);
         if (m_spool) {
+            // The trailer's last use: what has been read back is let go of meanwhile.
             Forward forward(sink);
-            m_spool->copyTo(forward);
+            m_spool->moveTo(forward);
         }
     }
 
@@ -81,6 +85,16 @@ struct TrailerNotes final : public platform::LineNotes
     std::uint32_t restsCrc = 0;
 };
 
+// What was done ahead on a piece of a long line read by the reading rules: its first `size` bytes, which hold no
+// zero, CR or LF byte, ciphered in place from `from`. Deciphering knows the state from the bytes before the piece,
+// which `after` then follows; enciphering guesses it, and the bytes are set right once the true one is known.
+struct AheadNotes final : public platform::LineNotes
+{
+    std::size_t size = 0;
+    std::uint16_t from = 0;
+    std::uint16_t after = 0;
+};
+
 // How the pipeline's text holds its lines: the file's own bytes by the reading rules, or lines of any bytes in
 // the framing of framed_lines.h.
 enum class Input
@@ -101,10 +115,23 @@ public:
 
     void begin(bool) override {}
 
+    void takeAhead(std::unique_ptr<platform::LineNotes> ahead) override
+    {
+        m_ahead.reset(static_cast<AheadNotes *>(ahead.release()));
+    }
+
     // Ciphers a piece of the text in place.
     void piece(char *bytes, std::size_t size, std::string &out) override
     {
         const std::size_t written = out.size();
+        if (const std::unique_ptr<AheadNotes> ahead = std::move(m_ahead)) {
+            // The bytes done ahead continue the current line, or start one.
+            if (m_splitter.textEnded())
+                return;
+            takeCipheredAhead(bytes, *ahead, out);
+            bytes += ahead->size;
+            size -= ahead->size;
+        }
         if (m_input == Input::Framed) {
             m_segments.clear();
             m_framedSplitter.split(bytes, size, m_segments);
@@ -161,6 +188,25 @@ public:
     std::size_t lines() const { return m_lines; }
 
 private:
+    void takeCipheredAhead(char *piece, const AheadNotes &ahead, std::string &out)
+    {
+        const TextSegment segment = m_splitter.takePlainBytes(std::string_view(piece, ahead.size));
+        if (segment.startsLine)
+            m_stream.restart();
+        char *const bytes = mutableBytes(segment);
+        if (m_settings.direction == LineCipherStream::Direction::Encrypt) {
+            LineCipherStream::reencipher(bytes, ahead.size, ahead.from, m_stream.state());
+            m_stream.skipTo(LineCipherStream::stateAfter(m_stream.state(), segment.bytes));
+        } else if (m_stream.state() == ahead.from) {
+            m_stream.skipTo(ahead.after);
+        } else {
+            // Not the state the bytes before gave: enciphering from it again gives the bytes back.
+            encryptLineInto(segment.bytes, bytes, ahead.from);
+            m_stream.process(segment.bytes, bytes);
+        }
+        addPiece(segment.bytes, out);
+    }
+
     // Ciphers the segments in place and writes them.
     void cipherSegments(std::string &out)
     {
@@ -216,6 +262,7 @@ private:
     const CipherSettings &m_settings;
     Input m_input;
     LineCipherStream m_stream;
+    std::unique_ptr<AheadNotes> m_ahead; // for the next piece
     FileLineSplitter m_splitter;
     FramedLineSplitter m_framedSplitter;
     StoredTextWriter m_writer;
@@ -230,6 +277,9 @@ private:
 
 class TextCipherWork final : public platform::LineWork
 {
+    static constexpr std::size_t kLeastAhead = 4096;
+    static constexpr std::size_t kStateBytes = 16; // the state is a sum of this many bytes before
+
 public:
     TextCipherWork(const CipherSettings &settings, Input input, bool withoutTrailer)
         : m_settings(settings), m_input(input), m_withoutTrailer(withoutTrailer)
@@ -261,6 +311,38 @@ public:
         return std::max(after('\r'), after('\n'));
     }
 
+    std::unique_ptr<platform::LineNotes> workAhead(char *bytes, std::size_t size,
+                                                   std::string_view before) const override
+    {
+        // A piece of a line that the reading rules cut: up to its first line break, or its end.
+        if (m_input != Input::ByTheRules)
+            return nullptr;
+        const std::size_t plain = std::min(findZeroOrLineBreak(std::string_view(bytes, size)), size);
+        if (plain < kLeastAhead)
+            return nullptr;
+        // Where the line starts within the bytes before, the state follows from the key; else from the bytes.
+        const std::size_t lineBreak = before.find_last_of("\r\n");
+        const bool lineStarts = lineBreak != std::string_view::npos || before.empty();
+        const std::string_view lineBefore = lineStarts && !before.empty() ? before.substr(lineBreak + 1) : before;
+        const bool encrypt = m_settings.direction == LineCipherStream::Direction::Encrypt;
+        if (!encrypt && !lineStarts && before.size() < kStateBytes)
+            return nullptr;
+        auto ahead = std::make_unique<AheadNotes>();
+        ahead->size = plain;
+        const std::string_view piece(bytes, plain);
+        if (encrypt) {
+            // The plain bytes before give no state (but where the line starts with the piece): the key is a guess
+            // as good as any.
+            ahead->from = m_settings.key;
+            encryptLineInto(piece, bytes, ahead->from);
+        } else {
+            ahead->from = LineCipherStream::stateAfter(m_settings.key, lineBefore);
+            ahead->after = LineCipherStream::stateAfter(ahead->from, piece);
+            decryptLineInto(piece, bytes, ahead->from);
+        }
+        return ahead;
+    }
+
     platform::LineWorker &newWorker() override
     {
         return *m_workers.emplace_back(std::make_unique<TextCipher>(m_settings, m_input));
@@ -275,6 +357,13 @@ public:
             m_linesNeedingTrailer += trailerNotes.part.linesNeedingTrailer;
         else
             m_trailer.add(std::move(trailerNotes.part), trailerNotes.crc, trailerNotes.restsCrc);
+        // What waits in the temporary file is written after the text: where it is most of the file (a long line
+        // cut early), the file may make room for it meanwhile, while the text is written little by little.
+        if (const std::uint64_t spooled = m_rests.spooled();
+            spooled >= m_expected + kExpectStep && spooled > m_trailer.textLength()) {
+            sink.expect(spooled);
+            m_expected = spooled;
+        }
     }
 
     void finishOutput(platform::ByteSink &sink) override
@@ -299,6 +388,8 @@ private:
     SpillingStore m_rests{std::size_t(1) << 20};
     TrailerBuilder m_trailer{m_records, m_rests};
     std::size_t m_linesNeedingTrailer = 0;
+    static constexpr std::uint64_t kExpectStep = std::uint64_t(4) << 20;
+    std::uint64_t m_expected = 0; // told the sink
 };
 
 } // namespace

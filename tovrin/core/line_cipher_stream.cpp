@@ -64,6 +64,20 @@ std::uint16_t LineCipherStream::stateAfter(std::uint16_t state, std::string_view
     return static_cast<std::uint16_t>(s);
 }
 
+void LineCipherStream::reencipher(char *bytes, std::size_t size, std::uint16_t assumed, std::uint16_t actual)
+{
+    std::uint32_t wrong = assumed;
+    std::uint32_t right = actual;
+    for (std::size_t i = 0; i < size && wrong != right; ++i) {
+        const auto enciphered = static_cast<unsigned char>(bytes[i]);
+        const std::uint32_t plain = enciphered ^ (wrong >> 8);
+        const std::uint32_t rightByte = (plain ^ (right >> 8)) & 0xFFu;
+        bytes[i] = static_cast<char>(rightByte);
+        wrong = ((wrong + enciphered) * kLineCipherMultiplier + kLineCipherAddend) & 0xFFFFu;
+        right = ((right + rightByte) * kLineCipherMultiplier + kLineCipherAddend) & 0xFFFFu;
+    }
+}
+
 void LineCipherStream::process(std::string_view piece, char *out)
 {
     if (m_direction == Direction::Encrypt) {

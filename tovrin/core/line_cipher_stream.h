@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -24,12 +25,19 @@ public:
     void process(std::string_view piece, char *out);
     // The next piece starts a new line, from the key.
     void restart() { m_state = m_key; }
+    // The next piece was ciphered elsewhere: the state its last byte leaves.
+    void skipTo(std::uint16_t state) { m_state = state; }
 
     // The state the next byte meets.
     std::uint16_t state() const { return m_state; }
 
     // The state after `enciphered` has gone through the cipher from `state`.
     static std::uint16_t stateAfter(std::uint16_t state, std::string_view enciphered);
+
+    // Makes `bytes`, enciphered from the state `assumed`, what enciphering their plain bytes from `actual` gives.
+    // The two ways meet where their states do, after some tens of kilobytes of any text, and are the same from
+    // there on, so that a piece of a long line can be enciphered from a guess before the state it meets is known.
+    static void reencipher(char *bytes, std::size_t size, std::uint16_t assumed, std::uint16_t actual);
 
 private:
     Direction m_direction;

@@ -245,6 +245,12 @@ std::size_t Spool::readAt(std::uint64_t offset, char *buffer, std::size_t size)
     return readSomeAt(handleOf(m_fd), offset, buffer, size);
 }
 
+void Spool::moveTo(ByteSink &sink)
+{
+    // The bytes go with the spool.
+    copyTo(sink);
+}
+
 void Spool::copyTo(ByteSink &sink)
 {
     const HANDLE file = handleOf(m_fd);

@@ -147,6 +147,16 @@ SafeFileWriter::SafeFileWriter(const std::string &path, Existing existing, FileS
     m_way = Way::Named;
 }
 
+// No room is made ahead here: the writes make their own.
+class SafeFileWriter::RoomMaker
+{
+};
+
+void SafeFileWriter::expect(std::uint64_t more)
+{
+    static_cast<void>(more);
+}
+
 SafeFileWriter::~SafeFileWriter()
 {
     discard();

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -1064,6 +1065,53 @@ TEST_F(SmallFileSystem, WithoutRoomTheOldFileStays)
     mountWithOldFile("nr_inodes=4,size=200k");
     try {
         platform::writeFileSafely(target(), std::string(300000, 'n'));
+        ADD_FAILURE() << "written beyond the file system's size";
+    } catch (const FileError &error) {
+        EXPECT_EQ(error.kind(), FileError::Kind::WriteFailed);
+    }
+    EXPECT_EQ(readBytes(target()), m_old);
+}
+
+// Room made ahead of the writes, on a thread of its own, shows nowhere: the file holds what was written, at its
+// size, and a save given up leaves nothing; on a full file system the write fails as it always did.
+TEST_F(Saves, RoomMadeAheadShowsNowhere)
+{
+    const std::string target = path("ahead");
+    std::string text;
+    {
+        SafeFileWriter writer(target);
+        for (int piece = 0; piece < 12; ++piece) {
+            writer.expect(std::size_t(3) << 20);
+            const std::string bytes(std::size_t(1) << 18, static_cast<char>('a' + piece));
+            writer.write(bytes);
+            text += bytes;
+        }
+        writer.commit();
+    }
+    EXPECT_EQ(readBytes(target), text);
+    // The room made beyond the last write (each piece told of three mebibytes to come) went again.
+    const struct stat info = statOf(target);
+    EXPECT_EQ(info.st_size, static_cast<off_t>(text.size()));
+    EXPECT_LT(static_cast<std::uint64_t>(info.st_blocks) * 512, text.size() + (std::size_t(1) << 20));
+    {
+        SafeFileWriter writer(path("given up"));
+        writer.write("some");
+        writer.expect(std::size_t(64) << 20);
+    }
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(m_folder.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"ahead"});
+}
+
+TEST_F(SmallFileSystem, WithoutRoomAheadTheWriteStillFails)
+{
+    mountWithOldFile("nr_inodes=4,size=200k");
+    try {
+        SafeFileWriter writer(target());
+        writer.expect(300000);
+        writer.write(std::string(300000, 'n'));
+        writer.commit();
         ADD_FAILURE() << "written beyond the file system's size";
     } catch (const FileError &error) {
         EXPECT_EQ(error.kind(), FileError::Kind::WriteFailed);

@@ -165,6 +165,61 @@ TEST(CipherText, StoredTextsGoThroughLineByLineExactly)
     }
 }
 
+// A line longer than a block goes on in pieces of a mebibyte, each ciphered ahead on any thread (enciphering
+// from a guess of its state) and set right in order: long lines of any bytes, of prose, and of one byte over and
+// over (where a guess and the true state may never meet), with line breaks of every kind anywhere around the
+// pieces' edges, short lines between them, and texts that end at a zero byte inside a long line.
+TEST(CipherText, LongLinesGoThroughPieceByPieceExactly)
+{
+    std::mt19937 random(63);
+    const std::vector<std::string> kinds = {"etaoinshrdlu     ,.ETAOIN", "a", ""};
+    const std::vector<std::string> breaks = {"\r\n", "\n", "\r"};
+    for (int round = 0; round < 9; ++round) {
+        const std::string &characters = kinds[round % kinds.size()];
+        std::string file;
+        for (int line = 0; line < 4; ++line) {
+            const std::size_t length =
+                random() % 3 == 0 ? random() % 100 : (std::size_t(1) << 20) * (1 + random() % 4) + random() % 5 - 2;
+            for (std::size_t i = 0; i < length; ++i) {
+                // Any byte but those that end a line or the text.
+                char c = characters.empty() ? static_cast<char>(random()) : characters[random() % characters.size()];
+                if (c == '\0' || c == '\r' || c == '\n')
+                    c = 'x';
+                file += c;
+            }
+            if (line < 3 || random() % 2)
+                file += breaks[random() % breaks.size()];
+        }
+        if (round % 4 == 3)
+            file[file.size() / 2 + random() % 1000] = '\0';
+        const std::size_t chunk = random() % 2 ? 1 + random() % 300000 : std::size_t(1) << 20;
+        for (const Direction direction : {Direction::Encrypt, Direction::Decrypt})
+            ASSERT_TRUE(ciphered(file, chunk, direction, 1 + round % 4) == asTheWindowSaves(file, 4321, direction))
+                << "round " << round << (direction == Direction::Encrypt ? ", encrypt" : ", decrypt");
+    }
+}
+
+// The same for stored texts read through their trailers, whose long lines hold zero bytes and CR LF pairs (each
+// two bytes in the stream the pipeline reads, which a read must not cut).
+TEST(CipherText, LongStoredLinesGoThroughPieceByPieceExactly)
+{
+    std::mt19937 random(64);
+    for (int round = 0; round < 6; ++round) {
+        Pieces pieces(1 + random() % 3);
+        for (std::string &piece : pieces) {
+            piece.resize((std::size_t(1) << 20) * (2 + random() % 3) + random() % 1000);
+            // Many zero bytes: escapes everywhere, also where a piece ends.
+            for (char &c : piece)
+                c = random() % 10 < 3 ? '\0' : random() % 30 == 0 ? "\r\n"[random() % 2] : static_cast<char>(random());
+        }
+        pieces.emplace_back();
+        const std::string file = storedFile(pieces);
+        for (const Direction direction : {Direction::Encrypt, Direction::Decrypt})
+            ASSERT_TRUE(ciphered(file, 1 << 16, direction, 1 + round % 4) == asTheWindowSaves(file, 4321, direction))
+                << "round " << round << (direction == Direction::Encrypt ? ", encrypt" : ", decrypt");
+    }
+}
+
 // A trailer beyond the megabytes kept in memory goes on in a temporary file: a line whose first byte enciphers to
 // zero puts all its other bytes in the trailer.
 TEST(CipherText, TrailerBeyondMemoryGoesOnInATemporaryFile)

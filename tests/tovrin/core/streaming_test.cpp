@@ -103,6 +103,40 @@ TEST(CipherStreamState, FollowsEveryByteOfTheText)
     }
 }
 
+// A piece of a long line enciphered from a guessed state and set right from the true one: exactly the bytes the
+// true state gives, whether the two ways meet early (most texts), late or never (one byte over and over).
+struct ReencipherCase
+{
+    const char *name;
+    std::string characters;
+};
+
+class Reencipher : public testing::TestWithParam<ReencipherCase>
+{
+};
+
+TEST_P(Reencipher, GivesWhatTheTrueStateGives)
+{
+    std::mt19937 random(7);
+    const std::string &characters = GetParam().characters;
+    for (int round = 0; round < 40; ++round) {
+        std::string line(random() % 200000, '\0');
+        for (char &c : line)
+            c = characters.empty() ? static_cast<char>(random()) : characters[random() % characters.size()];
+        const auto assumed = static_cast<std::uint16_t>(random());
+        const auto actual = static_cast<std::uint16_t>(round % 8 == 0 ? assumed : random());
+        std::string bytes = tovrin::EncryptLine(line, assumed);
+        LineCipherStream::reencipher(bytes.data(), bytes.size(), assumed, actual);
+        ASSERT_TRUE(bytes == tovrin::EncryptLine(line, actual)) << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LineCipher, Reencipher,
+                         testing::Values(ReencipherCase{"AnyBytes", ""},
+                                         ReencipherCase{"Prose", "etaoinshrdlu     ,.ETAOIN"},
+                                         ReencipherCase{"OneByte", "a"}),
+                         [](const testing::TestParamInfo<ReencipherCase> &row) { return std::string(row.param.name); });
+
 // The batch cipher on lines that lie in one buffer of the caller's.
 TEST(BatchOnSpans, GivesEachLineAsTheSingleLineCipherDoes)
 {

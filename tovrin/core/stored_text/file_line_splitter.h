@@ -37,6 +37,15 @@ public:
     // they took, and adds how many lines they are to `lines`. A text of little but line breaks goes through a run
     // of them at a time instead of a segment a line.
     std::size_t takeEmptyLines(std::string_view piece, std::size_t &lines);
+    // The next bytes of the file, known to hold no zero, CR or LF byte, as a segment without searching them
+    // again; the text must not have ended.
+    Segment takePlainBytes(std::string_view bytes)
+    {
+        m_afterCr = false;
+        const Segment segment{bytes, !m_inLine, false};
+        m_inLine = true;
+        return segment;
+    }
     // Whether the text has ended at a zero byte, so that the rest of the file need not be read.
     bool textEnded() const { return m_ended; }
     // After the last piece: whether a line is still open, that is, the text's last line has no line break. It
