@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/core/file_access.h"
 #include "platform/core/safe_file_writer.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -77,6 +79,10 @@ public:
     virtual ~ByteSink() = default;
     // Throws FileError WriteFailed when the bytes cannot all be written.
     virtual void write(std::string_view bytes) = 0;
+    // Whether startOver() can take back what was written: not from a pipe or a terminal, where it is gone.
+    virtual bool canStartOver() const { return false; }
+    // Drops everything written so far: the output starts again from nothing. Throws FileError WriteFailed.
+    virtual void startOver() { throw FileError(FileError::Kind::WriteFailed, ESPIPE); }
 };
 
 // Standard output, written as it comes. A closed pipe ends the program by SIGPIPE, as for any filter.
@@ -96,6 +102,8 @@ public:
     // Throws as SafeFileWriter's constructor does.
     FileOutput(const std::string &path, SafeFileWriter::Existing existing) : m_writer(path, existing) {}
     void write(std::string_view bytes) override { m_writer.write(bytes); }
+    bool canStartOver() const override { return true; }
+    void startOver() override { m_writer.startOver(); }
     void commit() { m_writer.commit(); }
     const std::string &temporaryPath() const { return m_writer.temporaryPath(); }
 

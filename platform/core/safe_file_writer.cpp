@@ -583,6 +583,13 @@ void SafeFileWriter::write(std::string_view bytes)
     }
 }
 
+void SafeFileWriter::startOver()
+{
+    if (m_fd < 0 || m_calls.ftruncate(m_fd, 0) != 0 || lseek(m_fd, 0, SEEK_SET) != 0)
+        fail(FileError::Kind::WriteFailed, m_fd < 0 ? EBADF : errno);
+    m_size = 0;
+}
+
 void SafeFileWriter::commit()
 {
     if (m_fd < 0)

@@ -49,6 +49,8 @@ public:
 
     // Throws WriteFailed when fewer bytes could be written.
     void write(std::string_view bytes);
+    // Drops every byte written so far, so that the file is written again from its start. Throws WriteFailed.
+    void startOver();
     // The named temporary file being written, empty when there is none (it is nameless, or the bytes are held
     // away from the folder): a program that is ended by a signal removes it on its way out.
     const std::string &temporaryPath() const { return m_temporary; }

@@ -10,9 +10,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <memory>
 #include <span>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -323,11 +326,44 @@ CipherReport cipherText(const CipherInput &input, platform::ByteSink &sink, cons
         work.report(report);
         return result;
     };
-    const StoredLayout layout = stored ? examineStoredFile(*stored) : StoredLayout{};
+    StoredLayout layout = stored ? trailerFrame(*stored) : StoredLayout{};
+    bool readWithTrailer = false;
+    if (layout.trailer == TrailerState::Used && !settings.recoder && sink.canStartOver()) {
+        // The check of the trailer reads the whole file, which would come before the first line: the text is
+        // read with its trailer while another thread checks it, and what was written is taken back should the
+        // trailer not match.
+        std::future<bool> check;
+        try {
+            check = std::async(std::launch::async, trailerConfirmed, std::ref(*stored), std::cref(layout));
+        } catch (const std::system_error &) {
+        }
+        if (check.valid()) {
+            bool readFits = true;
+            try {
+                FramedTextSource framed(*stored, layout);
+                run(framed, Input::Framed);
+            } catch (const StoredFileChanged &) {
+                readFits = false; // the records do not fit the text: changed, or never its trailer
+            }
+            const bool matches = check.get();
+            if (matches && !readFits)
+                throw StoredFileChanged();
+            readWithTrailer = matches;
+            if (!matches) {
+                sink.startOver();
+                report = CipherReport();
+                layout = StoredLayout{TrailerState::Mismatch};
+            }
+        }
+    }
+    if (layout.trailer == TrailerState::Used && !readWithTrailer && !trailerConfirmed(*stored, layout))
+        layout = StoredLayout{TrailerState::Mismatch};
     report.inputTrailer = layout.trailer;
     if (layout.trailer == TrailerState::Used) {
-        FramedTextSource framed(*stored, layout);
-        run(framed, Input::Framed);
+        if (!readWithTrailer) {
+            FramedTextSource framed(*stored, layout);
+            run(framed, Input::Framed);
+        }
     } else if (settings.repairModels && stored) {
         RepairedLines lines(input.stream, settings.key, *settings.repairModels);
         FramedLines framed(lines);

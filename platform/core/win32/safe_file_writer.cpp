@@ -176,6 +176,16 @@ void SafeFileWriter::write(std::string_view bytes)
     }
 }
 
+void SafeFileWriter::startOver()
+{
+    if (m_fd < 0)
+        fail(FileError::Kind::WriteFailed, EBADF);
+    const HANDLE file = handleOf(m_fd);
+    if (!SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN) || !SetEndOfFile(file))
+        failWithLastError(FileError::Kind::WriteFailed);
+    m_size = 0;
+}
+
 void SafeFileWriter::commit()
 {
     if (m_fd < 0)

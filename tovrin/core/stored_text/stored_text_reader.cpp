@@ -295,6 +295,14 @@ bool trailerMatches(StoredBytes &file, const StoredLayout &layout, std::uint32_t
 
 StoredLayout examineStoredFile(StoredBytes &file)
 {
+    StoredLayout layout = trailerFrame(file);
+    if (layout.trailer == TrailerState::Used && !trailerConfirmed(file, layout))
+        layout = StoredLayout{TrailerState::Mismatch};
+    return layout;
+}
+
+StoredLayout trailerFrame(StoredBytes &file)
+{
     const std::uint64_t size = file.size();
     if (size < 1 + kHeaderSize + kFooterSize)
         return {};
@@ -313,18 +321,21 @@ StoredLayout examineStoredFile(StoredBytes &file)
     if (trailerLength < kHeaderSize + kFooterSize || trailerLength > size - 1 ||
         recordsLength > trailerLength - kHeaderSize - kFooterSize)
         return mismatch;
-    const StoredLayout layout{TrailerState::Used, size - 1 - trailerLength, recordsLength};
-    try {
-        std::string head(1 + kHeaderSize, '\0');
-        if (!readFully(file, layout.textLength, head.data(), head.size()) || head[0] != '\0' ||
-            std::string_view(head).substr(1) != kSignature)
-            return mismatch;
-        if (!trailerMatches(file, layout, crc))
-            return mismatch;
-    } catch (const Mismatch &) {
+    const StoredLayout layout{TrailerState::Used, size - 1 - trailerLength, recordsLength, crc};
+    std::string head(1 + kHeaderSize, '\0');
+    if (!readFully(file, layout.textLength, head.data(), head.size()) || head[0] != '\0' ||
+        std::string_view(head).substr(1) != kSignature)
         return mismatch;
-    }
     return layout;
+}
+
+bool trailerConfirmed(StoredBytes &file, const StoredLayout &layout)
+{
+    try {
+        return trailerMatches(file, layout, layout.crc);
+    } catch (const Mismatch &) {
+        return false;
+    }
 }
 
 TrailerState trailerAfterZero(StoredBytes &file, std::uint64_t zeroAt)
