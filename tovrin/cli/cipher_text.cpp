@@ -1,5 +1,6 @@
 #include "tovrin/cli/cipher_text.h"
 
+#include "platform/command/background_spool.h"
 #include "platform/command/line_pipeline.h"
 #include "platform/core/byte_search.h"
 #include "tovrin/cli/framed_lines.h"
@@ -44,8 +45,8 @@ public:
             return;
         }
         if (!m_spool)
-            m_spool = std::make_unique<platform::Spool>();
-        m_spool->write(bytes);
+            m_spool = std::make_unique<platform::BackgroundSpool>(kSpoolBacklog);
+        m_spool->write(std::move(bytes));
     }
     std::uint64_t size() const override { return m_size; }
     void readBack(const std::function<void(std::string_view)> &sink) override
@@ -69,10 +70,13 @@ private:
         const std::function<void(std::string_view)> &m_sink;
     };
 
+    // Written on a thread of its own: the thread that writes the text goes on with it meanwhile.
+    static constexpr std::size_t kSpoolBacklog = std::size_t(1) << 20;
+
     std::size_t m_inMemory;
     std::vector<std::string> m_pieces;
     std::size_t m_held = 0; // memory that m_pieces takes
-    std::unique_ptr<platform::Spool> m_spool;
+    std::unique_ptr<platform::BackgroundSpool> m_spool;
     std::uint64_t m_size = 0;
 };
 
