@@ -79,6 +79,14 @@ public:
     virtual ~ByteSink() = default;
     // Throws FileError WriteFailed when the bytes cannot all be written.
     virtual void write(std::string_view bytes) = 0;
+    // Writes the first `size` bytes of the file open as `descriptor`, copied by the system alone where it can;
+    // false, with nothing written, where it cannot. Throws FileError WriteFailed.
+    virtual bool writeCopyOf(int descriptor, std::uint64_t size)
+    {
+        static_cast<void>(descriptor);
+        static_cast<void>(size);
+        return false;
+    }
     // Whether startOver() can take back what was written: not from a pipe or a terminal, where it is gone.
     virtual bool canStartOver() const { return false; }
     // Drops everything written so far: the output starts again from nothing. Throws FileError WriteFailed.
@@ -102,6 +110,7 @@ public:
     // Throws as SafeFileWriter's constructor does.
     FileOutput(const std::string &path, SafeFileWriter::Existing existing) : m_writer(path, existing) {}
     void write(std::string_view bytes) override { m_writer.write(bytes); }
+    bool writeCopyOf(int descriptor, std::uint64_t size) override { return m_writer.writeCopyOf(descriptor, size); }
     bool canStartOver() const override { return true; }
     void startOver() override { m_writer.startOver(); }
     void commit() { m_writer.commit(); }

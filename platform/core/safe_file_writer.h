@@ -49,6 +49,10 @@ public:
 
     // Throws WriteFailed when fewer bytes could be written.
     void write(std::string_view bytes);
+    // Writes the first `size` bytes of the file open as `descriptor`, copied by the system alone where it can
+    // (on one file system, between files of the same kind); false, with nothing written, where it cannot. Throws
+    // WriteFailed.
+    bool writeCopyOf(int descriptor, std::uint64_t size);
     // Drops every byte written so far, so that the file is written again from its start. Throws WriteFailed.
     void startOver();
     // The named temporary file being written, empty when there is none (it is nameless, or the bytes are held

@@ -53,11 +53,16 @@ public:
     {
         for (const std::string &piece : m_pieces)
             sink(piece);
-        if (m_spool) {
+        if (m_spool && m_output) {
+            m_spool->copyTo(*m_output);
+        } else if (m_spool) {
             Forward forward(sink);
             m_spool->copyTo(forward);
         }
     }
+    // The output that readBack()'s sink writes to: the temporary file's bytes go to it directly, where the system
+    // can copy them from file to file without their passing through the program.
+    void readBackInto(platform::ByteSink &output) { m_output = &output; }
 
 private:
     class Forward final : public platform::ByteSink
@@ -77,6 +82,7 @@ private:
     std::vector<std::string> m_pieces;
     std::size_t m_held = 0; // memory that m_pieces takes
     std::unique_ptr<platform::BackgroundSpool> m_spool;
+    platform::ByteSink *m_output = nullptr;
     std::uint64_t m_size = 0;
 };
 
@@ -286,6 +292,8 @@ public:
 
     void finishOutput(platform::ByteSink &sink) override
     {
+        m_records.readBackInto(sink);
+        m_rests.readBackInto(sink);
         m_trailer.finish([&sink](std::string_view bytes) { sink.write(bytes); });
     }
 

@@ -176,6 +176,11 @@ void SafeFileWriter::write(std::string_view bytes)
     }
 }
 
+bool SafeFileWriter::writeCopyOf(int, std::uint64_t)
+{
+    return false; // the bytes go through the program
+}
+
 void SafeFileWriter::startOver()
 {
     if (m_fd < 0)
