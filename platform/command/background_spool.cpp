@@ -5,6 +5,16 @@
 
 namespace platform {
 
+namespace {
+
+// What a waiting string takes: itself, and its bytes where they are not kept inside it.
+std::size_t memoryOf(const std::string &bytes)
+{
+    return sizeof(std::string) + bytes.capacity();
+}
+
+} // namespace
+
 BackgroundSpool::BackgroundSpool(std::size_t backlog) : m_backlog(backlog)
 {
     try {
@@ -34,7 +44,7 @@ void BackgroundSpool::write(std::string &&bytes)
     std::unique_lock lock(m_mutex);
     m_written.wait(lock, [this] { return m_waitingBytes < m_backlog || m_failure; });
     rethrowFailure();
-    m_waitingBytes += bytes.capacity();
+    m_waitingBytes += memoryOf(bytes);
     m_waiting.push_back(std::move(bytes));
     lock.unlock();
     m_more.notify_one();
@@ -67,7 +77,7 @@ void BackgroundSpool::writeWaiting()
         } catch (...) {
             failure = std::current_exception();
         }
-        const std::size_t taken = bytes.capacity();
+        const std::size_t taken = memoryOf(bytes);
         bytes = std::string();
         lock.lock();
         m_writing = false;
