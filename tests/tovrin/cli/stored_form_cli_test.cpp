@@ -33,6 +33,11 @@ TEST_F(TovrinCli, ResultsOfAnyBytesComeBackExactly)
     EXPECT_EQ(again.err, "");
     EXPECT_EQ(again.out, cipherAsTheWindow(out, 9, true).bytes);
     EXPECT_EQ(opened(again.out), opened(file));
+    // The same into a file, where the text is read with its trailer while the trailer is checked.
+    const ProcessResult toFile = tovrin({"encrypt", "-k", "9", "-o", path("again.vkf"), path("out.txt")});
+    EXPECT_EQ(toFile.status, 0);
+    EXPECT_EQ(toFile.err, "");
+    EXPECT_EQ(readBytes(path("again.vkf")), again.out);
 }
 
 TEST_F(TovrinCli, StrictRefusesResultsThatNeedTheTrailer)
