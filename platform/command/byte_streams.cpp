@@ -248,6 +248,8 @@ std::size_t Spool::readAt(std::uint64_t offset, char *buffer, std::size_t size)
 
 void Spool::copyTo(ByteSink &sink)
 {
+    if (sink.writeCopyOf(m_fd, m_size))
+        return;
     if (lseek(m_fd, 0, SEEK_SET) != 0)
         throw FileError(FileError::Kind::ReadFailed, errno);
     std::string buffer(std::size_t(1) << 20, '\0');

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/core/file_access.h"
 #include "platform/core/safe_file_writer.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -79,6 +81,18 @@ public:
     virtual void write(std::string_view bytes) = 0;
     // About `more` bytes beyond those written so far are to follow: a file may make room for them ahead.
     virtual void expect(std::uint64_t more) { static_cast<void>(more); }
+    // Writes the first `size` bytes of the file open as `descriptor`, copied by the system alone where it can;
+    // false, with nothing written, where it cannot. Throws FileError WriteFailed.
+    virtual bool writeCopyOf(int descriptor, std::uint64_t size)
+    {
+        static_cast<void>(descriptor);
+        static_cast<void>(size);
+        return false;
+    }
+    // Whether startOver() can take back what was written: not from a pipe or a terminal, where it is gone.
+    virtual bool canStartOver() const { return false; }
+    // Drops everything written so far: the output starts again from nothing. Throws FileError WriteFailed.
+    virtual void startOver() { throw FileError(FileError::Kind::WriteFailed, ESPIPE); }
 };
 
 // Standard output, written as it comes. A closed pipe ends the program by SIGPIPE, as for any filter.
@@ -99,6 +113,9 @@ public:
     FileOutput(const std::string &path, SafeFileWriter::Existing existing) : m_writer(path, existing) {}
     void write(std::string_view bytes) override { m_writer.write(bytes); }
     void expect(std::uint64_t more) override { m_writer.expect(more); }
+    bool writeCopyOf(int descriptor, std::uint64_t size) override { return m_writer.writeCopyOf(descriptor, size); }
+    bool canStartOver() const override { return true; }
+    void startOver() override { m_writer.startOver(); }
     void commit() { m_writer.commit(); }
     const std::string &temporaryPath() const { return m_writer.temporaryPath(); }
 

@@ -29,6 +29,10 @@ public:
     {
         return ::pwrite(fd, bytes, size, offset);
     }
+    virtual ssize_t copyFileRange(int from, off_t *offset, int to, std::size_t size)
+    {
+        return ::copy_file_range(from, offset, to, nullptr, size, 0);
+    }
     virtual int fsync(int fd) { return ::fsync(fd); }
     virtual int ftruncate(int fd, off_t size) { return ::ftruncate(fd, size); }
     virtual int fallocate(int fd, int mode, off_t offset, off_t length)

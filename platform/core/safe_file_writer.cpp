@@ -666,6 +666,34 @@ void SafeFileWriter::write(std::string_view bytes)
     }
 }
 
+bool SafeFileWriter::writeCopyOf(int descriptor, std::uint64_t size)
+{
+    off_t offset = 0;
+    while (static_cast<std::uint64_t>(offset) < size) {
+        const auto some = static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, std::size_t(1) << 30));
+        const ssize_t copied = m_calls.copyFileRange(descriptor, &offset, m_fd, some);
+        if (copied < 0 && errno == EINTR)
+            continue;
+        // The system copies nothing between these files: they go through the program instead.
+        const bool unable = copied == 0 || (copied < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                                                           errno == EOPNOTSUPP || errno == EBADF));
+        if (unable && offset == 0)
+            return false;
+        if (copied <= 0)
+            fail(FileError::Kind::WriteFailed, copied == 0 ? EIO : errno);
+        m_size += static_cast<std::size_t>(copied);
+    }
+    return true;
+}
+
+void SafeFileWriter::startOver()
+{
+    m_roomMaker.reset(); // the room it made goes with the bytes
+    if (m_fd < 0 || m_calls.ftruncate(m_fd, 0) != 0 || lseek(m_fd, 0, SEEK_SET) != 0)
+        fail(FileError::Kind::WriteFailed, m_fd < 0 ? EBADF : errno);
+    m_size = 0;
+}
+
 void SafeFileWriter::commit()
 {
     if (m_fd < 0)

@@ -55,6 +55,12 @@ public:
     // writing them is only copying; room that was not written goes again on commit(). Nothing changes that can be
     // seen, and nothing fails here.
     void expect(std::uint64_t more);
+    // Writes the first `size` bytes of the file open as `descriptor`, copied by the system alone where it can
+    // (on one file system, between files of the same kind); false, with nothing written, where it cannot. Throws
+    // WriteFailed.
+    bool writeCopyOf(int descriptor, std::uint64_t size);
+    // Drops every byte written so far, so that the file is written again from its start. Throws WriteFailed.
+    void startOver();
     // The named temporary file being written, empty when there is none (it is nameless, or the bytes are held
     // away from the folder): a program that is ended by a signal removes it on its way out.
     const std::string &temporaryPath() const { return m_temporary; }

@@ -1,5 +1,6 @@
 #include "tovrin/cli/cipher_text.h"
 
+#include "platform/command/background_spool.h"
 #include "platform/command/line_pipeline.h"
 #include "platform/core/byte_search.h"
 #include "tovrin/cli/framed_lines.h"
@@ -11,9 +12,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <memory>
 #include <span>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -42,8 +46,8 @@ public:
             return;
         }
         if (!m_spool)
-            m_spool = std::make_unique<platform::Spool>();
-        m_spool->write(bytes);
+            m_spool = std::make_unique<platform::BackgroundSpool>(kSpoolBacklog);
+        m_spool->write(std::move(bytes));
     }
     std::uint64_t size() const override { return m_size; }
     // What the temporary file holds.
@@ -52,12 +56,17 @@ public:
     {
         for (const std::string &piece : m_pieces)
             sink(piece);
-        if (m_spool) {
+        if (m_spool && m_output) {
+            m_spool->copyTo(*m_output);
+        } else if (m_spool) {
             // The trailer's last use: what has been read back is let go of meanwhile.
             Forward forward(sink);
             m_spool->moveTo(forward);
         }
     }
+    // The output that readBack()'s sink writes to: the temporary file's bytes go to it directly, where the system
+    // can copy them from file to file without their passing through the program.
+    void readBackInto(platform::ByteSink &output) { m_output = &output; }
 
 private:
     class Forward final : public platform::ByteSink
@@ -70,10 +79,14 @@ private:
         const std::function<void(std::string_view)> &m_sink;
     };
 
+    // Written on a thread of its own: the thread that writes the text goes on with it meanwhile.
+    static constexpr std::size_t kSpoolBacklog = std::size_t(1) << 20;
+
     std::size_t m_inMemory;
     std::vector<std::string> m_pieces;
     std::size_t m_held = 0; // memory that m_pieces takes
-    std::unique_ptr<platform::Spool> m_spool;
+    std::unique_ptr<platform::BackgroundSpool> m_spool;
+    platform::ByteSink *m_output = nullptr;
     std::uint64_t m_size = 0;
 };
 
@@ -368,6 +381,8 @@ public:
 
     void finishOutput(platform::ByteSink &sink) override
     {
+        m_records.readBackInto(sink);
+        m_rests.readBackInto(sink);
         m_trailer.finish([&sink](std::string_view bytes) { sink.write(bytes); });
     }
 
@@ -414,11 +429,44 @@ CipherReport cipherText(const CipherInput &input, platform::ByteSink &sink, cons
         work.report(report);
         return result;
     };
-    const StoredLayout layout = stored ? examineStoredFile(*stored) : StoredLayout{};
+    StoredLayout layout = stored ? trailerFrame(*stored) : StoredLayout{};
+    bool readWithTrailer = false;
+    if (layout.trailer == TrailerState::Used && !settings.recoder && sink.canStartOver()) {
+        // The check of the trailer reads the whole file, which would come before the first line: the text is
+        // read with its trailer while another thread checks it, and what was written is taken back should the
+        // trailer not match.
+        std::future<bool> check;
+        try {
+            check = std::async(std::launch::async, trailerConfirmed, std::ref(*stored), std::cref(layout));
+        } catch (const std::system_error &) {
+        }
+        if (check.valid()) {
+            bool readFits = true;
+            try {
+                FramedTextSource framed(*stored, layout);
+                run(framed, Input::Framed);
+            } catch (const StoredFileChanged &) {
+                readFits = false; // the records do not fit the text: changed, or never its trailer
+            }
+            const bool matches = check.get();
+            if (matches && !readFits)
+                throw StoredFileChanged();
+            readWithTrailer = matches;
+            if (!matches) {
+                sink.startOver();
+                report = CipherReport();
+                layout = StoredLayout{TrailerState::Mismatch};
+            }
+        }
+    }
+    if (layout.trailer == TrailerState::Used && !readWithTrailer && !trailerConfirmed(*stored, layout))
+        layout = StoredLayout{TrailerState::Mismatch};
     report.inputTrailer = layout.trailer;
     if (layout.trailer == TrailerState::Used) {
-        FramedTextSource framed(*stored, layout);
-        run(framed, Input::Framed);
+        if (!readWithTrailer) {
+            FramedTextSource framed(*stored, layout);
+            run(framed, Input::Framed);
+        }
     } else if (settings.repairModels && stored) {
         RepairedText text(input.stream, settings.key, *settings.repairModels, settings.workers);
         run(text, Input::Framed);

@@ -186,6 +186,21 @@ void SafeFileWriter::write(std::string_view bytes)
     }
 }
 
+bool SafeFileWriter::writeCopyOf(int, std::uint64_t)
+{
+    return false; // the bytes go through the program
+}
+
+void SafeFileWriter::startOver()
+{
+    if (m_fd < 0)
+        fail(FileError::Kind::WriteFailed, EBADF);
+    const HANDLE file = handleOf(m_fd);
+    if (!SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN) || !SetEndOfFile(file))
+        failWithLastError(FileError::Kind::WriteFailed);
+    m_size = 0;
+}
+
 void SafeFileWriter::commit()
 {
     if (m_fd < 0)

@@ -1,6 +1,7 @@
 // The command-line programs' inputs and outputs: a safe save that keeps an existing file when asked to, inputs
 // that may be pipes, and a spool that leaves nothing behind.
 
+#include "platform/command/background_spool.h"
 #include "platform/command/byte_streams.h"
 #include "platform/core/file_access.h"
 #include "platform/core/safe_file_writer.h"
@@ -14,6 +15,8 @@
 #include <optional>
 #include <string>
 #ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -154,5 +157,94 @@ TEST_F(Streams, SpoolGivesBackWhatWasWrittenAndLeavesNothing)
     EXPECT_EQ(collected.bytes(), "held " + std::string(3 << 20, 'x'));
     EXPECT_EQ(namesIn(m_folder.path()), std::vector<std::string>{});
 }
+
+// Spools are made in the test's folder while one of these lives.
+class SpoolsInFolder
+{
+public:
+    explicit SpoolsInFolder(const std::string &folder)
+    {
+        if (const char *given = std::getenv("TMPDIR"))
+            m_saved = given;
+        testing_support::setEnvironment("TMPDIR", folder);
+    }
+    ~SpoolsInFolder()
+    {
+        if (m_saved)
+            testing_support::setEnvironment("TMPDIR", *m_saved);
+        else
+            testing_support::unsetEnvironment("TMPDIR");
+    }
+    SpoolsInFolder(const SpoolsInFolder &) = delete;
+    SpoolsInFolder &operator=(const SpoolsInFolder &) = delete;
+
+private:
+    std::optional<std::string> m_saved;
+};
+
+// Copied into an output file (by the system, file to file, where it can), a spool's bytes come after what the
+// file holds already, and what is written next comes after them.
+TEST_F(Streams, SpoolCopiedIntoAFileGoesBetweenItsWrites)
+{
+    const SpoolsInFolder spools(m_folder.path());
+    const std::string held = std::string(3 << 20, 'x') + "end of the spool";
+    {
+        platform::Spool spool;
+        spool.write(held);
+        platform::FileOutput output(path("out"), SafeFileWriter::Existing::Replace);
+        output.write("before ");
+        spool.copyTo(output);
+        output.write(" after");
+        output.commit();
+    }
+    EXPECT_TRUE(readBytes(path("out")) == "before " + held + " after");
+}
+
+// Strings handed to a background spool, more than it keeps waiting at once, come back whole and in order.
+TEST_F(Streams, BackgroundSpoolGivesBackEverythingInOrder)
+{
+    const SpoolsInFolder spools(m_folder.path());
+    std::string expected;
+    testing_support::MemorySink collected;
+    {
+        platform::BackgroundSpool spool(std::size_t(64) << 10);
+        for (std::size_t i = 0; i < 2000; ++i) {
+            std::string bytes(1 + i * 37 % 5000, static_cast<char>('a' + i % 26));
+            expected += bytes;
+            spool.write(std::move(bytes));
+        }
+        spool.copyTo(collected);
+    }
+    EXPECT_TRUE(collected.bytes() == expected);
+    EXPECT_EQ(namesIn(m_folder.path()), std::vector<std::string>{});
+}
+
+#ifndef _WIN32
+// A disk that fills while the spool's thread writes: the failure comes back to the one who hands it bytes, at
+// the latest when they are to be read back.
+TEST_F(Streams, BackgroundSpoolGivesBackAFullDisk)
+{
+    const SpoolsInFolder spools(m_folder.path());
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limit = saved;
+    limit.rlim_cur = 1 << 20;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    std::optional<FileError::Kind> failure;
+    try {
+        platform::BackgroundSpool spool(std::size_t(64) << 10);
+        for (int i = 0; i < 64; ++i)
+            spool.write(std::string(64 << 10, 'x'));
+        testing_support::MemorySink collected;
+        spool.copyTo(collected);
+    } catch (const FileError &error) {
+        failure = error.kind();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(failure, FileError::Kind::WriteFailed);
+}
+#endif
 
 } // namespace

@@ -2,6 +2,7 @@
 // a trailer that does not match is a loss, and --repair reads old files with their lines whole.
 
 #include "tests/tovrin/cli/cli_test_support.h"
+#include "tovrin/core/stored_text/stored_text_writer.h"
 
 namespace tovrin_cli_test {
 namespace {
@@ -32,6 +33,11 @@ TEST_F(TovrinCli, ResultsOfAnyBytesComeBackExactly)
     EXPECT_EQ(again.err, "");
     EXPECT_EQ(again.out, cipherAsTheWindow(out, 9, true).bytes);
     EXPECT_EQ(opened(again.out), opened(file));
+    // The same into a file, where the text is read with its trailer while the trailer is checked.
+    const ProcessResult toFile = tovrin({"encrypt", "-k", "9", "-o", path("again.vkf"), path("out.txt")});
+    EXPECT_EQ(toFile.status, 0);
+    EXPECT_EQ(toFile.err, "");
+    EXPECT_EQ(readBytes(path("again.vkf")), again.out);
 }
 
 TEST_F(TovrinCli, StrictRefusesResultsThatNeedTheTrailer)
@@ -87,6 +93,18 @@ std::string storedSample()
     return storedFile({"zero\0inside"s, "lone\rcr", "end"});
 }
 
+// The sample with its one record's cut said to hold more bytes than the trailer has: the records do not fit
+// the text, which its reading finds on its way.
+std::string sampleWithCutTooLong()
+{
+    std::string file = storedSample();
+    const std::size_t restLength = file.find('\0') + 1 + tovrin::stored_format::kHeaderSize + 1;
+    if (file[restLength] != '\x06')
+        return {}; // not the sample this was made for: no row may pass on it
+    file[restLength] = '\x7F';
+    return file;
+}
+
 TEST_P(UnusedTrailer, ReadsByTheRulesAndSaysSo)
 {
     writeBytes(path("in.vkf"), GetParam().file);
@@ -116,6 +134,13 @@ TEST_P(UnusedTrailer, ReadsByTheRulesAndSaysSo)
             EXPECT_EQ(strict.out, "");
         }
     }
+    // To a file, a text is read with its trailer while the trailer is checked: what that reading wrote is taken
+    // back, and the file holds what the reading rules give alone.
+    const ProcessResult toFile = tovrin({"decrypt", "-k", "3", "--lossy", "-o", path("out.txt"), path("in.vkf")});
+    EXPECT_EQ(toFile.status, 0);
+    EXPECT_EQ(toFile.err,
+              "tovrin-cli: " + path("in.vkf") + GetParam().says + (GetParam().lost ? " (--lossy)\n" : ".\n"));
+    EXPECT_EQ(readBytes(path("out.txt")), asTheWindow);
 }
 
 const std::string kTrailerMismatch =
@@ -130,6 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UnusedTrailerCase{"CutJustAfterItsSignature",
                                       storedSample().substr(0, storedSample().find('\0') + 4), kTrailerMismatch, true},
                     UnusedTrailerCase{"TextChanged", "Z" + storedSample().substr(1), kTrailerMismatch, true},
+                    UnusedTrailerCase{"CutTooLong", sampleWithCutTooLong(), kTrailerMismatch, true},
                     UnusedTrailerCase{"LaterVersion", storedSample().substr(0, storedSample().size() - 1) + "\x02",
                                       kTrailerMismatch, true},
                     UnusedTrailerCase{

@@ -20,6 +20,9 @@ using line_framing::kPairCode;
 using line_framing::kZeroCode;
 
 constexpr std::size_t kPieceSize = std::size_t(256) << 10;
+// The trailer's check reads on several threads while the text may be read beside it: smaller pieces keep the
+// memory of both within bounds.
+constexpr std::size_t kCheckPiece = std::size_t(64) << 10;
 constexpr std::size_t kRecordsPiece = std::size_t(64) << 10;
 
 // What makes an examined trailer not match.
@@ -171,9 +174,9 @@ TextCheck checkText(StoredBytes &file, const StoredLayout &layout, std::uint64_t
     while (records.next() && records.next()->position < from)
         records.advance();
     // Each piece is read with the byte after it, the LF of a CR it may end with.
-    std::string piece(kPieceSize + 1, '\0');
+    std::string piece(kCheckPiece + 1, '\0');
     for (std::uint64_t at = from; at < to && !check.zero;) {
-        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kPieceSize, to - at));
+        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kCheckPiece, to - at));
         const std::size_t withNext = size + (at + size < layout.textLength ? 1 : 0);
         if (!readFully(file, at, piece.data(), withNext))
             throw Mismatch();
@@ -270,9 +273,9 @@ bool trailerMatches(StoredBytes &file, const StoredLayout &layout, std::uint32_t
     if (!records.ended() || restBytes != restsEnd - restsStart)
         records.fail();
     std::uint32_t restsCrc = 0;
-    std::string piece(kPieceSize, '\0');
+    std::string piece(kCheckPiece, '\0');
     for (std::uint64_t at = restsStart; at < restsEnd;) {
-        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kPieceSize, restsEnd - at));
+        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kCheckPiece, restsEnd - at));
         if (!readFully(file, at, piece.data(), size))
             records.fail();
         restsCrc = crc32Of(restsCrc, std::string_view(piece.data(), size));
@@ -295,6 +298,14 @@ bool trailerMatches(StoredBytes &file, const StoredLayout &layout, std::uint32_t
 
 StoredLayout examineStoredFile(StoredBytes &file)
 {
+    StoredLayout layout = trailerFrame(file);
+    if (layout.trailer == TrailerState::Used && !trailerConfirmed(file, layout))
+        layout = StoredLayout{TrailerState::Mismatch};
+    return layout;
+}
+
+StoredLayout trailerFrame(StoredBytes &file)
+{
     const std::uint64_t size = file.size();
     if (size < 1 + kHeaderSize + kFooterSize)
         return {};
@@ -313,18 +324,21 @@ StoredLayout examineStoredFile(StoredBytes &file)
     if (trailerLength < kHeaderSize + kFooterSize || trailerLength > size - 1 ||
         recordsLength > trailerLength - kHeaderSize - kFooterSize)
         return mismatch;
-    const StoredLayout layout{TrailerState::Used, size - 1 - trailerLength, recordsLength};
-    try {
-        std::string head(1 + kHeaderSize, '\0');
-        if (!readFully(file, layout.textLength, head.data(), head.size()) || head[0] != '\0' ||
-            std::string_view(head).substr(1) != kSignature)
-            return mismatch;
-        if (!trailerMatches(file, layout, crc))
-            return mismatch;
-    } catch (const Mismatch &) {
+    const StoredLayout layout{TrailerState::Used, size - 1 - trailerLength, recordsLength, crc};
+    std::string head(1 + kHeaderSize, '\0');
+    if (!readFully(file, layout.textLength, head.data(), head.size()) || head[0] != '\0' ||
+        std::string_view(head).substr(1) != kSignature)
         return mismatch;
-    }
     return layout;
+}
+
+bool trailerConfirmed(StoredBytes &file, const StoredLayout &layout)
+{
+    try {
+        return trailerMatches(file, layout, layout.crc);
+    } catch (const Mismatch &) {
+        return false;
+    }
 }
 
 TrailerState trailerAfterZero(StoredBytes &file, std::uint64_t zeroAt)

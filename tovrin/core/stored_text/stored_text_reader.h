@@ -62,12 +62,20 @@ struct StoredLayout
     TrailerState trailer = TrailerState::None;
     std::uint64_t textLength = 0; // with a trailer, the bytes before its zero byte
     std::uint64_t recordsLength = 0;
+    std::uint32_t crc = 0; // the footer's CRC-32 of the whole file
 };
 
 // Looks at the file's last bytes and, when they end a trailer, reads the whole file once (a large text in stretches
 // on several threads) to check the trailer against the text before it: the signature and version at its start and
 // end, the lengths, no zero byte before it, its CRC-32, and every record in its place. Throws what the file throws.
 StoredLayout examineStoredFile(StoredBytes &file);
+
+// The same in two halves, so that a caller able to undo what it made of the text can read it with its trailer
+// while the trailer is checked. The first looks at the trailer's frame alone (its signature and version at both
+// ends, and its lengths): Used there means a trailer that is yet to be confirmed. The second reads the whole file
+// to tell whether such a trailer matches the text before it; it may run on any thread beside the file's reading.
+StoredLayout trailerFrame(StoredBytes &file);
+bool trailerConfirmed(StoredBytes &file, const StoredLayout &layout);
 
 // For a file read by the reading rules whose text ended at a zero byte at `zeroAt`: whether a trailer of this
 // format starts after it (the file was cut short or changed, or is of a later version: Mismatch), or none does.
