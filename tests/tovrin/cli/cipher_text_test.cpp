@@ -7,6 +7,7 @@
 #include "tests/support/byte_stream_doubles.h"
 #include "tests/support/stored_pieces.h"
 #include "tovrin/cli/cipher_text.h"
+#include "tovrin/cli/framed_lines.h"
 #include "tovrin/core/line_cipher.h"
 #include "tovrin/core/stored_text/reading_rules.h"
 #include "tovrin/core/stored_text/stored_text_reader.h"
@@ -163,6 +164,35 @@ TEST(CipherText, StoredTextsGoThroughLineByLineExactly)
             ASSERT_TRUE(ciphered(result, chunk, back, 2) == storedFile(lines)) << "round " << round;
         }
     }
+}
+
+// A stored text's framed stream is the same whatever the reads ask for, a single byte included, though each escape
+// is framed whole.
+TEST(CipherText, FramedStoredTextComesTheSameInReadsOfAnySize)
+{
+    std::mt19937 random(64);
+    const std::string often("\0\r\n\r\nab", 7);
+    Pieces pieces(300);
+    for (std::string &piece : pieces) {
+        piece.resize(random() % 60);
+        for (char &c : piece)
+            c = random() % 4 == 0 ? often[random() % often.size()] : static_cast<char>(random());
+    }
+    const std::string file = storedFile(pieces);
+    const auto framed = [&](const auto &readSize) {
+        tovrin::MemoryBytes bytes(file);
+        const tovrin::StoredLayout layout = tovrin::examineStoredFile(bytes);
+        EXPECT_EQ(layout.trailer, tovrin::TrailerState::Used);
+        tovrin::FramedTextSource source(bytes, layout);
+        std::string stream;
+        std::string buffer(std::size_t(1) << 16, '\0');
+        while (const std::size_t got = source.read(buffer.data(), readSize()))
+            stream.append(buffer.data(), got);
+        return stream;
+    };
+    const std::string whole = framed([] { return std::size_t(1) << 16; });
+    EXPECT_EQ(framed([] { return std::size_t(1); }), whole);
+    EXPECT_EQ(framed([&] { return std::size_t(1 + random() % 5); }), whole);
 }
 
 // A line longer than a block goes on in pieces of a mebibyte, each ciphered ahead on any thread (enciphering

@@ -104,7 +104,7 @@ public:
     FramedText(const FramedText &) = delete;
     FramedText &operator=(const FramedText &) = delete;
 
-    // Up to `size` bytes of the stream; 0 at its end.
+    // Up to `size` bytes of the stream; 0 at its end. `size` is 2 or more: an escape is framed whole.
     std::size_t read(char *buffer, std::size_t size);
 
     class Records;
