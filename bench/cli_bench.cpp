@@ -1,5 +1,6 @@
 // The command-line programs on large files, timed as a user would run them: each command is started as its own
-// process, its wall time and peak memory taken from the kernel, and compared with cp of the same file.
+// process, its wall time and peak memory taken from the kernel, and compared with cp of the same file: each
+// tovrin-cli run beside a cp run of its own input, the median of the ratios of the pairs given with their spread.
 //
 //   cli_bench [--folder DIR] [--mib N] [--old PATH] [--old-encoder PATH]
 //
@@ -230,9 +231,35 @@ int main(int argc, char *argv[])
     unlink((folder + "/copy.txt").c_str());
 
     // A tovrin-cli command timed, and with --old the same command of the earlier build after it, its -o file
-    // beside the new one's and compared with it.
+    // beside the new one's and compared with it. Each run is paired with a cp of the command's input (its last
+    // argument) to a new file right after it, and the ratio taken pair by pair, so that a change in the machine's
+    // load meets both sides of a ratio alike; each output is removed before its run, so that neither side pays
+    // for freeing the file it replaces.
     const auto timeTovrin = [&](const char *what, int times, std::vector<std::string> command) {
-        report(what, bestOf(times, command), bytes, &cp);
+        const auto timed = [&](const char *label, const std::vector<std::string> &line) {
+            std::string output;
+            for (std::size_t i = 0; i + 1 < line.size(); ++i)
+                output = line[i] == "-o" ? line[i + 1] : output;
+            const std::string copy = folder + "/copy.bin";
+            Run best;
+            std::vector<double> ratios;
+            for (int i = 0; i < std::max(times, 5); ++i) {
+                if (!output.empty())
+                    unlink(output.c_str());
+                const Run run = bestOf(1, line);
+                unlink(copy.c_str());
+                const Run cpRun = bestOf(1, {"cp", line.back(), copy});
+                unlink(copy.c_str());
+                ratios.push_back(run.seconds / cpRun.seconds);
+                if (i == 0 || run.seconds < best.seconds)
+                    best = run;
+            }
+            std::sort(ratios.begin(), ratios.end());
+            report(label, best, bytes);
+            std::printf("%-44s %.2f x cp, median of %zu runs each paired with cp [%.2f-%.2f]\n", "",
+                        ratios[ratios.size() / 2], ratios.size(), ratios.front(), ratios.back());
+        };
+        timed(what, command);
         if (oldTovrin.empty())
             return;
         command.front() = oldTovrin;
@@ -243,7 +270,7 @@ int main(int argc, char *argv[])
                 command[i + 1] += ".old";
             }
         }
-        report((std::string("  old build: ") + what).c_str(), bestOf(times, command), bytes, &cp);
+        timed((std::string("  old build: ") + what).c_str(), command);
         if (!output.empty()) {
             if (!sameFiles(output, output + ".old"))
                 std::printf("  the two builds' outputs differ\n");
