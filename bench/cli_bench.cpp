@@ -1,6 +1,7 @@
 // The command-line programs on large files, timed as a user would run them: each command is started as its own
 // process, its wall time and peak memory taken from the kernel, and compared with cp of the same file: each
-// tovrin-cli run beside a cp run of its own input, the median of the ratios of the pairs given with their spread.
+// tovrin-cli run beside a cp run of its own input, the best run set against cp's best, and the median of the
+// ratios of the pairs with their spread. Where the machine is busy, cp's own time varies, and the bests say most.
 //
 //   cli_bench [--folder DIR] [--mib N] [--old PATH] [--old-encoder PATH]
 //
@@ -242,6 +243,7 @@ int main(int argc, char *argv[])
                 output = line[i] == "-o" ? line[i + 1] : output;
             const std::string copy = folder + "/copy.bin";
             Run best;
+            Run bestCp;
             std::vector<double> ratios;
             for (int i = 0; i < std::max(times, 5); ++i) {
                 if (!output.empty())
@@ -253,11 +255,14 @@ int main(int argc, char *argv[])
                 ratios.push_back(run.seconds / cpRun.seconds);
                 if (i == 0 || run.seconds < best.seconds)
                     best = run;
+                if (i == 0 || cpRun.seconds < bestCp.seconds)
+                    bestCp = cpRun;
             }
             std::sort(ratios.begin(), ratios.end());
             report(label, best, bytes);
-            std::printf("%-44s %.2f x cp, median of %zu runs each paired with cp [%.2f-%.2f]\n", "",
-                        ratios[ratios.size() / 2], ratios.size(), ratios.front(), ratios.back());
+            std::printf("%-44s %.2f x cp's best; the pairs' median %.2f [%.2f-%.2f] of %zu\n", "",
+                        best.seconds / bestCp.seconds, ratios[ratios.size() / 2], ratios.front(), ratios.back(),
+                        ratios.size());
         };
         timed(what, command);
         if (oldTovrin.empty())
