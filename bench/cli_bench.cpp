@@ -3,7 +3,7 @@
 // tovrin-cli run beside a cp run of its own input, the best run set against cp's best, and the median of the
 // ratios of the pairs with their spread. Where the machine is busy, cp's own time varies, and the bests say most.
 //
-//   cli_bench [--folder DIR] [--mib N] [--old PATH] [--old-encoder PATH]
+//   cli_bench [--folder DIR] [--mib N] [--old PATH] [--old-encoder PATH] [--replace]
 //
 // DIR (default /dev/shm where it exists, else $TMPDIR or /tmp) holds the files, and the temporary files the programs
 // make (TMPDIR is set to it); N MiB (default 1024) is the size of the large texts. Files in the page cache and
@@ -193,16 +193,21 @@ int main(int argc, char *argv[])
     std::size_t mib = 1024;
     std::string oldTovrin;
     std::string oldEncoder;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool replace = false;
+    for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
-        if (option == "--folder")
-            folder = argv[i + 1];
+        if (option == "--replace")
+            replace = true;
+        else if (i + 1 == argc)
+            break;
+        else if (option == "--folder")
+            folder = argv[++i];
         else if (option == "--mib")
-            mib = std::strtoul(argv[i + 1], nullptr, 10);
+            mib = std::strtoul(argv[++i], nullptr, 10);
         else if (option == "--old")
-            oldTovrin = argv[i + 1];
+            oldTovrin = argv[++i];
         else if (option == "--old-encoder")
-            oldEncoder = argv[i + 1];
+            oldEncoder = argv[++i];
     }
     if (folder.empty()) {
         struct stat info
@@ -234,8 +239,9 @@ int main(int argc, char *argv[])
     // A tovrin-cli command timed, and with --old the same command of the earlier build after it, its -o file
     // beside the new one's and compared with it. Each run is paired with a cp of the command's input (its last
     // argument) to a new file right after it, and the ratio taken pair by pair, so that a change in the machine's
-    // load meets both sides of a ratio alike; each output is removed before its run, so that neither side pays
-    // for freeing the file it replaces.
+    // load meets both sides of a ratio alike. Each output is removed before its run, so that neither side pays
+    // for freeing the file it replaces; with --replace, each run replaces the output of the run before, as a user
+    // running a command again does, and cp its copy, after a first run of each that is not counted.
     const auto timeTovrin = [&](const char *what, int times, std::vector<std::string> command) {
         const auto timed = [&](const char *label, const std::vector<std::string> &line) {
             std::string output;
@@ -245,19 +251,24 @@ int main(int argc, char *argv[])
             Run best;
             Run bestCp;
             std::vector<double> ratios;
+            if (replace) {
+                bestOf(1, line);
+                bestOf(1, {"cp", line.back(), copy});
+            }
             for (int i = 0; i < std::max(times, 5); ++i) {
-                if (!output.empty())
+                if (!output.empty() && !replace)
                     unlink(output.c_str());
                 const Run run = bestOf(1, line);
-                unlink(copy.c_str());
+                if (!replace)
+                    unlink(copy.c_str());
                 const Run cpRun = bestOf(1, {"cp", line.back(), copy});
-                unlink(copy.c_str());
                 ratios.push_back(run.seconds / cpRun.seconds);
                 if (i == 0 || run.seconds < best.seconds)
                     best = run;
                 if (i == 0 || cpRun.seconds < bestCp.seconds)
                     bestCp = cpRun;
             }
+            unlink(copy.c_str());
             std::sort(ratios.begin(), ratios.end());
             report(label, best, bytes);
             std::printf("%-44s %.2f x cp's best; the pairs' median %.2f [%.2f-%.2f] of %zu\n", "",
