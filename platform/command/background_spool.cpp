@@ -58,12 +58,6 @@ void BackgroundSpool::waitUntilWritten()
     rethrowFailure();
 }
 
-void BackgroundSpool::copyTo(ByteSink &sink)
-{
-    waitUntilWritten();
-    m_spool.copyTo(sink);
-}
-
 void BackgroundSpool::moveTo(ByteSink &sink)
 {
     waitUntilWritten();

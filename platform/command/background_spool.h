@@ -15,7 +15,7 @@ namespace platform {
 
 // A Spool written on a thread of its own, so that the one who hands it bytes goes on with its own writing
 // meanwhile: write() returns at once unless `backlog` bytes of memory are waiting already. A failure to write
-// comes back from the next write() or from copyTo().
+// comes back from the next write() or from moveTo().
 class BackgroundSpool
 {
 public:
@@ -26,10 +26,8 @@ public:
     BackgroundSpool &operator=(const BackgroundSpool &) = delete;
 
     void write(std::string &&bytes);
-    // Waits until everything handed over is written, then copies it to `sink`. Throws FileError ReadFailed or
-    // WriteFailed, or what the sink throws.
-    void copyTo(ByteSink &sink);
-    // The same, letting go of the temporary file's bytes behind the copy: the spool's last use.
+    // Waits until everything handed over is written, then moves it to `sink` as Spool::moveTo() does: the spool's
+    // last use. Throws FileError ReadFailed or WriteFailed, or what the sink throws.
     void moveTo(ByteSink &sink);
     // The bytes handed over so far, written or waiting.
     std::uint64_t size() const { return m_handedOver; }

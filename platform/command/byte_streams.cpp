@@ -259,6 +259,12 @@ void Spool::copyTo(ByteSink &sink)
 
 void Spool::moveTo(ByteSink &sink)
 {
+    if (sink.writeCopyOf(m_fd, m_size)) {
+        m_size = 0;
+        const bool emptied = ftruncate(m_fd, 0) == 0;
+        static_cast<void>(emptied);
+        return;
+    }
     constexpr std::size_t kLetGoStep = std::size_t(16) << 20;
     std::unique_ptr<BytesLetGo> letGo;
     if (m_size >= 2 * kLetGoStep) {

@@ -137,8 +137,8 @@ public:
     void write(std::string_view bytes) override;
     // Copies everything written so far to `sink`. Throws FileError ReadFailed or what the sink throws.
     void copyTo(ByteSink &sink);
-    // The same as the spool's last use: what has been copied is let go of as the copy goes on, and the spool is
-    // empty afterwards.
+    // The same as the spool's last use: copied by the system alone where the sink can take that, else what has
+    // been copied is let go of as the copy goes on; the spool is empty afterwards.
     void moveTo(ByteSink &sink);
     // Reads up to `size` of the bytes written at `offset`; 0 at their end. Throws FileError ReadFailed.
     std::size_t readAt(std::uint64_t offset, char *buffer, std::size_t size);

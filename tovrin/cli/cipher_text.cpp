@@ -56,12 +56,10 @@ public:
     {
         for (const std::string &piece : m_pieces)
             sink(piece);
-        if (m_spool && m_output) {
-            m_spool->copyTo(*m_output);
-        } else if (m_spool) {
+        if (m_spool) {
             // The trailer's last use: what has been read back is let go of meanwhile.
             Forward forward(sink);
-            m_spool->moveTo(forward);
+            m_spool->moveTo(m_output ? *m_output : static_cast<platform::ByteSink &>(forward));
         }
     }
     // The output that readBack()'s sink writes to: the temporary file's bytes go to it directly, where the system

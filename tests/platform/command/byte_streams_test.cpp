@@ -213,7 +213,7 @@ TEST_F(Streams, BackgroundSpoolGivesBackEverythingInOrder)
             expected += bytes;
             spool.write(std::move(bytes));
         }
-        spool.copyTo(collected);
+        spool.moveTo(collected);
     }
     EXPECT_TRUE(collected.bytes() == expected);
     EXPECT_EQ(namesIn(m_folder.path()), std::vector<std::string>{});
@@ -237,7 +237,7 @@ TEST_F(Streams, BackgroundSpoolGivesBackAFullDisk)
         for (int i = 0; i < 64; ++i)
             spool.write(std::string(64 << 10, 'x'));
         testing_support::MemorySink collected;
-        spool.copyTo(collected);
+        spool.moveTo(collected);
     } catch (const FileError &error) {
         failure = error.kind();
     }
