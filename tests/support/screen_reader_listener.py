@@ -4,7 +4,8 @@
 # questions the desktop's bridge answers (GetTextAtOffset, GetTextBeforeOffset, GetTextAfterOffset). Writes
 # READY_FILE once it listens; on SIGTERM it says how many events of each kind came and exits with 1 when a kind never
 # came (the program then sent nothing, or no bus carried it), no text could be read, or a question went unanswered
-# for seconds (a frozen window).
+# for seconds (a frozen window). A reader that fell behind the program still has its events to take when SIGTERM
+# comes: it takes them all, until the bus has been quiet for a while, before it counts.
 #   screen_reader_listener.py READY_FILE
 import signal
 import sys
@@ -32,12 +33,17 @@ BOUNDARIES = (
 # A reader gives up on an answer after a few seconds; one that takes as long is a window that froze.
 TIMEOUT_MS = 5000
 SLOW_S = 3.0
+# Once told to finish: the quiet that says every event sent has been taken, and the longest wait for it.
+QUIET_S = 1.0
+DRAIN_S = 60.0
 
 counts = {kind: 0 for kind in KINDS}
 answered = 0
 unanswered = []
 gone = []  # questions to objects the program dropped meanwhile, or asked after it ended: not a fault
 pending = {}  # source -> the offsets its events named
+last_event = time.monotonic()
+finishing_since = None  # when SIGTERM came
 
 
 def ask(question, *arguments):
@@ -73,6 +79,8 @@ def read_around(source, offsets):
 
 
 def on_event(event):
+    global last_event
+    last_event = time.monotonic()
     for kind in KINDS:
         if event.type.startswith(kind):
             counts[kind] += 1
@@ -89,12 +97,25 @@ def on_event(event):
 def read_pending():
     while pending:
         source, offsets = pending.popitem()
-        read_around(source, offsets)
+        # Once the program has ended there is no text left to read: only its last events to count.
+        if finishing_since is None:
+            read_around(source, offsets)
     return False
 
 
 def finish(*_):
-    Atspi.event_quit()
+    global finishing_since
+    if finishing_since is None:
+        finishing_since = time.monotonic()
+        GLib.timeout_add(100, quit_when_quiet)
+
+
+def quit_when_quiet():
+    now = time.monotonic()
+    if now - max(last_event, finishing_since) >= QUIET_S or now - finishing_since >= DRAIN_S:
+        Atspi.event_quit()
+        return False
+    return True
 
 
 def main():
