@@ -1,18 +1,16 @@
 #include "platform/command/byte_streams.h"
 
 #include "platform/core/file_access.h"
+#include "platform/core/posix/background_fallocate.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdlib>
 #include <exception>
 #include <fcntl.h>
 #include <linux/falloc.h>
 #include <memory>
-#include <mutex>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -49,62 +47,6 @@ std::size_t readSome(int fd, char *buffer, std::size_t size)
             throw FileError(FileError::Kind::ReadFailed, errno);
     }
 }
-
-// Lets go of a file's bytes up to where it is told, on a thread of its own: a file system in memory frees its pages
-// about as slowly as it fills them, and this way alongside the copy that reads them. It stops at the first refusal.
-class BytesLetGo
-{
-public:
-    explicit BytesLetGo(int fd) : m_fd(fd), m_thread([this] { run(); }) {}
-    ~BytesLetGo()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_one();
-        m_thread.join();
-    }
-    BytesLetGo(const BytesLetGo &) = delete;
-    BytesLetGo &operator=(const BytesLetGo &) = delete;
-
-    void upTo(std::uint64_t end)
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_wanted = std::max(m_wanted, end);
-        }
-        m_wake.notify_one();
-    }
-
-private:
-    void run()
-    {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_wake.wait(lock, [this] { return m_stop || m_wanted > m_done; });
-            if (m_stop)
-                return;
-            const std::uint64_t from = m_done;
-            const std::uint64_t to = m_wanted;
-            lock.unlock();
-            const bool done = fallocate(m_fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
-                                        static_cast<off_t>(to - from)) == 0;
-            lock.lock();
-            if (!done)
-                return;
-            m_done = to;
-        }
-    }
-
-    int m_fd;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::uint64_t m_done = 0;
-    std::uint64_t m_wanted = 0;
-    bool m_stop = false;
-    std::thread m_thread; // last: it starts once the rest is ready
-};
 
 std::size_t readSomeAt(int fd, std::uint64_t offset, char *buffer, std::size_t size)
 {
@@ -266,10 +208,12 @@ void Spool::moveTo(ByteSink &sink)
         return;
     }
     constexpr std::size_t kLetGoStep = std::size_t(16) << 20;
-    std::unique_ptr<BytesLetGo> letGo;
+    // The bytes read back are let go of on a thread of their own: a file system in memory frees its pages about as
+    // slowly as it fills them, and this way alongside the copy that reads them.
+    std::unique_ptr<BackgroundFallocate> letGo;
     if (m_size >= 2 * kLetGoStep) {
         try {
-            letGo = std::make_unique<BytesLetGo>(m_fd);
+            letGo = std::make_unique<BackgroundFallocate>(m_fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0);
         } catch (const std::exception &) {
             // No thread to spare: the bytes go with the spool.
         }

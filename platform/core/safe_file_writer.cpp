@@ -1,6 +1,7 @@
 #include "platform/core/safe_file_writer.h"
 
 #include "platform/core/file_access.h"
+#include "platform/core/posix/background_fallocate.h"
 #include "platform/core/save_signals.h"
 #include "platform/core/saved_file_names.h"
 
@@ -9,14 +10,12 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <linux/falloc.h>
 #include <linux/magic.h>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -557,69 +556,15 @@ SafeFileWriter::SafeFileWriter(const std::string &path, Existing existing, FileS
 }
 
 // Makes room in the file ahead of its writes, a few mebibytes at a time, up to where it is told more bytes will
-// come; it stops at the first refusal (a full disk, a file system that cannot), and the writes then make their own
-// room as they always do. Room beyond the file's end does not change its size.
-class SafeFileWriter::RoomMaker
+// come; where it stops (a full disk, a file system that cannot), the writes make their own room as they always do.
+// Room beyond the file's end does not change its size.
+class SafeFileWriter::RoomMaker : public BackgroundFallocate
 {
 public:
-    RoomMaker(int fd, std::uint64_t from) : m_fd(fd), m_made(from), m_wanted(from), m_thread([this] { run(); }) {}
-    ~RoomMaker() { stop(); }
-    RoomMaker(const RoomMaker &) = delete;
-    RoomMaker &operator=(const RoomMaker &) = delete;
-
-    void want(std::uint64_t end)
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            if (end <= m_wanted)
-                return;
-            m_wanted = end;
-        }
-        m_wake.notify_one();
-    }
-
-    // Stops, and gives where the room made ends.
-    std::uint64_t stop()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_one();
-        if (m_thread.joinable())
-            m_thread.join();
-        return m_made;
-    }
+    RoomMaker(int fd, std::uint64_t from) : BackgroundFallocate(fd, FALLOC_FL_KEEP_SIZE, from, kStep) {}
 
 private:
     static constexpr std::uint64_t kStep = std::uint64_t(8) << 20;
-
-    void run()
-    {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_wake.wait(lock, [this] { return m_stop || m_wanted > m_made; });
-            if (m_stop)
-                return;
-            const std::uint64_t from = m_made;
-            const std::uint64_t to = std::min(m_wanted, from + kStep);
-            lock.unlock();
-            const bool made =
-                fallocate(m_fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(to - from)) == 0;
-            lock.lock();
-            if (!made)
-                return;
-            m_made = to;
-        }
-    }
-
-    int m_fd;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::uint64_t m_made;
-    std::uint64_t m_wanted;
-    bool m_stop = false;
-    std::thread m_thread; // last: it starts once the rest is ready
 };
 
 SafeFileWriter::~SafeFileWriter()
@@ -635,7 +580,7 @@ void SafeFileWriter::expect(std::uint64_t more)
     try {
         if (!m_roomMaker)
             m_roomMaker = std::make_unique<RoomMaker>(m_fd, m_size);
-        m_roomMaker->want(m_size + more);
+        m_roomMaker->upTo(m_size + more);
     } catch (const std::exception &) {
         // No thread to spare: the writes make their own room.
     }
